@@ -1,0 +1,156 @@
+#pragma once
+// Physics on Bullet: colliders, triggers, rigid bodies, layers and queries.
+//   Collider (BoxCollider, SphereCollider, CapsuleCollider)  shape on an object; isTrigger;
+//            enabled with the component; its object's tag and layer filter contacts
+//   Rigidbody    dynamics: gravity, forces, impulses, explosion force, movement constraints
+//   Physics      layer collision matrix, OverlapSphere, Raycast, gravity
+//   PhysicsWorld the scene's world; Step() runs once per fixed step and delivers
+//                OnTriggerEnter / OnTriggerStay / OnTriggerExit to both objects' components
+// Game code includes this header only; Bullet stays inside physics.cpp.
+#include <memory>
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace ml {
+
+class Rigidbody;
+
+class Collider : public Component {
+ public:
+  bool isTrigger = false;
+  Vector3 center{0, 0, 0};  // local offset of the shape
+
+  /// The rigid body on this object or a parent, or nullptr.
+  Rigidbody* attachedRigidbody() const;
+  /// World-space bounds centre and half extents (approximate for rotated shapes).
+  Vector3 WorldCenter() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  // Used by the physics world.
+  void* userSlot = nullptr;
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
+};
+
+class BoxCollider : public Collider {
+ public:
+  Vector3 size{1, 1, 1};
+  std::unique_ptr<Component> Clone() const override;
+};
+
+class SphereCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  std::unique_ptr<Component> Clone() const override;
+};
+
+class CapsuleCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  float height = 2.f;  // end to end, including the caps
+  int direction = 1;   // 0 x, 1 y, 2 z
+  std::unique_ptr<Component> Clone() const override;
+};
+
+enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+
+/// Movement constraints, combinable.
+enum RigidbodyConstraints : int {
+  None = 0,
+  FreezePositionX = 1 << 1,
+  FreezePositionY = 1 << 2,
+  FreezePositionZ = 1 << 3,
+  FreezeRotationX = 1 << 4,
+  FreezeRotationY = 1 << 5,
+  FreezeRotationZ = 1 << 6,
+  FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ,
+  FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
+  FreezeAll = FreezePosition | FreezeRotation,
+};
+
+class Rigidbody : public Behaviour<Rigidbody> {
+ public:
+  float mass = 1.f;
+  float drag = 0.f;
+  float angularDrag = 0.05f;
+  bool useGravity = true;
+  bool isKinematic = false;
+  int constraints = RigidbodyConstraints::None;
+
+  Vector3 velocity() const;
+  void SetVelocity(const Vector3& v);
+  Vector3 angularVelocity() const;
+  void SetAngularVelocity(const Vector3& v);
+  /// Force in newtons (or per mode) at the centre of mass, applied on the next step.
+  void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
+  void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
+  /// Push away from `position`, falling off linearly to 0 at `radius`; `upwards` lifts the
+  /// apparent centre below the body by that many units.
+  void AddExplosionForce(float force, const Vector3& position, float radius,
+                         float upwards = 0.f, ForceMode mode = ForceMode::Force);
+  void Sleep();
+  void WakeUp();
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void* userSlot = nullptr;
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
+
+ private:
+  friend class PhysicsWorld;
+  Vector3 pendingVelocity_{0, 0, 0};
+  Vector3 pendingAngular_{0, 0, 0};
+  bool hasPendingVelocity_ = false;
+};
+
+class Physics {
+ public:
+  /// Contacts between the two layers are ignored (or restored).
+  static void IgnoreLayerCollision(int a, int b, bool ignore = true);
+  static bool GetIgnoreLayerCollision(int a, int b);
+  /// Colliders whose shapes touch the sphere, on layers of `layerMask`; valid this frame.
+  static std::vector<Collider*> OverlapSphere(const Vector3& center, float radius,
+                                              int layerMask = ~0, bool includeTriggers = true);
+  struct RaycastHit {
+    Collider* collider = nullptr;
+    Vector3 point{0, 0, 0};
+    Vector3 normal{0, 0, 0};
+    float distance = 0;
+  };
+  /// Closest hit along the ray within maxDistance; false when nothing is hit.
+  static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                      float maxDistance = 1e6f, int layerMask = ~0, bool includeTriggers = false);
+  static Vector3 gravity();
+  static void SetGravity(const Vector3& g);
+};
+
+/// The scene's physics world. Owned by the Scene.
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld();
+  /// One fixed step of `dt` seconds: sync moved objects, simulate, deliver trigger events.
+  void Step(float dt);
+
+  void Add(Collider& c);
+  void Remove(Collider& c);
+  void Add(Rigidbody& rb);
+  void Remove(Rigidbody& rb);
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  Scene& scene_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ml

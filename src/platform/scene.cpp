@@ -1,0 +1,628 @@
+#include "platform/scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/physics.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+namespace ml {
+
+namespace {
+Scene* g_current = nullptr;
+}
+
+// ---------------------------------------------------------------- CloneMap
+
+Object* CloneMap::Find(ObjectId from) const {
+  auto it = map_.find(from.index);
+  if (it == map_.end() || !(it->second.from == from)) return nullptr;
+  return it->second.to;
+}
+
+// ---------------------------------------------------------------- Transform
+
+Matrix4 Transform::localToWorldMatrix() const {
+  Matrix4 local = glm::translate(Matrix4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
+                  glm::scale(Matrix4(1.f), localScale_);
+  return parent_ ? parent_->transform_.localToWorldMatrix() * local : local;
+}
+
+Vector3 Transform::position() const {
+  if (!parent_) return localPosition_;
+  return parent_->transform_.TransformPoint(localPosition_);
+}
+
+Quaternion Transform::rotation() const {
+  if (!parent_) return localRotation_;
+  return parent_->transform_.rotation() * localRotation_;
+}
+
+Vector3 Transform::lossyScale() const {
+  if (!parent_) return localScale_;
+  return parent_->transform_.lossyScale() * localScale_;
+}
+
+Vector3 Transform::TransformPoint(const Vector3& p) const {
+  return Vector3(localToWorldMatrix() * Vector4(p, 1.f));
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+  return Vector3(glm::inverse(localToWorldMatrix()) * Vector4(p, 1.f));
+}
+
+void Transform::SetPosition(const Vector3& p) {
+  localPosition_ = parent_ ? parent_->transform_.InverseTransformPoint(p) : p;
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+  localRotation_ =
+      glm::normalize(parent_ ? glm::inverse(parent_->transform_.rotation()) * q : q);
+}
+
+void Transform::Translate(const Vector3& d, bool selfSpace) {
+  SetPosition(position() + (selfSpace ? rotation() * d : d));
+}
+
+void Transform::Rotate(const Vector3& euler, bool worldSpace) {
+  const Quaternion q = Euler(euler);
+  if (worldSpace)
+    SetRotation(q * rotation());
+  else
+    localRotation_ = glm::normalize(localRotation_ * q);
+}
+
+void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
+  const Vector3 dir = target - position();
+  if (glm::dot(dir, dir) < 1e-12f) return;
+  SetRotation(LookRotation(dir, worldUp));
+}
+
+Transform* Transform::parent() const { return parent_ ? &parent_->transform_ : nullptr; }
+
+void Transform::SetParent(Transform* parent, bool keepWorld) {
+  GameObject* newParent = parent ? parent->owner_ : nullptr;
+  if (newParent == parent_) return;
+  assert(!(parent && parent->IsChildOf(*this)) && "SetParent would make a cycle");
+  const Vector3 wp = position();
+  const Quaternion wr = rotation();
+  const Vector3 ws = lossyScale();
+  Scene& scene = owner_->scene();
+  if (parent_) {
+    auto& sib = parent_->transform_.children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), owner_), sib.end());
+  } else {
+    scene.RemoveRoot(owner_);
+  }
+  parent_ = newParent;
+  if (parent_)
+    parent_->transform_.children_.push_back(owner_);
+  else
+    scene.AddRoot(owner_);
+  if (keepWorld) {
+    SetPosition(wp);
+    SetRotation(wr);
+    const Vector3 ps = parent_ ? parent_->transform_.lossyScale() : Vec3::one;
+    localScale_ = Vector3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0,
+                          ps.z != 0 ? ws.z / ps.z : 0);
+  }
+  owner_->SetTemplateFlag(parent_ ? parent_->isTemplate_ : owner_->isTemplate_);
+  owner_->UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : !owner_->isTemplate_);
+}
+
+Transform& Transform::GetChild(int index) const {
+  assert(index >= 0 && index < childCount() && "GetChild: index out of range");
+  return children_[static_cast<size_t>(index)]->transform_;
+}
+
+Transform* Transform::Find(std::string_view name) const {
+  const size_t slash = name.find('/');
+  const std::string_view head = name.substr(0, slash);
+  for (GameObject* c : children_) {
+    if (c->destroyed_ || c->name_ != head) continue;
+    if (slash == std::string_view::npos) return &c->transform_;
+    if (Transform* t = c->transform_.Find(name.substr(slash + 1))) return t;
+  }
+  return nullptr;
+}
+
+int Transform::GetSiblingIndex() const {
+  const auto& sib = parent_ ? parent_->transform_.children_ : owner_->scene().roots_;
+  auto it = std::find(sib.begin(), sib.end(), owner_);
+  return static_cast<int>(it - sib.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  auto& sib = parent_ ? parent_->transform_.children_ : owner_->scene().roots_;
+  sib.erase(std::remove(sib.begin(), sib.end(), owner_), sib.end());
+  index = std::clamp(index, 0, static_cast<int>(sib.size()));
+  sib.insert(sib.begin() + index, owner_);
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+bool Transform::IsChildOf(const Transform& other) const {
+  for (const Transform* t = this; t; t = t->parent())
+    if (t == &other) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------- Component
+
+Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+Scene& Component::scene() const { return gameObject_->scene(); }
+const std::string& Component::name() const { return gameObject_->name(); }
+const std::string& Component::tag() const { return gameObject_->tag(); }
+bool Component::CompareTag(std::string_view t) const { return gameObject_->CompareTag(t); }
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !destroyed_ && gameObject_ && gameObject_->activeInHierarchy_;
+}
+
+void Component::SetEnabled(bool e) {
+  if (enabled_ == e) return;
+  enabled_ = e;
+  if (!gameObject_ || !gameObject_->activeInHierarchy_ || !awoken_) return;
+  if (e && !enabledCalled_) {
+    enabledCalled_ = true;
+    OnEnable();
+  } else if (!e && enabledCalled_) {
+    enabledCalled_ = false;
+    OnDisable();
+  }
+}
+
+RoutineId Component::StartCoroutine(Routine routine) {
+  if (!gameObject_->activeInHierarchy_) return {};  // an inactive object cannot run routines
+  Scene& s = scene();
+  return s.routines_.Start(*this, std::move(routine), s.clock_.time, s.clock_.unscaledTime,
+                           s.clock_.frameCount);
+}
+
+void Component::StopCoroutine(RoutineId id) { scene().routines_.Stop(id); }
+void Component::StopAllCoroutines() { scene().routines_.StopAll(*this); }
+
+// ---------------------------------------------------------------- GameObject
+
+GameObject::GameObject(Scene& scene, std::string name)
+    : scene_(&scene), transform_(*this), name_(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->gameObject_ = this;
+  components_.push_back(std::move(c));
+  scene_->Register(*raw);
+  if (activeInHierarchy_ && !isTemplate_) {
+    raw->awoken_ = true;
+    raw->Awake();
+    if (raw->enabled_ && activeInHierarchy_ && !raw->enabledCalled_) {
+      raw->enabledCalled_ = true;
+      raw->OnEnable();
+    }
+  }
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  const bool parentActive =
+      transform_.parent_ ? transform_.parent_->activeInHierarchy_ : !isTemplate_;
+  UpdateActiveInHierarchy(parentActive);
+}
+
+void GameObject::SetTemplateFlag(bool t) {
+  isTemplate_ = t;
+  for (GameObject* c : transform_.children_) c->SetTemplateFlag(t);
+}
+
+void GameObject::UpdateActiveInHierarchy(bool parentActive) {
+  const bool now = parentActive && activeSelf_ && !isTemplate_ && !destroyed_;
+  if (now == activeInHierarchy_) {
+    // Children may still differ (a template flag change), so walk them anyway.
+    for (GameObject* c : transform_.children_) c->UpdateActiveInHierarchy(now);
+    return;
+  }
+  activeInHierarchy_ = now;
+  if (now) {
+    // Awake everything first (this object, then children), then OnEnable, as on activation.
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i].get();
+      if (!activeInHierarchy_) break;  // a callback deactivated us again
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+      }
+      if (c->enabled_ && !c->enabledCalled_ && activeInHierarchy_) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+      }
+    }
+  } else {
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i].get();
+      if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+      }
+    }
+  }
+  const auto children = transform_.children_;  // callbacks may re-parent
+  for (GameObject* c : children) c->UpdateActiveInHierarchy(activeInHierarchy_);
+}
+
+// ---------------------------------------------------------------- LayerMask
+
+namespace {
+std::vector<std::string>& LayerNames() {
+  static std::vector<std::string> names = {"Default", "TransparentFX", "Ignore Raycast", "",
+                                           "Water", "UI"};
+  return names;
+}
+}  // namespace
+
+int LayerMask::NameToLayer(std::string_view name) {
+  auto& names = LayerNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<int>(i);
+  if (name.empty() || names.size() >= 32) return -1;
+  names.emplace_back(name);
+  return static_cast<int>(names.size() - 1);
+}
+
+std::string LayerMask::LayerToName(int layer) {
+  auto& names = LayerNames();
+  return layer >= 0 && layer < static_cast<int>(names.size()) ? names[layer] : std::string();
+}
+
+int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+  int mask = 0;
+  for (auto n : names) {
+    int l = NameToLayer(n);
+    if (l >= 0) mask |= 1 << l;
+  }
+  return mask;
+}
+
+// ---------------------------------------------------------------- Time
+
+namespace {
+Scene::Clock& Clk() {
+  static Scene::Clock none;
+  Scene* s = Scene::Current();
+  return s ? s->clock() : none;
+}
+}  // namespace
+
+float Time::deltaTime() {
+  auto& c = Clk();
+  return c.inFixed ? c.fixedDeltaTime : c.deltaTime;
+}
+float Time::unscaledDeltaTime() { return Clk().unscaledDeltaTime; }
+float Time::fixedDeltaTime() { return Clk().fixedDeltaTime; }
+float Time::time() {
+  auto& c = Clk();
+  return c.inFixed ? c.fixedTime : c.time;
+}
+float Time::unscaledTime() { return Clk().unscaledTime; }
+float Time::timeScale() { return Clk().timeScale; }
+void Time::SetTimeScale(float s) { Clk().timeScale = std::max(0.f, s); }
+int Time::frameCount() { return Clk().frameCount; }
+bool Time::inFixedTimeStep() { return Clk().inFixed; }
+
+// ---------------------------------------------------------------- Scene
+
+Scene::Scene() : previous_(g_current) {
+  g_current = this;
+  physics_ = std::make_unique<PhysicsWorld>(*this);
+  tweens_ = std::make_unique<TweenManager>(*this);
+}
+
+Scene::~Scene() {
+  Clear();
+  tweens_.reset();
+  physics_.reset();
+  if (g_current == this) g_current = previous_;
+}
+
+Scene* Scene::Current() { return g_current; }
+Scene& Scene::Active() {
+  assert(g_current && "no scene: create a Scene first");
+  return *g_current;
+}
+
+void Scene::Register(Component& c) {
+  if (c.registered_) return;
+  c.registered_ = true;
+  behaviours_.push_back(&c);
+}
+
+void Scene::AddRoot(GameObject* o) { roots_.push_back(o); }
+void Scene::RemoveRoot(GameObject* o) {
+  roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end());
+}
+
+GameObject& Scene::CreateObject(std::string name, Transform* parent) {
+  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject& o = *objects_.back();
+  if (parent) {
+    o.transform_.parent_ = parent->owner_;
+    parent->children_.push_back(&o);
+    o.isTemplate_ = parent->owner_->isTemplate_;
+    o.activeInHierarchy_ = parent->owner_->activeInHierarchy_;
+  } else {
+    roots_.push_back(&o);
+  }
+  return o;
+}
+
+GameObject& Scene::CreateTemplate(std::string name) {
+  GameObject& o = CreateObject(std::move(name));
+  RemoveRoot(&o);
+  o.isTemplate_ = true;
+  o.activeInHierarchy_ = false;
+  return o;
+}
+
+GameObject& Scene::CloneTree(const GameObject& src, Transform* parent, CloneMap& map,
+                             std::vector<GameObject*>& created) {
+  objects_.push_back(std::make_unique<GameObject>(*this, src.name_));
+  GameObject& o = *objects_.back();
+  created.push_back(&o);
+  map.Add(src.GetInstanceID(), &o);
+  o.tag_ = src.tag_;
+  o.layer_ = src.layer_;
+  o.activeSelf_ = src.activeSelf_;
+  o.activeInHierarchy_ = false;  // activated as a whole once the copy is complete
+  o.transform_.localPosition_ = src.transform_.localPosition_;
+  o.transform_.localRotation_ = src.transform_.localRotation_;
+  o.transform_.localScale_ = src.transform_.localScale_;
+  if (parent) {
+    o.transform_.parent_ = parent->owner_;
+    parent->children_.push_back(&o);
+  }
+  for (auto& c : src.components_) {
+    if (c->destroyed_) continue;
+    std::unique_ptr<Component> copy = c->Clone();
+    copy->gameObject_ = &o;
+    copy->awoken_ = copy->started_ = copy->enabledCalled_ = copy->destroyed_ = false;
+    copy->registered_ = false;
+    map.Add(c->GetInstanceID(), copy.get());
+    o.components_.push_back(std::move(copy));
+  }
+  for (GameObject* child : src.transform_.children_)
+    if (!child->destroyed_) CloneTree(*child, &o.transform_, map, created);
+  return o;
+}
+
+GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {
+  CloneMap map;
+  std::vector<GameObject*> created;
+  GameObject& root = CloneTree(original, parent, map, created);
+  if (!parent) roots_.push_back(&root);
+  const bool parentTemplate = parent && parent->owner_->isTemplate_;
+  for (GameObject* o : created) {
+    o->isTemplate_ = parentTemplate;
+    for (auto& c : o->components_) {
+      c->OnCloned(map);
+      Register(*c);
+    }
+  }
+  if (!parentTemplate) Activate(root);
+  return root;
+}
+
+GameObject& Scene::Instantiate(const GameObject& original, const Vector3& position,
+                               const Quaternion& rotation, Transform* parent) {
+  // Place before activation so Awake and OnEnable see the final pose.
+  CloneMap map;
+  std::vector<GameObject*> created;
+  GameObject& root = CloneTree(original, parent, map, created);
+  if (!parent) roots_.push_back(&root);
+  root.transform_.SetPosition(position);
+  root.transform_.SetRotation(rotation);
+  const bool parentTemplate = parent && parent->owner_->isTemplate_;
+  for (GameObject* o : created) {
+    o->isTemplate_ = parentTemplate;
+    for (auto& c : o->components_) {
+      c->OnCloned(map);
+      Register(*c);
+    }
+  }
+  if (!parentTemplate) Activate(root);
+  return root;
+}
+
+void Scene::Activate(GameObject& root) {
+  const bool parentActive =
+      root.transform_.parent_ ? root.transform_.parent_->activeInHierarchy_ : true;
+  root.UpdateActiveInHierarchy(parentActive);
+}
+
+void Scene::Destroy(GameObject& obj, float delay) {
+  if (obj.destroyed_) return;
+  if (delay > 0.f) {
+    delayed_.push_back({Ref<GameObject>(obj), clock_.time + delay});
+    return;
+  }
+  pendingDestroy_.push_back(&obj);
+}
+
+void Scene::Destroy(Component& c) {
+  if (c.destroyed_) return;
+  pendingDestroyComponents_.push_back(&c);
+}
+
+void Scene::DestroyNow(GameObject& obj) {
+  if (obj.destroyed_) return;
+  // Deactivate first so OnDisable runs, then OnDestroy on the whole subtree.
+  obj.SetActive(false);
+  std::vector<GameObject*> subtree{&obj};
+  for (size_t i = 0; i < subtree.size(); ++i)
+    for (GameObject* c : subtree[i]->transform_.children_) subtree.push_back(c);
+  for (GameObject* o : subtree) {
+    for (auto& c : o->components_) {
+      if (c->awoken_ && !c->destroyed_) c->OnDestroy();
+      c->destroyed_ = true;
+    }
+    o->destroyed_ = true;
+  }
+  if (obj.transform_.parent_) {
+    auto& sib = obj.transform_.parent_->transform_.children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), &obj), sib.end());
+    obj.transform_.parent_ = nullptr;
+  } else {
+    RemoveRoot(&obj);
+  }
+}
+
+void Scene::RunDestruction() {
+  for (size_t i = 0; i < delayed_.size();) {
+    GameObject* o = delayed_[i].obj.get();
+    if (!o || o->destroyed_) {
+      delayed_.erase(delayed_.begin() + static_cast<long>(i));
+    } else if (clock_.time >= delayed_[i].at) {
+      pendingDestroy_.push_back(o);
+      delayed_.erase(delayed_.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
+  }
+  if (pendingDestroy_.empty() && pendingDestroyComponents_.empty()) return;
+  // OnDestroy handlers may destroy more; keep going until quiet.
+  while (!pendingDestroy_.empty() || !pendingDestroyComponents_.empty()) {
+    auto comps = std::move(pendingDestroyComponents_);
+    pendingDestroyComponents_.clear();
+    for (Component* c : comps) {
+      if (c->destroyed_) continue;
+      if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+      }
+      if (c->awoken_) c->OnDestroy();
+      c->destroyed_ = true;
+    }
+    auto objs = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (GameObject* o : objs) DestroyNow(*o);
+  }
+  behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
+                                   [](Component* c) { return c->destroyed_; }),
+                    behaviours_.end());
+  // Free components first (their objects still exist), then objects.
+  for (auto& o : objects_) {
+    if (!o->destroyed_) {
+      auto& cs = o->components_;
+      cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return c->destroyed_; }),
+               cs.end());
+    }
+  }
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                [](auto& o) { return o->destroyed_; }),
+                 objects_.end());
+}
+
+void Scene::Clear() {
+  routines_.Clear();
+  for (GameObject* r : std::vector<GameObject*>(roots_)) pendingDestroy_.push_back(r);
+  for (auto& o : objects_)
+    if (o->isTemplate_ && !o->transform_.parent_) pendingDestroy_.push_back(o.get());
+  delayed_.clear();
+  RunDestruction();
+  behaviours_.clear();
+  objects_.clear();
+  roots_.clear();
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+  for (auto& o : objects_)
+    if (!o->isTemplate_ && !o->destroyed_ && o->activeInHierarchy_ && o->name_ == name)
+      return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (auto& o : objects_)
+    if (!o->isTemplate_ && !o->destroyed_ && o->activeInHierarchy_ && o->tag_ == tag)
+      out.push_back(o.get());
+  return out;
+}
+
+void Scene::SetPaused(bool paused) {
+  if (paused_ == paused) return;
+  paused_ = paused;
+  for (size_t i = 0; i < behaviours_.size(); ++i)
+    if (!behaviours_[i]->destroyed_ && behaviours_[i]->awoken_)
+      behaviours_[i]->OnApplicationPause(paused);
+}
+
+void Scene::Frame(float dt) {
+  Scene* outer = g_current;
+  g_current = this;
+  inFrame_ = true;
+  Clock& c = clock_;
+  ++c.frameCount;
+  const float step = paused_ ? 0.f : std::min(dt, c.maximumDeltaTime);
+  c.unscaledDeltaTime = paused_ ? 0.f : dt;
+  c.unscaledTime += c.unscaledDeltaTime;
+  c.deltaTime = step * c.timeScale;
+  c.time += c.deltaTime;
+
+  // 0. Pointer events to the user interface (input was latched by the front end).
+  UISystem::ProcessInput(*this);
+
+  // 1. Fixed steps: FixedUpdate, then the physics step and its trigger events.
+  while (c.fixedDeltaTime > 0.f && c.fixedTime + c.fixedDeltaTime <= c.time + 1e-6f) {
+    c.fixedTime += c.fixedDeltaTime;
+    c.inFixed = true;
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* b = behaviours_[i];
+      if (b->started_ && b->isActiveAndEnabled() && b->WantsFrameCalls()) b->FixedUpdate();
+    }
+    physics_->Step(c.fixedDeltaTime);
+    c.inFixed = false;
+  }
+
+  // 2. Start, then Update.
+  {
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* b = behaviours_[i];
+      if (!b->isActiveAndEnabled()) continue;
+      if (!b->started_) {
+        b->started_ = true;
+        b->Start();
+        if (!b->isActiveAndEnabled()) continue;
+      }
+      if (b->WantsFrameCalls()) b->Update();
+    }
+  }
+
+  // 3. Routines, 4. tweens.
+  routines_.Tick(c.time, c.unscaledTime, c.frameCount);
+  tweens_->Tick(c.deltaTime, c.unscaledDeltaTime);
+
+  // 5. LateUpdate (the camera rig follows here).
+  {
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* b = behaviours_[i];
+      if (b->started_ && b->isActiveAndEnabled() && b->WantsFrameCalls()) b->LateUpdate();
+    }
+  }
+
+  // 6. Late destruction.
+  RunDestruction();
+  inFrame_ = false;
+  g_current = outer ? outer : this;
+}
+
+}  // namespace ml

@@ -1,0 +1,449 @@
+#pragma once
+// The scene: game objects, their transforms and components, and the frame they live in.
+//   Transform    local and world pose, parent, ordered children (y up, +z forward, left-handed)
+//   Component    lifecycle: Awake, OnEnable, Start, Update, FixedUpdate, LateUpdate, OnDisable, OnDestroy;
+//                trigger events; timed routines (StartCoroutine)
+//   Behaviour<T> base for game components: gives Clone() for Instantiate
+//   GameObject   name, tag, layer, active flag, components, children by index and by name
+//   Scene        owns every object; Instantiate, Destroy (end of frame or after a delay), Find, Frame()
+// Objects are destroyed only at the end of a frame, so raw pointers stay valid within one frame;
+// hold Ref<T> across frames.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+
+namespace ml {
+
+class Component;
+class GameObject;
+class Scene;
+class Collider;
+class PhysicsWorld;
+class TweenManager;
+class UISystem;
+
+/// Maps the objects of a template tree to their copies while Instantiate runs.
+class CloneMap {
+ public:
+  void Add(ObjectId from, Object* to) { map_[from.index] = {from, to}; }
+  /// The copy of `obj` when it belongs to the copied tree, else nullptr.
+  Object* Find(ObjectId from) const;
+  /// Points `ref` at the copy of its target when that target was part of the copied tree.
+  template <class T>
+  void Remap(Ref<T>& ref) const {
+    if (Object* o = Find(ref.id())) ref = Ref<T>(static_cast<T*>(o));
+  }
+
+ private:
+  struct Entry {
+    ObjectId from;
+    Object* to;
+  };
+  std::unordered_map<uint32_t, Entry> map_;
+};
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+
+  GameObject& gameObject() const { return *owner_; }
+
+  // Local pose, relative to the parent.
+  Vector3 localPosition() const { return localPosition_; }
+  Quaternion localRotation() const { return localRotation_; }
+  Vector3 localScale() const { return localScale_; }
+  /// Local Euler angles in degrees, read back in [0, 360).
+  Vector3 localEulerAngles() const { return EulerAngles(localRotation_); }
+  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+  void SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
+  void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Euler(e); }
+  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+
+  // World pose.
+  Vector3 position() const;
+  Quaternion rotation() const;
+  /// World Euler angles in degrees, each in [0, 360).
+  Vector3 eulerAngles() const { return EulerAngles(rotation()); }
+  Vector3 lossyScale() const;
+  void SetPosition(const Vector3& p);
+  void SetRotation(const Quaternion& q);
+  void SetEulerAngles(const Vector3& e) { SetRotation(Euler(e)); }
+
+  Vector3 forward() const { return rotation() * Vec3::forward; }
+  Vector3 right() const { return rotation() * Vec3::right; }
+  Vector3 up() const { return rotation() * Vec3::up; }
+  Matrix4 localToWorldMatrix() const;
+  Vector3 TransformPoint(const Vector3& p) const;
+  Vector3 InverseTransformPoint(const Vector3& p) const;
+  Vector3 TransformDirection(const Vector3& d) const { return rotation() * d; }
+
+  /// Moves in world space (or local axes with `selfSpace`).
+  void Translate(const Vector3& d, bool selfSpace = false);
+  /// Turns by Euler degrees around local axes (or world axes with `worldSpace`).
+  void Rotate(const Vector3& euler, bool worldSpace = false);
+  /// Turns so that +z points at `target` (world position).
+  void LookAt(const Vector3& target, const Vector3& worldUp = Vec3::up);
+
+  // Hierarchy.
+  Transform* parent() const;
+  /// Re-parents; with keepWorld the world pose is kept, else the local pose is.
+  void SetParent(Transform* parent, bool keepWorld = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  /// Child by index; asserts on a bad index.
+  Transform& GetChild(int index) const;
+  /// First direct child of that name, or nullptr. A "a/b" path descends.
+  Transform* Find(std::string_view name) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsLastSibling();
+  bool IsChildOf(const Transform& other) const;
+  const std::vector<GameObject*>& children() const { return children_; }
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* owner_;
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  Vector3 localPosition_{0, 0, 0};
+  Quaternion localRotation_{1, 0, 0, 0};
+  Vector3 localScale_{1, 1, 1};
+};
+
+/// Base of every component. Override the lifecycle calls you need.
+class Component : public Object {
+ public:
+  Component() = default;
+  Component(const Component& other);
+  Component& operator=(const Component&) = delete;
+  ~Component() override;
+
+  GameObject& gameObject() const { return *gameObject_; }
+  Transform& transform() const;
+  Scene& scene() const;
+  const std::string& name() const;
+  const std::string& tag() const;
+  bool CompareTag(std::string_view t) const;
+
+  bool enabled() const { return enabled_; }
+  /// Switches the component; OnEnable / OnDisable follow when its object is active.
+  void SetEnabled(bool e);
+  /// Enabled and its object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
+
+  /// Starts a timed routine owned by this component; it runs to its first co_await now.
+  /// It stops when this component is destroyed or its object deactivated.
+  RoutineId StartCoroutine(Routine routine);
+  void StopCoroutine(RoutineId id);
+  void StopAllCoroutines();
+
+  // Lifecycle, called by the scene.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  // Trigger events, delivered after each physics step to the components of both objects.
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerStay(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(Collider& /*other*/) {}
+
+  /// Deep copy for Instantiate. Use Behaviour<T> to get it for free.
+  virtual std::unique_ptr<Component> Clone() const = 0;
+  /// After Instantiate: point references into the template tree at the copies.
+  virtual void OnCloned(const CloneMap& /*map*/) {}
+
+ protected:
+  /// Whether the engine should call Update / FixedUpdate / LateUpdate (saves virtual calls).
+  virtual bool WantsFrameCalls() const { return true; }
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
+  bool destroyed_ = false;
+  bool registered_ = false;
+};
+
+/// CRTP base for game components: Clone() copies the component with its copy constructor.
+template <class T>
+class Behaviour : public Component {
+ public:
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<T>(static_cast<const T&>(*this));
+  }
+};
+
+class GameObject : public Object {
+ public:
+  GameObject(Scene& scene, std::string name);
+  ~GameObject() override;
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  Scene& scene() const { return *scene_; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string t) { tag_ = std::move(t); }
+  bool CompareTag(std::string_view t) const { return tag_ == t; }
+  int layer() const { return layer_; }
+  void SetLayer(int l) { layer_ = l; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  /// Shows or hides the object and its subtree; OnEnable / OnDisable run at once.
+  void SetActive(bool active);
+  /// True for objects of a template tree: never updated, never found.
+  bool isTemplate() const { return isTemplate_; }
+  bool isDestroyed() const { return destroyed_; }
+
+  /// Adds a component; Awake and OnEnable run at once when the object is active.
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    Attach(std::move(c));
+    return ref;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+    return out;
+  }
+  /// Depth first, this object first; inactive objects are skipped unless asked.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Scene;
+  friend class Transform;
+  friend class Component;
+  void Attach(std::unique_ptr<Component> c);
+  void UpdateActiveInHierarchy(bool parentActive);
+  void SetTemplateFlag(bool t);
+
+  Scene* scene_;
+  Transform transform_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool isTemplate_ = false;
+  bool destroyed_ = false;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+/// Named physics layers, 32 at most; layer 0 is "Default".
+class LayerMask {
+ public:
+  /// Index of a named layer, creating it on first use; -1 when all 32 are taken.
+  static int NameToLayer(std::string_view name);
+  static std::string LayerToName(int layer);
+  static int GetMask(std::initializer_list<std::string_view> names);
+};
+
+/// Frame time. Seconds; deltaTime is scaled by timeScale and is the fixed step inside FixedUpdate.
+class Time {
+ public:
+  static float deltaTime();
+  static float unscaledDeltaTime();
+  static float fixedDeltaTime();
+  static float time();
+  static float unscaledTime();
+  static float timeScale();
+  static void SetTimeScale(float s);
+  static int frameCount();
+  static bool inFixedTimeStep();
+};
+
+/// One scene: owns every object; the front ends call Frame() once per displayed frame.
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  /// The scene whose frame is running (the last one created when none runs).
+  static Scene* Current();
+  static Scene& Active();
+
+  /// New empty object at the root, active.
+  GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+  /// New root of a template tree: inactive copies source, never updated or found.
+  GameObject& CreateTemplate(std::string name);
+  /// Deep copy of `original` (a template or a live object) under `parent`, at a world pose.
+  GameObject& Instantiate(const GameObject& original, const Vector3& position,
+                          const Quaternion& rotation, Transform* parent = nullptr);
+  /// Deep copy keeping the original's local pose, under `parent`.
+  GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
+  /// Destroys an object with its subtree at the end of this frame, or `delay` seconds later.
+  void Destroy(GameObject& obj, float delay = 0.f);
+  /// Destroys a component at the end of this frame.
+  void Destroy(Component& c);
+  /// Destroys every object now (scene teardown).
+  void Clear();
+
+  /// First active object of that name, or nullptr. Templates are never found.
+  GameObject* Find(std::string_view name) const;
+  /// Every active object with that tag.
+  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  size_t objectCount() const { return objects_.size(); }
+
+  /// Runs one frame of `dt` seconds (unscaled): fixed steps with trigger events, Update,
+  /// routines, tweens, LateUpdate, late destruction.
+  void Frame(float dt);
+  /// Pauses or resumes the app: OnApplicationPause on every component; a paused scene keeps time still.
+  void SetPaused(bool paused);
+  bool paused() const { return paused_; }
+
+  PhysicsWorld& physics() { return *physics_; }
+  TweenManager& tweens() { return *tweens_; }
+  RoutineRunner& routines() { return routines_; }
+
+  // Time state (read through Time::).
+  struct Clock {
+    float deltaTime = 0, unscaledDeltaTime = 0, time = 0, unscaledTime = 0, fixedTime = 0;
+    float timeScale = 1, fixedDeltaTime = 0.02f, maximumDeltaTime = 1.f / 3.f;
+    int frameCount = 0;
+    bool inFixed = false;
+  };
+  Clock& clock() { return clock_; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+  void Register(Component& c);
+  void DestroyNow(GameObject& obj);
+  void RunDestruction();
+  GameObject& CloneTree(const GameObject& src, Transform* parent, CloneMap& map,
+                        std::vector<GameObject*>& created);
+  void Activate(GameObject& root);
+  void RemoveRoot(GameObject* o);
+  void AddRoot(GameObject* o);
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<GameObject*> roots_;
+  std::vector<Component*> behaviours_;  // components that want frame calls, in creation order
+  std::vector<GameObject*> pendingDestroy_;
+  std::vector<Component*> pendingDestroyComponents_;
+  struct Delayed {
+    Ref<GameObject> obj;
+    float at;
+  };
+  std::vector<Delayed> delayed_;
+  Clock clock_;
+  bool paused_ = false;
+  bool inFrame_ = false;
+  RoutineRunner routines_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<TweenManager> tweens_;
+  Scene* previous_ = nullptr;
+};
+
+// ---- template definitions ----
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return nullptr;
+  if (T* t = GetComponent<T>()) return t;
+  for (GameObject* c : transform_.children_)
+    if (T* t = c->GetComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+
+template <class T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return;
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+  for (GameObject* c : transform_.children_) c->GetComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+  for (const GameObject* o = this; o; o = o->transform_.parent_)
+    if (T* t = o->GetComponent<T>()) return t;
+  return nullptr;
+}
+
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+  return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+  return gameObject_->GetComponentInParent<T>();
+}
+
+template <class T>
+T* Scene::FindObjectOfType(bool includeInactive) const {
+  for (auto& o : objects_) {
+    if (o->isTemplate_ || o->destroyed_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+    if (T* t = o->GetComponent<T>()) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> Scene::FindObjectsOfType(bool includeInactive) const {
+  std::vector<T*> out;
+  for (auto& o : objects_) {
+    if (o->isTemplate_ || o->destroyed_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+    for (T* t : o->GetComponents<T>()) out.push_back(t);
+  }
+  return out;
+}
+
+}  // namespace ml

@@ -1,0 +1,139 @@
+#pragma once
+// User interface: a tree of rect elements over the 3D scene.
+//   Canvas        root of a UI tree; scales a 1080 x 1920 reference layout to the screen
+//   RectTransform anchors, pivot, size and anchored position, in reference units; the object's
+//                 Transform adds a local offset and scale (so tweens move and scale UI too)
+//   Image, Text   graphics; raycastTarget makes them catch the pointer
+//   CanvasGroup   alpha and raycast blocking for a subtree
+//   GridLayoutGroup  lays children out in cells
+//   UIEvents      press (pointer down), release, click, drag handlers on an element
+//   UISystem      hit-testing, "is the pointer over an element", pointer event dispatch
+#include <functional>
+#include <string>
+
+#include "platform/scene.h"
+
+namespace ml {
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;  // x, y: lower-left corner
+  bool Contains(const Vector2& p) const {
+    return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+  }
+};
+
+class Canvas : public Behaviour<Canvas> {
+ public:
+  Vector2 referenceResolution{1080, 1920};
+  float matchWidthOrHeight = 0.5f;  // 0 width, 1 height, log-blend between
+  int sortingOrder = 0;
+  /// Reference units to screen pixels.
+  float scaleFactor() const;
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
+};
+
+class RectTransform : public Behaviour<RectTransform> {
+ public:
+  Vector2 anchorMin{0.5f, 0.5f};
+  Vector2 anchorMax{0.5f, 0.5f};
+  Vector2 pivot{0.5f, 0.5f};
+  Vector2 sizeDelta{100, 100};
+  Vector2 anchoredPosition{0, 0};
+
+  /// Stretch to the parent's rect with no offsets.
+  void StretchFull();
+  /// The element's rect in its canvas's reference units (lower-left origin).
+  Rect rect() const;
+  /// The element's rect in screen pixels.
+  Rect screenRect() const;
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
+};
+
+class Graphic : public Component {
+ public:
+  Color color{1, 1, 1, 1};
+  bool raycastTarget = true;
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
+};
+
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+
+class Image : public Graphic {
+ public:
+  std::string sprite;  // resource path ("Images/..."), a generated sprite name, or empty (plain)
+  float fillAmount = 1.f;
+  bool filled = false;  // true: fillAmount clips the image along fillMethod
+  FillMethod fillMethod = FillMethod::Horizontal;
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Image>(*this); }
+};
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+                        LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Graphic {
+ public:
+  std::string text;
+  float fontSize = 48;  // reference units
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  Text() { raycastTarget = false; }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Text>(*this); }
+};
+
+class CanvasGroup : public Behaviour<CanvasGroup> {
+ public:
+  float alpha = 1.f;
+  bool interactable = true;
+  bool blocksRaycasts = true;
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
+};
+
+class GridLayoutGroup : public Behaviour<GridLayoutGroup> {
+ public:
+  Vector2 cellSize{100, 100};
+  Vector2 spacing{0, 0};
+  int constraintCount = 0;  // fixed column count; 0 fits as many as the width allows
+  /// Places the active children in cells, left to right, top to bottom.
+  void Layout();
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
+};
+
+/// Pointer handlers of an element. Press fires when the finger goes down on it.
+class UIEvents : public Behaviour<UIEvents> {
+ public:
+  std::function<void()> onPress;
+  std::function<void()> onRelease;
+  std::function<void()> onClick;  // down and up on the same element
+  std::function<void(Vector2 delta)> onDrag;
+  bool HasAction() const { return onPress || onClick || onRelease; }
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
+};
+
+class UISystem {
+ public:
+  /// Topmost raycast-target graphic under a screen point, or nullptr. Valid this frame.
+  static GameObject* Raycast(Scene& scene, const Vector2& screenPoint);
+  /// True when the pointer is over an element that catches it.
+  static bool IsPointerOverGameObject();
+  /// Sends press, release, click and drag to the elements under the pointer. Called by the scene
+  /// at the start of each frame, after input was latched.
+  static void ProcessInput(Scene& scene);
+  /// Presses an element as a finger would: its press handler, else its click handler.
+  /// False when it is hidden or has none.
+  static bool Press(GameObject& element);
+  /// Effective alpha from the CanvasGroups above the element.
+  static float Alpha(const GameObject& element);
+};
+
+}  // namespace ml
