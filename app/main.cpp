@@ -1,1 +1,134 @@
-int main() { return 0; }
+// marchlight: picks a front end from the command line and runs the game.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "app/Driver.h"
+#include "app/GameApp.h"
+#include "platform/log.h"
+#include "platform/store.h"
+
+#ifdef ML_HAVE_DESKTOP
+#include "platform/desktop/DesktopApp.h"
+#endif
+
+namespace {
+
+const char* kUsage =
+    "usage: marchlight [options]\n"
+    "  --headless            run without a window; commands from --script or standard input\n"
+    "  --script FILE         headless commands from FILE\n"
+    "  --data-dir DIR        where saves and logs go (default: the XDG data folder;\n"
+    "                        headless without it keeps the store in memory)\n"
+    "  --seed N              repeatable randomness\n"
+    "  --window WxH          window size in pixels (default 540x960)\n"
+    "  --fps N               cap the frame rate\n"
+    "  --screenshot FILE     save the last frame as PNG after --frames N frames, then quit\n"
+    "  --frames N            frames to run before the screenshot\n"
+    "  --help                this text\n";
+
+bool ParseSize(const char* s, int& w, int& h) {
+  return std::sscanf(s, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384;
+}
+
+bool ParseNum(const char* s, long long& v) {
+  const char* end = s + std::strlen(s);
+  auto [p, ec] = std::from_chars(s, end, v);
+  return ec == std::errc() && p == end;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool headless = false;
+  std::string script, screenshot, dataDir;
+  long long seed = 0, fps = 0, frames = 0;
+  bool hasSeed = false;
+  int winW = 540, winH = 960;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "marchlight: %s needs a value\n%s", what, kUsage);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--headless") {
+      headless = true;
+    } else if (a == "--script") {
+      script = next("--script");
+    } else if (a == "--data-dir") {
+      dataDir = next("--data-dir");
+    } else if (a == "--seed") {
+      if (!ParseNum(next("--seed"), seed)) {
+        std::fprintf(stderr, "marchlight: --seed needs an integer\n");
+        return 2;
+      }
+      hasSeed = true;
+    } else if (a == "--window") {
+      if (!ParseSize(next("--window"), winW, winH)) {
+        std::fprintf(stderr, "marchlight: --window needs WxH, e.g. 540x960\n");
+        return 2;
+      }
+    } else if (a == "--fps") {
+      if (!ParseNum(next("--fps"), fps) || fps < 0) {
+        std::fprintf(stderr, "marchlight: --fps needs a number\n");
+        return 2;
+      }
+    } else if (a == "--screenshot") {
+      screenshot = next("--screenshot");
+    } else if (a == "--frames") {
+      if (!ParseNum(next("--frames"), frames) || frames < 1) {
+        std::fprintf(stderr, "marchlight: --frames needs a positive number\n");
+        return 2;
+      }
+    } else if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "marchlight: unknown option %s\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+
+  ml::GameOptions options;
+  if (!dataDir.empty()) options.dataDir = dataDir;
+  if (hasSeed) options.seed = static_cast<uint64_t>(seed);
+
+#ifndef ML_HAVE_DESKTOP
+  headless = true;
+#endif
+  if (headless) {
+    ml::Driver driver(std::move(options));
+    if (!script.empty()) {
+      std::ifstream in(script);
+      if (!in) {
+        std::fprintf(stderr, "marchlight: cannot read script %s\n", script.c_str());
+        return 2;
+      }
+      return driver.Run(in, std::cout);
+    }
+    return driver.Run(std::cin, std::cout);
+  }
+
+#ifdef ML_HAVE_DESKTOP
+  if (!options.dataDir) options.dataDir = ml::DefaultDataDir();
+  options.screenWidth = winW;
+  options.screenHeight = winH;
+  ml::GameApp app(std::move(options));
+  ml::desktop::Options d;
+  d.width = winW;
+  d.height = winH;
+  d.fps = static_cast<int>(fps);
+  d.screenshot = screenshot;
+  d.frames = static_cast<int>(frames);
+  app.Build();
+  return ml::desktop::Run(d, *app.scene(), [](ml::Scene&) {});
+#else
+  return 0;
+#endif
+}

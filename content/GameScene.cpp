@@ -1,1 +1,232 @@
-// placeholder
+#include "content/GameScene.h"
+
+#include "content/LevelContent.h"
+#include "battle/EndgameController.h"
+#include "bonus/ThemesController.h"
+#include "crowd/AlliesController.h"
+#include "crowd/AllyStatus.h"
+#include "economy/PlayerStats.h"
+#include "game/AudioManager.h"
+#include "game/CameraController.h"
+#include "game/GameMaster.h"
+#include "game/UIController.h"
+#include "level/LevelController.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "services/AnalyticCommonParam.h"
+
+namespace ml::content {
+
+namespace {
+
+RectTransform& Rect(GameObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 size = {0, 0},
+                    Vector2 pos = {0, 0}) {
+  auto& rt = o.AddComponent<RectTransform>();
+  rt.anchorMin = anchorMin;
+  rt.anchorMax = anchorMax;
+  rt.sizeDelta = size;
+  rt.anchoredPosition = pos;
+  return rt;
+}
+
+GameObject& Panel(Scene& s, Transform& parent, const char* name, Color bg, bool catchesPointer) {
+  GameObject& o = s.CreateObject(name, &parent);
+  Rect(o, {0, 0}, {1, 1});
+  auto& img = o.AddComponent<Image>();
+  img.color = bg;
+  img.raycastTarget = catchesPointer;
+  return o;
+}
+
+GameObject& Label(Scene& s, Transform& parent, const char* name, const std::string& text,
+                  Vector2 anchor, Vector2 size, float fontSize) {
+  GameObject& o = s.CreateObject(name, &parent);
+  Rect(o, anchor, anchor, size);
+  auto& t = o.AddComponent<Text>();
+  t.text = text;
+  t.fontSize = fontSize;
+  return o;
+}
+
+GameObject& Button(Scene& s, Transform& parent, const char* name, const std::string& text,
+                   Vector2 anchor, Vector2 size, Color color) {
+  GameObject& o = s.CreateObject(name, &parent);
+  Rect(o, anchor, anchor, size);
+  o.AddComponent<Image>().color = color;
+  o.AddComponent<UIEvents>();
+  Label(s, o.transform(), "Text", text, {0.5f, 0.5f}, size, 44);
+  return o;
+}
+
+void BuildUI(Scene& s, GameMaster& gm) {
+  // Built inactive: the controller wakes up only once its references are set.
+  GameObject& canvas = s.CreateObject("Canvas");
+  canvas.SetActive(false);
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<RectTransform>().StretchFull();
+  Transform& root = canvas.transform();
+  const Color clear{0, 0, 0, 0};
+  const Color dim{0, 0, 0, 0.55f};
+  const Color green{0.2f, 0.75f, 0.3f, 1};
+  const Color blue{0.2f, 0.45f, 0.9f, 1};
+
+  GameObject& mainMenu = s.CreateObject("MainMenu", &root);
+  Rect(mainMenu, {0, 0}, {1, 1});
+  GameObject& menuUI = s.CreateObject("menuUI", &mainMenu.transform());
+  Rect(menuUI, {0, 0}, {1, 1});
+  GameObject& grid = s.CreateObject("GroupBtUpdate", &menuUI.transform());
+  Rect(grid, {0.05f, 0.025f}, {0.95f, 0.17f});
+  grid.AddComponent<GridLayoutGroup>().cellSize = {318, 408};
+  GameObject& settingButton =
+      Button(s, menuUI.transform(), "settingButton", "SET", {0.9f, 0.95f}, {120, 120}, blue);
+  GameObject& outfitButton =
+      Button(s, menuUI.transform(), "outfitButton", "OUTFIT", {0.1f, 0.95f}, {160, 120}, blue);
+
+  // Full-screen start panel under the menu buttons: the menu's buttons catch their own presses.
+  GameObject& panelStart = Panel(s, root, "panelStart", clear, true);
+  panelStart.transform().SetSiblingIndex(0);
+  GameObject& tutorial =
+      Label(s, root, "tutorial", "HOLD AND DRAG TO RUN", {0.5f, 0.3f}, {900, 120}, 56);
+
+  GameObject& ingameUI = s.CreateObject("ingameUI", &root);
+  Rect(ingameUI, {0, 0}, {1, 1});
+  GameObject& bar = s.CreateObject("processLevelBar", &ingameUI.transform());
+  Rect(bar, {0.5f, 0.93f}, {0.5f, 0.93f}, {700, 36});
+  bar.AddComponent<Image>().color = {0, 0, 0, 0.35f};
+  GameObject& fill = s.CreateObject("Fill", &bar.transform());
+  Rect(fill, {0, 0}, {1, 1});
+  auto& fillImg = fill.AddComponent<Image>();
+  fillImg.color = green;
+  fillImg.filled = true;
+  fillImg.fillAmount = 0;
+  GameObject& keys = s.CreateObject("keysDisplay", &ingameUI.transform());
+  Rect(keys, {0.5f, 0.88f}, {0.5f, 0.88f}, {300, 90});
+  for (int i = 0; i < 3; ++i) {
+    GameObject& slot = s.CreateObject("keySlot" + std::to_string(i), &keys.transform());
+    Rect(slot, {0, 0.5f}, {0, 0.5f}, {80, 80}, {50.f + 100.f * i, 0});
+    slot.AddComponent<Image>().color = {1, 1, 1, 0.3f};
+    GameObject& key = s.CreateObject("key", &slot.transform());
+    Rect(key, {0, 0}, {1, 1});
+    key.AddComponent<Image>().color = {1, 0.85f, 0.2f, 1};
+    key.SetActive(false);
+  }
+
+  GameObject& levelDisplay = Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.97f}, {600, 80}, 60);
+
+  GameObject& settingOption = Panel(s, root, "settingOption", dim, true);
+  GameObject& outfitMenu = Panel(s, root, "outfitMenu", dim, true);
+  GameObject& winPanel = Panel(s, root, "winPanel", dim, true);
+  GameObject& continueBtn =
+      Button(s, winPanel.transform(), "continueBtn", "CONTINUE", {0.5f, 0.3f}, {500, 140}, green);
+  GameObject& noThanksBtn =
+      Button(s, winPanel.transform(), "noThanksBtn", "NO,THANKS", {0.5f, 0.18f}, {400, 100}, clear);
+  GameObject& losePanel = Panel(s, root, "losePanel", dim, true);
+  Label(s, losePanel.transform(), "title", "YOU LOSE", {0.5f, 0.65f}, {800, 150}, 96);
+  GameObject& backLose = Button(s, losePanel.transform(), "backToMenuButton0", "CONTINUE",
+                                {0.5f, 0.3f}, {500, 140}, green);
+  GameObject& bonusGiftPanel = Panel(s, root, "bonusGiftPanel", dim, true);
+  GameObject& backGift = Button(s, bonusGiftPanel.transform(), "backToMenuButton1", "CONTINUE",
+                                {0.5f, 0.3f}, {500, 140}, green);
+  GameObject& surpriseGift = Panel(s, root, "surpriseGift", dim, true);
+  GameObject& chestRewardPanel = Panel(s, root, "chestRewardPanel", dim, true);
+  GameObject& ratingPanel = Panel(s, root, "ratingPanel", dim, true);
+  GameObject& closeRating = Button(s, ratingPanel.transform(), "closeRatingPanelBtn", "X",
+                                   {0.85f, 0.75f}, {110, 110}, blue);
+  GameObject& halloween = Panel(s, root, "halloweenGiftPopup", dim, true);
+  GameObject& btnSpawnAlly =
+      Button(s, root, "btnSpawnAlly", "SPAWN", {0.5f, 0.12f}, {300, 140}, green);
+  GameObject& tutorialBonus =
+      Label(s, root, "tutorialBonusLevel", "TAP TO SEND SOLDIERS", {0.5f, 0.3f}, {900, 120}, 56);
+
+  UIController& c = canvas.AddComponent<UIController>();
+  c.panelStart = panelStart;
+  c.menuUI = menuUI;
+  c.ingameUI = ingameUI;
+  c.settingOption = settingOption;
+  c.outfitMenu = outfitMenu;
+  c.winPanel = winPanel;
+  c.losePanel = losePanel;
+  c.bonusGiftPanel = bonusGiftPanel;
+  c.surpriseGift = surpriseGift;
+  c.chestRewardPanel = chestRewardPanel;
+  c.ratingPanel = ratingPanel;
+  c.halloweenGiftPopup = halloween;
+  c.settingButton = settingButton;
+  c.outfitButton = outfitButton;
+  c.continueBtn = continueBtn;
+  c.noThanksBtn = noThanksBtn;
+  c.closeRatingPanelBtn = closeRating;
+  c.btnSpawnAlly = btnSpawnAlly;
+  c.backToMenuButton = {backLose, backGift};
+  c.levelDisplay = levelDisplay;
+  c.processLevelBar = bar;
+  c.keysDisplay = keys;
+  c.tutorial = tutorial;
+  c.tutorialBonusLevel = tutorialBonus;
+  gm.uiController = c;
+  canvas.SetActive(true);
+}
+
+GameObject& BuildHeroTemplate(Scene& s) {
+  GameObject& hero = s.CreateTemplate("Hero");
+  hero.AddComponent<AllyStatus>();
+  s.CreateObject("Model", &hero.transform());
+  s.CreateObject("Gun", &hero.transform());
+  s.CreateObject("ObstacleHidden", &hero.transform());
+  return hero;
+}
+
+}  // namespace
+
+void BuildGameScene(Scene& s) {
+  GameObject& master = s.CreateObject("GameMaster");
+  master.SetTag("GameController");
+  auto& gm = master.AddComponent<GameMaster>();
+  master.AddComponent<ThemesController>();
+  master.AddComponent<EndgameController>();
+
+  GameObject& services = s.CreateObject("Services");
+  services.AddComponent<PlayerStats>();
+  AnalyticCommonParam::Instance = nullptr;
+  GameObject& audio = s.CreateObject("AudioManager");
+  auto& am = audio.AddComponent<AudioManager>();
+  for (const char* m : {"Running", "BeforeTheFight", "FinishWinApplause", "FireworksApplause", "FillProgress"})
+    am.musics.push_back({m});
+
+  GameObject& camObj = s.CreateObject("Main Camera");
+  camObj.SetTag("MainCamera");
+  auto& cam = camObj.AddComponent<Camera>();
+  GameObject& target = s.CreateObject("FollowTarget");
+  GameObject& vcamObj = s.CreateObject("CM vcam1");
+  auto& vcam = vcamObj.AddComponent<VirtualCamera>();
+  vcam.follow = target;
+  vcam.output = cam;
+  GameObject& camCtrlObj = s.CreateObject("CameraController");
+  auto& camCtrl = camCtrlObj.AddComponent<CameraController>();
+  camCtrl.virtualCamera = vcam;
+  camCtrl.followingTarget = target;
+  gm.cameraController = camCtrl;
+
+  GameObject& crowd = s.CreateObject("Crowd");
+  crowd.SetTag("AlliesCrowd");
+  auto& allies = crowd.AddComponent<AlliesController>();
+  GameObject& dead = s.CreateObject("DeadCharsContainer");
+  dead.SetTag("Dead Chars Container");
+  allies.gameMaster = gm;
+  allies.deadCharsContainer = dead;
+  allies.heroPrefab = BuildHeroTemplate(s);
+  allies.allyMaterial = std::make_shared<Material>(Material{"Ally", {0.2f, 0.45f, 0.95f, 1}, "", false});
+  s.Instantiate(*allies.heroPrefab.get(), Vec3::zero, kIdentity, &crowd.transform());
+  gm.alliesController = allies;
+  camCtrl.alliesController = allies;
+
+  GameObject& levelObj = s.CreateObject("LevelController");
+  auto& level = levelObj.AddComponent<LevelController>();
+  level.alliesController = allies;
+  BuildLevelContent(s, level);
+
+  // The user interface opens the menu on its first frame, after the level is built: it is created last.
+  BuildUI(s, gm);
+}
+
+}  // namespace ml::content

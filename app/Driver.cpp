@@ -1,0 +1,317 @@
+#include "app/Driver.h"
+
+#include <charconv>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "app/Json.h"
+#include "battle/EndgameController.h"
+#include "core/PlayerPrefsUtil.h"
+#include "crowd/AlliesController.h"
+#include "economy/PlayerStats.h"
+#include "game/GameMaster.h"
+#include "game/UIController.h"
+#include "platform/headless/HeadlessLoop.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/ui.h"
+#include "level/LevelController.h"
+
+namespace ml {
+
+namespace {
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool ParseInt(const std::string& s, long long& v) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseFloat(const std::string& s, float& v) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
+}
+
+bool ParseInt32(const std::string& s, int& v) {
+  long long w;
+  if (!ParseInt(s, w) || w < INT32_MIN || w > INT32_MAX) return false;
+  v = static_cast<int>(w);
+  return true;
+}
+
+// The text after the command and its key, as typed (one separating space dropped).
+std::string RestAfter(const std::string& line, int words) {
+  size_t i = 0;
+  for (int w = 0; w < words; ++w) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+  }
+  if (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  std::string rest = line.substr(std::min(i, line.size()));
+  while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) rest.pop_back();
+  return rest;
+}
+
+GameObject* FindAny(const Scene& scene, const std::string& name) {
+  // Active objects first (what a player could touch), then hidden ones for a clear error.
+  if (GameObject* o = scene.Find(name)) return o;
+  std::vector<GameObject*> stack(scene.roots().rbegin(), scene.roots().rend());
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    if (o->name() == name) return o;
+    const auto& ch = o->transform().children();
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+  }
+  return nullptr;
+}
+
+std::string Vec(const Vector3& v) {
+  return "[" + json::Num(v.x) + "," + json::Num(v.y) + "," + json::Num(v.z) + "]";
+}
+
+}  // namespace
+
+Driver::Driver(GameOptions options) : app_(std::move(options)) {}
+
+std::string Driver::Boot() {
+  app_.Build();
+  headless::Advance(*app_.scene(), 1);
+  booted_ = true;
+  return json::Ok();
+}
+
+std::string Driver::Execute(const std::string& rawLine) {
+  std::string line = rawLine;
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  const auto words = Split(line);
+  if (words.empty() || words[0][0] == '#') return "";
+  const std::string& cmd = words[0];
+  const size_t argc = words.size() - 1;
+  auto needBoot = [&]() -> bool { return booted_ && app_.scene(); };
+
+  if (cmd == "quit") {
+    quit_ = true;
+    return json::Ok();
+  }
+  if (cmd == "screen") {
+    int w, h;
+    if (argc != 2 || !ParseInt32(words[1], w) || !ParseInt32(words[2], h) || w <= 0 || h <= 0 ||
+        w > 16384 || h > 16384)
+      return json::Error("usage: screen W H (positive pixels)");
+    if (booted_) return json::Error("screen must come before boot");
+    app_.options().screenWidth = w;
+    app_.options().screenHeight = h;
+    return json::Ok();
+  }
+  if (cmd == "seed") {
+    long long s;
+    if (argc != 1 || !ParseInt(words[1], s)) return json::Error("usage: seed N");
+    Random::SetReplaySeed(static_cast<uint64_t>(s));
+    return json::Ok();
+  }
+  if (cmd == "set" || cmd == "setf" || cmd == "sets") {
+    if (argc < 1) return json::Error("usage: " + cmd + " KEY VALUE");
+    const std::string& key = words[1];
+    if (cmd == "set") {
+      int v;
+      if (argc != 2 || !ParseInt32(words[2], v)) return json::Error("usage: set KEY INT (32-bit)");
+      PlayerPrefs::SetInt(key, v);
+    } else if (cmd == "setf") {
+      float v;
+      if (argc != 2 || !ParseFloat(words[2], v)) return json::Error("usage: setf KEY FLOAT");
+      PlayerPrefs::SetFloat(key, v);
+    } else {
+      PlayerPrefs::SetString(key, RestAfter(line, 2));
+    }
+    return json::Ok();
+  }
+  if (cmd == "get") {
+    if (argc != 1) return json::Error("usage: get KEY");
+    return Get(words[1]);
+  }
+  if (cmd == "boot") {
+    if (booted_) return json::Error("already booted; use restart");
+    return Boot();
+  }
+  if (cmd == "restart") return Boot();
+  if (!needBoot()) return json::Error("not booted: send boot first");
+
+  Scene& scene = *app_.scene();
+  if (cmd == "frames") {
+    int n;
+    if (argc != 1 || !ParseInt32(words[1], n) || n < 0 || n > 10'000'000)
+      return json::Error("usage: frames N (0 or more)");
+    headless::Advance(scene, n);
+    return json::Ok();
+  }
+  if (cmd == "wait") {
+    float s;
+    if (argc != 1 || !ParseFloat(words[1], s) || s < 0 || s > 1e6f)
+      return json::Error("usage: wait SECONDS (0 or more)");
+    headless::Advance(scene, headless::FramesFor(s));
+    return json::Ok();
+  }
+  if (cmd == "down" || cmd == "move") {
+    float x, y;
+    if (argc != 2 || !ParseFloat(words[1], x) || !ParseFloat(words[2], y))
+      return json::Error("usage: " + cmd + " X Y (screen pixels)");
+    if (cmd == "down")
+      Input::FeedDown(x, y);
+    else
+      Input::FeedMove(x, y);
+    return json::Ok();
+  }
+  if (cmd == "up") {
+    Input::FeedUp();
+    return json::Ok();
+  }
+  if (cmd == "press") {
+    if (argc != 1) return json::Error("usage: press NAME");
+    return Press(words[1]);
+  }
+  if (cmd == "kill") return Kill();
+  if (cmd == "state") return State();
+  if (cmd == "find") {
+    if (argc != 1) return json::Error("usage: find NAME");
+    return Find(words[1]);
+  }
+  if (cmd == "events") return Events();
+  return json::Error("unknown command: " + cmd);
+}
+
+std::string Driver::Get(const std::string& key) {
+  json::Object o;
+  o.Add("key", json::Str(key));
+  switch (PlayerPrefs::KindOf(key)) {
+    case StoreKind::Int:
+      o.Add("type", "\"int\"").Add("value", std::to_string(PlayerPrefs::GetInt(key, 0)));
+      break;
+    case StoreKind::Float:
+      o.Add("type", "\"float\"").Add("value", json::Num(PlayerPrefs::GetFloat(key, 0)));
+      break;
+    case StoreKind::Text:
+      o.Add("type", "\"text\"").Add("value", json::Str(PlayerPrefs::GetString(key, "")));
+      break;
+    case StoreKind::None:
+      o.Add("type", "\"none\"").Add("value", "null");
+      break;
+  }
+  return json::Ok(o);
+}
+
+std::string Driver::Press(const std::string& name) {
+  GameObject* o = FindAny(*app_.scene(), name);
+  if (!o) return json::Error("no element named " + name);
+  if (!o->activeInHierarchy()) return json::Error(name + " is hidden");
+  if (!UISystem::Press(*o)) return json::Error(name + " has no action");
+  return json::Ok();
+}
+
+std::string Driver::Kill() {
+  AlliesController* allies = GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
+  if (!allies || allies->AlliesCrowd().empty()) return json::Error("the crowd is empty");
+  GameObject* last = allies->AlliesCrowd().back().get();
+  if (!last) return json::Error("the last crowd member is gone");
+  allies->KillAnAlly(*last);
+  return json::Ok();
+}
+
+std::string Driver::State() {
+  json::Object o;
+  GameMaster* gm = GameMaster::Instance;
+  o.Add("gameStates", std::to_string(static_cast<int>(GameMaster::gameStates)));
+  o.Add("endgameState", std::to_string(EndgameController::Instance
+                                           ? static_cast<int>(EndgameController::Instance->CurrentState())
+                                           : 0));
+  o.Add("level", std::to_string(PlayerPrefsUtil::Level));
+  o.Add("bonusIndex", std::to_string(PlayerPrefsUtil::memIdxbonusMap));
+  o.Add("secondPlay", std::to_string(PlayerPrefsUtil::IsSecondPlay));
+  o.Add("roadLength", json::Num(gm ? gm->RoadLength() : 0));
+  o.Add("camZ", json::Num(gm ? gm->camZ : 0));
+  o.Add("camAngle", json::Num(gm ? gm->camAngle : 0));
+
+  std::vector<std::string> xs, zs;
+  int commander = -1;
+  if (AlliesController* allies = gm ? gm->alliesController.get() : nullptr) {
+    const auto& crowd = allies->AlliesCrowd();
+    for (size_t i = 0; i < crowd.size(); ++i) {
+      GameObject* m = crowd[i].get();
+      const Vector3 p = m ? m->transform().position() : Vector3(0);
+      xs.push_back(json::Num(p.x));
+      zs.push_back(json::Num(p.z));
+      if (m && m == allies->CenterChar()) commander = static_cast<int>(i);
+    }
+  }
+  auto raw = [](const std::string& s) { return s; };
+  json::Object crowd;
+  crowd.Add("count", std::to_string(xs.size()))
+      .Add("x", json::Array(xs, raw))
+      .Add("z", json::Array(zs, raw))
+      .Add("commander", std::to_string(commander));
+  o.Add("crowd", crowd.str());
+  o.Add("coins", std::to_string(PlayerStats::Instance ? PlayerStats::Instance->currentCoins
+                                                      : PlayerPrefsUtil::CurrentCoinPlayer.get()));
+  o.Add("keys", std::to_string(PlayerStats::Instance ? PlayerStats::Instance->currentKeys
+                                                     : PlayerPrefsUtil::CurrentKeyPlayer.get()));
+
+  std::vector<std::string> panels;
+  if (UIController* ui = UIController::Instance) {
+    for (const Ref<GameObject>* p :
+         {&ui->panelStart, &ui->menuUI, &ui->ingameUI, &ui->settingOption, &ui->outfitMenu,
+          &ui->winPanel, &ui->losePanel, &ui->bonusGiftPanel, &ui->surpriseGift,
+          &ui->chestRewardPanel, &ui->ratingPanel, &ui->halloweenGiftPopup, &ui->levelDisplay,
+          &ui->tutorial, &ui->tutorialBonusLevel, &ui->btnSpawnAlly})
+      if (GameObject* g = p->get(); g && g->activeInHierarchy()) panels.push_back(g->name());
+  }
+  o.Add("panels", json::Array(panels, [](const std::string& s) { return json::Str(s); }));
+  o.Add("time", json::Num(Time::time()));
+  return json::Ok(o);
+}
+
+std::string Driver::Find(const std::string& name) {
+  GameObject* g = app_.scene()->Find(name);
+  if (!g) return json::Error("no active object named " + name);
+  std::vector<std::string> children;
+  for (GameObject* c : g->transform().children()) children.push_back(c->name());
+  json::Object o;
+  o.Add("name", json::Str(g->name()))
+      .Add("active", json::Bool(g->activeInHierarchy()))
+      .Add("position", Vec(g->transform().position()))
+      .Add("euler", Vec(g->transform().eulerAngles()))
+      .Add("children", json::Array(children, [](const std::string& s) { return json::Str(s); }));
+  return json::Ok(o);
+}
+
+std::string Driver::Events() {
+  std::vector<std::string> items;
+  for (const AnalyticsEvent& e : Analytics::Drain()) {
+    if (e.channel != "engine") continue;
+    json::Object params;
+    for (const auto& [k, v] : e.params) params.Add(k, json::Str(v));
+    json::Object item;
+    item.Add("name", json::Str(e.name)).Add("params", params.str());
+    items.push_back(item.str());
+  }
+  json::Object o;
+  o.Add("events", json::Array(items, [](const std::string& s) { return s; }));
+  return json::Ok(o);
+}
+
+int Driver::Run(std::istream& in, std::ostream& out) {
+  for (std::string line; !quit_ && std::getline(in, line);) {
+    const std::string answer = Execute(line);
+    if (!answer.empty()) out << answer << '\n' << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace ml

@@ -1,0 +1,49 @@
+#include "app/GameApp.h"
+
+#include "content/GameScene.h"
+#include "core/MutilLanguage.h"
+#include "platform/analytics.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/render.h"
+
+namespace ml {
+
+GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
+  if (options_.dataDir) {
+    std::error_code ec;
+    std::filesystem::create_directories(*options_.dataDir, ec);
+    if (ec) Debug::LogError("cannot create data folder " + options_.dataDir->string() + ": " + ec.message());
+    Debug::OpenFile(*options_.dataDir / "marchlight.log");
+    Analytics::SetFile(*options_.dataDir / "analytics.jsonl");
+    store_ = std::make_unique<SqliteStore>(*options_.dataDir / "prefs.sqlite");
+  } else {
+    store_ = std::make_unique<MemoryStore>();
+  }
+  PlayerPrefs::Use(store_.get());
+  if (options_.seed) Random::SetReplaySeed(*options_.seed);
+}
+
+GameApp::~GameApp() {
+  TearDown();
+  PlayerPrefs::Use(nullptr);
+}
+
+void GameApp::Build() {
+  TearDown();
+  Input::Reset();
+  Input::SetScreenSize(options_.screenWidth, options_.screenHeight);
+  RenderSettings::Reset();
+  MutilLanguage::Reload();
+  scene_ = std::make_unique<Scene>();
+  content::BuildGameScene(*scene_);
+}
+
+void GameApp::TearDown() {
+  if (!scene_) return;
+  scene_.reset();
+  Input::Reset();
+}
+
+}  // namespace ml

@@ -1,0 +1,5 @@
+#include "battle/EndgameController.h"
+
+namespace ml {
+EndgameController* EndgameController::Instance = nullptr;
+}

@@ -1,0 +1,37 @@
+#include "core/PlayerPrefsUtil.h"
+
+namespace ml {
+
+PlayerPrefsUtil& PlayerPrefsUtil::Instance() {
+  static PlayerPrefsUtil instance;
+  return instance;
+}
+
+namespace {
+constexpr size_t kRecord = 6;
+}
+
+std::string PlayerPrefsUtil::EncodeItemOwned(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) {
+    std::string rec = n.substr(0, kRecord);
+    rec.resize(kRecord, '+');
+    out += rec;
+  }
+  return out;
+}
+
+std::vector<std::string> PlayerPrefsUtil::DecodeItemOwned(std::string_view text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i + kRecord <= text.size(); i += kRecord) {
+    std::string_view rec = text.substr(i, kRecord);
+    out.emplace_back(rec.substr(0, rec.find('+')));
+  }
+  return out;
+}
+
+void PlayerPrefsUtil::AddItemOwned(std::string_view name) {
+  ItemOwned = ItemOwned.get() + EncodeItemOwned({std::string(name)});
+}
+
+}  // namespace ml

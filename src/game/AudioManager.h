@@ -1,0 +1,58 @@
+#pragma once
+// Plays every sound by name on a music channel and a one-shot channel, obeying the game's sound
+// switch. The mixer behind it is the front end's; headless runs record what would sound.
+#include <string>
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace ml {
+
+struct SoundClip {
+  std::string name;
+};
+
+/// What a channel is doing; front ends with sound read it to drive their mixer.
+struct SoundChannel {
+  std::string clip;
+  bool loop = false;
+  bool playing = false;
+  float volume = 1.f;
+};
+
+class AudioManager : public Behaviour<AudioManager> {
+ public:
+  static AudioManager* Instance;
+
+  std::vector<SoundClip> musics;
+  std::vector<SoundClip> soundsFX;
+  SoundChannel musicSource;
+  SoundChannel soundSource;
+  int count4PlayFireEndgame = 0;
+  bool canPlaymanyFx = true;
+  /// Every clip started, in order ("music:Name" or "fx:Name"); read by tests and the driver.
+  std::vector<std::string> played;
+
+  void Awake() override { Instance = this; }
+  void OnDestroy() override {
+    if (Instance == this) Instance = nullptr;
+  }
+
+  /// Plays a music clip by name, replacing what the music channel plays.
+  void Play(const std::string& name, bool isloop);
+  /// Stops the music channel whatever it plays; the name is not used.
+  void Stop(const std::string& name);
+  /// Plays an effect once at volume 0..1.
+  void PlayOneShot(const std::string& name, float volume);
+  void SetVolume(float volume) { musicSource.volume = volume; }
+  /// Pistol-shot cooldown: one shot per 0.1 s, counted for 0.25 s.
+  void waitPlayMenyEffect();
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
+
+ private:
+  Routine Cooldown();
+};
+
+}  // namespace ml

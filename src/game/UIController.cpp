@@ -1,0 +1,237 @@
+#include "game/UIController.h"
+
+#include "battle/EndgameController.h"
+#include "core/MutilLanguage.h"
+#include "core/PlayerPrefsUtil.h"
+#include "economy/PlayerStats.h"
+#include "game/AudioManager.h"
+#include "game/GameMaster.h"
+#include "level/LevelController.h"
+#include "platform/input.h"
+#include "platform/render.h"
+#include "services/AdsHelper.h"
+#include "services/AnaLyticHelper.h"
+#include "services/AnalyticCommonParam.h"
+#include "services/FIRhelper.h"
+
+namespace ml {
+
+UIController* UIController::Instance = nullptr;
+
+void SetShown(const Ref<GameObject>& obj, bool shown) {
+  if (GameObject* o = obj.get()) o->SetActive(shown);
+}
+
+namespace {
+void SetLabel(const Ref<GameObject>& obj, const std::string& text) {
+  if (GameObject* o = obj.get())
+    if (auto* t = o->GetComponentInChildren<Text>(true)) t->text = text;
+}
+
+void SetEndgameState(EndgameStates s) {
+  if (EndgameController::Instance) EndgameController::Instance->SetCurrentState(s);
+}
+
+void StopRunningLoop() {
+  if (AudioManager::Instance) AudioManager::Instance->Stop("Running");
+}
+}  // namespace
+
+void UIController::SetPressAction(GameObject* button, std::function<void()> action) {
+  if (!button) return;
+  auto* events = button->GetComponent<UIEvents>();
+  if (!events) events = &button->AddComponent<UIEvents>();
+  events->onPress = std::move(action);
+}
+
+void UIController::Awake() {
+  if (!Instance) Instance = this;
+  SetPressAction(settingButton.get(), [this] { OpenSettingOptions(); });
+  SetPressAction(outfitButton.get(), [this] { OpenOutfitMenu(); });
+  if (closeRatingPanelBtn) SetPressAction(closeRatingPanelBtn.get(), [this] { CloseRatingPanel(); });
+  SetPressAction(noThanksBtn.get(), [this] { OpenBonusGiftWithAd(); });
+  SetPressAction(continueBtn.get(), [this] { OpenBonusGift(); });
+  for (auto& b : backToMenuButton) SetPressAction(b.get(), [this] { OpenChestRewardUI(); });
+}
+
+void UIController::Start() {
+  setSafeArea();
+  OpenMenuUI(true);
+  AdsHelper::Instance().showBanner();
+}
+
+void UIController::setSafeArea() {
+  // Only wide screens need the upgrade grid resized; the menu layout is built for tall ones.
+  const float ratio = static_cast<float>(Input::screenHeight()) / Input::screenWidth();
+  if (ratio >= 1.4f) return;
+  Transform* menu = transform().Find("MainMenu");
+  GameObject* gridObj = nullptr;
+  if (menu)
+    for (auto* rt : [&] { std::vector<RectTransform*> v; menu->gameObject().GetComponentsInChildren(v, true); return v; }())
+      if (rt->name() == "GroupBtUpdate") gridObj = &rt->gameObject();
+  if (!gridObj) return;
+  Transform* grid = &gridObj->transform();
+  auto* layout = grid->gameObject().GetComponent<GridLayoutGroup>();
+  auto* rt = grid->gameObject().GetComponent<RectTransform>();
+  if (!layout || !rt) return;
+  const float a = (rt->anchorMax.y - rt->anchorMin.y) * Input::screenHeight() / ratio;
+  layout->cellSize = {a * 318.f / 408.f, a};
+}
+
+void UIController::OpenMenuUI(bool isStart) {
+  RenderSettings::fogStartDistance = 50;
+  RenderSettings::fogEndDistance = 90;
+  if (GameMaster::Instance) GameMaster::Instance->canOpenGift = true;
+  SetShown(panelStart, true);
+  GameMaster::gameStates = GameStates::MENU;
+
+  const int level = PlayerPrefsUtil::Level;
+  const int bonusIdx = PlayerPrefsUtil::memIdxbonusMap;
+  SetShown(levelDisplay, true);
+  SetLabel(levelDisplay, MutilLanguage::getStringWithKey("_level", StateCapText::FirstCap, "Level ") +
+                             std::to_string(level));
+  if (bonusIdx >= -1)
+    SetLabel(levelDisplay,
+             MutilLanguage::getStringWithKey("_bonuslevel", StateCapText::None, "Level Bonus"));
+
+  for (auto* p : {&outfitMenu, &settingOption, &btnSpawnAlly, &tutorialBonusLevel, &chestRewardPanel,
+                  &ingameUI, &winPanel, &losePanel, &bonusGiftPanel, &surpriseGift,
+                  &halloweenGiftPopup})
+    SetShown(*p, false);
+  SetShown(menuUI, true);
+
+  if (PlayerStats::Instance) {
+    PlayerStats::Instance->SaveData();
+    PlayerStats::Instance->UpdateDisplay();
+  }
+
+  // Rating prompt.
+  const int r1 = PlayerPrefsUtil::levelShowRating1, r2 = PlayerPrefsUtil::levelShowRating2;
+  if ((level == r1 || level == r2) && PlayerPrefsUtil::isShowRate == 0) {
+    PlayerPrefsUtil::isShowRate = 1;
+    SetShown(ratingPanel, true);
+  }
+  if (r2 == level + 1) PlayerPrefsUtil::isShowRate = 0;
+
+  // Seasonal gift, once.
+  if (PlayerPrefsUtil::IsReceivedHalloweenGift == 0 && level > 8) {
+    PlayerPrefsUtil::IsReceivedHalloweenGift = 1;
+    SetShown(halloweenGiftPopup, true);
+    if (PlayerStats::Instance) {
+      PlayerStats::Instance->CostumeUnlock("head28");
+      PlayerStats::Instance->EquipCostume(PlayerPrefsUtil::CurrentItemOutfit, false);
+    }
+  }
+
+  if (!isStart) {
+    SetEndgameState(EndgameStates::None);
+    if (LevelController::Instance) LevelController::Instance->Prepe4Play();
+    if (GameMaster::Instance) GameMaster::Instance->Reset();
+    isWait4NewPlay = true;
+    StartCoroutine(WaitNewPlay());
+  }
+
+  if (bonusIdx >= -1 && GameMaster::Instance && GameMaster::Instance->FirstModuleIsWaveDefence()) {
+    RenderSettings::fogStartDistance = 60;
+    RenderSettings::fogEndDistance = 93;
+    SetShown(btnSpawnAlly, true);
+    OpenIngameUI();
+    FIRhelper::logEvent(FIRhelper::LevelEventName(PlayerPrefsUtil::Level - 1, "_play_bonus"));
+  }
+}
+
+Routine UIController::WaitNewPlay() {
+  co_await Wait(0.2f);
+  isWait4NewPlay = false;
+}
+
+void UIController::OpenIngameUI() {
+  DisplayCurrentKey();
+  GameMaster::gameStates = GameStates::INGAME;
+  SetShown(outfitMenu, false);
+  SetShown(settingOption, false);
+  SetShown(menuUI, false);
+  SetShown(ingameUI, true);
+  SetShown(levelDisplay, PlayerPrefsUtil::memIdxbonusMap < -1);
+}
+
+void UIController::DisplayCurrentKey() {
+  GameObject* slots = keysDisplay.get();
+  if (!slots || !PlayerStats::Instance) return;
+  const int k = PlayerStats::Instance->currentKeys;
+  if (k < 0 || k > 3) return;
+  for (int i = 0; i < slots->transform().childCount(); ++i) {
+    GameObject& slot = slots->transform().GetChild(i).gameObject();
+    // A slot shows its key through its first child.
+    if (slot.transform().childCount() > 0)
+      slot.transform().GetChild(0).gameObject().SetActive(i < k);
+  }
+}
+
+void UIController::OpenEndGamePanel(bool isWin, bool isBonus) {
+  // The reward screen itself comes with the economy work; the panel opens with its labels.
+  (void)isWin;
+  (void)isBonus;
+  SetShown(winPanel, true);
+}
+
+void UIController::OnGameOver() {
+  FIRhelper::logEvent(FIRhelper::LevelEventName(PlayerPrefsUtil::Level, "_dead"));
+  StopRunningLoop();
+  SetEndgameState(EndgameStates::Lose);
+  SetShown(losePanel, true);
+  AnalyticCommonParam::levelLose = AnalyticCommonParam::levelLose + 1;
+  AnaLyticHelper::AdjustLog(AdjustEventName::Level_Fail,
+                            {{"level", std::to_string(PlayerPrefsUtil::Level)}, {"reason", "dead"}});
+}
+
+void UIController::OpenChestRewardUI() {
+  GameMaster::gameStates = GameStates::ENDGAME;
+  for (auto* p : {&ingameUI, &losePanel, &winPanel, &bonusGiftPanel, &surpriseGift}) SetShown(*p, false);
+  if (PlayerStats::Instance && PlayerStats::Instance->currentSurpriseGift == 1) {
+    PlayerStats::Instance->currentSurpriseGift = 0;
+    SetShown(surpriseGift, true);
+    return;
+  }
+  const int keys = PlayerStats::Instance ? PlayerStats::Instance->currentKeys : 0;
+  if (keys < 3)
+    OpenMenuUI(false);
+  else
+    SetShown(chestRewardPanel, true);
+}
+
+void UIController::OpenBonusGiftWithAd() {
+  const bool shown = AdsHelper::Instance().showFull(0, PlayerPrefsUtil::Level - 1, 1, [this](AdEvent e) {
+    if (e == AdEvent::AD_CLOSE) OpenBonusGift();
+  });
+  if (!shown) OpenBonusGift();
+}
+
+void UIController::OpenBonusGift() {
+  if (AudioManager::Instance) AudioManager::Instance->Stop("FireworksApplause");
+  for (auto* p : {&outfitMenu, &settingOption, &menuUI, &losePanel, &winPanel, &ingameUI})
+    SetShown(*p, false);
+  SetShown(bonusGiftPanel, true);
+}
+
+void UIController::OpenSettingOptions() {
+  GameMaster::gameStates = GameStates::INGAME;
+  SetShown(settingOption, true);
+  SetShown(menuUI, false);
+  SetShown(ingameUI, false);
+}
+
+void UIController::OpenOutfitMenu() {
+  GameMaster::gameStates = GameStates::INGAME;
+  SetShown(levelDisplay, false);
+  SetShown(menuUI, false);
+  SetShown(ingameUI, false);
+  SetShown(outfitMenu, true);
+}
+
+void UIController::CloseRatingPanel() {
+  SetShown(ratingPanel, false);
+  OpenMenuUI(false);
+}
+
+}  // namespace ml

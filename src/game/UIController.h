@@ -1,0 +1,58 @@
+#pragma once
+// Which screen panel is visible: menu and start panel, in-game screen, settings and outfit pages,
+// end-of-level panel, lose panel, gifts and chest room. Opening the menu prepares the next level.
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace ml {
+
+class UIController : public Behaviour<UIController> {
+ public:
+  static UIController* Instance;
+
+  Ref<GameObject> panelStart, menuUI, ingameUI, settingOption, outfitMenu, winPanel, losePanel,
+      bonusGiftPanel, surpriseGift, chestRewardPanel, ratingPanel, halloweenGiftPopup;
+  Ref<GameObject> settingButton, outfitButton, continueBtn, noThanksBtn, closeRatingPanelBtn,
+      btnSpawnAlly;
+  std::vector<Ref<GameObject>> backToMenuButton;
+  Ref<GameObject> levelDisplay;     // carries a Text
+  Ref<GameObject> processLevelBar;  // its first child carries the fill Image
+  Ref<GameObject> keysDisplay;      // children 0..2 are the key slots
+  Ref<GameObject> tutorial, tutorialBonusLevel;
+  bool isWait4NewPlay = false;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override {
+    if (Instance == this) Instance = nullptr;
+  }
+
+  void OpenMenuUI(bool isStart);
+  void OpenIngameUI();
+  void OpenEndGamePanel(bool isWin, bool isBonus);
+  void OnGameOver();
+  void DisplayCurrentKey();
+  void OpenSettingOptions();
+  void OpenOutfitMenu();
+  void CloseRatingPanel();
+  void OpenBonusGiftWithAd();
+  void OpenBonusGift();
+  void OpenChestRewardUI();
+  void OnGameStart() {}
+  void setSafeArea();
+
+  /// Sets a button's press action (fires when the finger goes down on it).
+  static void SetPressAction(GameObject* button, std::function<void()> action);
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
+
+ private:
+  Routine WaitNewPlay();
+};
+
+/// Shows or hides a referenced object, ignoring unset references.
+void SetShown(const Ref<GameObject>& obj, bool shown);
+
+}  // namespace ml

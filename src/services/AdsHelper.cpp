@@ -1,0 +1,8 @@
+#include "services/AdsHelper.h"
+
+namespace ml {
+AdsHelper& AdsHelper::Instance() {
+  static AdsHelper instance;
+  return instance;
+}
+}  // namespace ml

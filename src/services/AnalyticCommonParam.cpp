@@ -1,0 +1,5 @@
+#include "services/AnalyticCommonParam.h"
+
+namespace ml {
+AnalyticCommonParam* AnalyticCommonParam::Instance = nullptr;
+}
