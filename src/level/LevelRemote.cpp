@@ -1,0 +1,92 @@
+// Per-level tracks and armies delivered by the remote configuration, copied into the store.
+#include <charconv>
+#include <cstdint>
+
+#include "level/LevelController.h"
+#include "platform/log.h"
+#include "platform/store.h"
+#include "services/JsonDecoder.h"
+
+namespace ml {
+
+namespace {
+
+// N of a member named "level_N" (N optionally signed), else nullopt.
+std::optional<int> LevelOfMember(std::string_view name) {
+  constexpr std::string_view kPrefix = "level_";
+  if (name.size() < kPrefix.size() + 1 || name.substr(0, kPrefix.size()) != kPrefix)
+    return std::nullopt;
+  std::string_view rest = name.substr(kPrefix.size());
+  if (rest.front() == '+') rest.remove_prefix(1);
+  int n = 0;
+  auto [p, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+  if (rest.empty() || ec != std::errc() || p != rest.data() + rest.size()) return std::nullopt;
+  return n;
+}
+
+std::optional<JsonValue> DecodeRemote(std::string_view text, const char* what) {
+  if (text.size() <= 10) return std::nullopt;
+  JsonDecoder decoder;
+  JsonValue root = decoder.DecodeText(text);
+  if (!root.IsObject()) {
+    Debug::LogWarning("LevelController: remote ", what, " is not a JSON object ",
+                      decoder.errorMessage);
+    return std::nullopt;
+  }
+  return root;
+}
+
+void AppendStats(std::string& out, const JsonValue& v) {
+  out += "\"blood\":" + FormatFloat7(v["blood"].AsFloat(0));
+  out += ",\"power\":" + FormatFloat7(v["power"].AsFloat(0));
+  out += ",\"armor\":" + FormatFloat7(v["armor"].AsFloat(0));
+}
+
+}  // namespace
+
+void LevelController::parLevelMaps(std::string_view jsonString) {
+  const std::optional<JsonValue> root = DecodeRemote(jsonString, "level maps");
+  if (!root) return;
+  for (const auto& [name, value] : root->AsObject()) {
+    const std::optional<int> n = LevelOfMember(name);
+    if (!n) continue;
+    if (!value.IsString()) {
+      Debug::LogWarning("LevelController: remote map \"", name, "\" is not a text; stopped there");
+      return;
+    }
+    PlayerPrefs::SetString("cf_map_level_" + std::to_string(*n), value.AsString());
+  }
+}
+
+void LevelController::parInfoArmy(std::string_view jsonString) {
+  const std::optional<JsonValue> root = DecodeRemote(jsonString, "level armies");
+  if (!root) return;
+  for (const auto& [name, level] : root->AsObject()) {
+    const std::optional<int> n = LevelOfMember(name);
+    if (!n) continue;
+    if (!level.IsObject()) {
+      Debug::LogWarning("LevelController: remote army \"", name,
+                        "\" is not an object; stopped there");
+      return;
+    }
+    std::string text = "{";
+    for (const auto& [section, v] : level.AsObject()) {
+      if (section != "enemys" && section != "boss" && section != "allies") continue;
+      if (!v.IsObject()) {
+        Debug::LogWarning("LevelController: remote army \"", name, "\" member \"", section,
+                          "\" is not an object; stopped there");
+        return;
+      }
+      if (text.size() > 10) text += ',';
+      text += '"' + section + "\":{";
+      if (section == "enemys")
+        text += "\"count\":" + std::to_string(static_cast<int16_t>(v["count"].AsInt(0))) + ',';
+      AppendStats(text, v);
+      text += '}';
+    }
+    text += '}';
+    PlayerPrefs::SetString("cf_army_level_" + std::to_string(*n), text);
+  }
+}
+
+}  // namespace ml
