@@ -1,0 +1,321 @@
+#include "content/LevelPack.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/resources.h"
+
+namespace ml::content {
+
+namespace {
+
+// Reads the fields of one file, naming each fault by file and field path.
+class Reader {
+ public:
+  Reader(std::string file, std::vector<std::string>& errors)
+      : file_(std::move(file)), errors_(errors) {}
+
+  void Error(const std::string& field, const std::string& what) {
+    errors_.push_back(file_ + ": " + field + ": " + what);
+  }
+
+  std::optional<JsonValue> Load(const std::string& resource) {
+    const std::optional<std::string> text = Resources::LoadText(resource);
+    if (!text) {
+      errors_.push_back(file_ + ": missing");
+      return std::nullopt;
+    }
+    JsonDecoder decoder;
+    JsonValue root = decoder.DecodeText(*text);
+    if (!decoder.errorMessage.empty() || !root.IsObject()) {
+      errors_.push_back(file_ + ": not a JSON object " + decoder.errorMessage);
+      return std::nullopt;
+    }
+    return root;
+  }
+
+  const JsonValue* Get(const JsonValue& obj, const std::string& path, const char* name,
+                       bool required) {
+    const JsonValue* v = obj.Find(name);
+    if (!v && required) Error(Join(path, name), "missing");
+    return v;
+  }
+
+  int Int(const JsonValue& obj, const std::string& path, const char* name, int def, int lo, int hi,
+          bool required) {
+    const JsonValue* v = Get(obj, path, name, required);
+    if (!v) return def;
+    const double d = v->AsDouble(std::nan(""));
+    if (!v->IsNumber() || d != std::floor(d)) {
+      Error(Join(path, name), "must be a whole number");
+      return def;
+    }
+    if (d < lo || d > hi) {
+      Error(Join(path, name), "must be " + std::to_string(lo) + " to " + std::to_string(hi) +
+                                  " (is " + FormatFloat7(static_cast<float>(d)) + ")");
+      return def;
+    }
+    return static_cast<int>(d);
+  }
+
+  bool Bool(const JsonValue& obj, const std::string& path, const char* name, bool def) {
+    const JsonValue* v = Get(obj, path, name, false);
+    if (!v) return def;
+    if (!v->IsBool()) {
+      Error(Join(path, name), "must be true or false");
+      return def;
+    }
+    return v->AsBool();
+  }
+
+  std::string Text(const JsonValue& obj, const std::string& path, const char* name, bool required) {
+    const JsonValue* v = Get(obj, path, name, required);
+    if (!v) return "";
+    if (!v->IsString() || v->AsString().empty()) {
+      Error(Join(path, name), "must be a non-empty text");
+      return "";
+    }
+    return v->AsString();
+  }
+
+  std::optional<Vector3> Vec(const JsonValue& obj, const std::string& path, const char* name,
+                             bool required) {
+    const JsonValue* v = Get(obj, path, name, required);
+    if (!v) return std::nullopt;
+    if (!v->IsArray() || v->size() != 3 || !(*v)[0].IsNumber() || !(*v)[1].IsNumber() ||
+        !(*v)[2].IsNumber()) {
+      Error(Join(path, name), "must be [x, y, z]");
+      return std::nullopt;
+    }
+    return Vector3{(*v)[0].AsFloat(), (*v)[1].AsFloat(), (*v)[2].AsFloat()};
+  }
+
+  const JsonValue::Array* Array(const JsonValue& obj, const std::string& path, const char* name,
+                                bool required) {
+    const JsonValue* v = Get(obj, path, name, required);
+    if (!v) return nullptr;
+    if (!v->IsArray()) {
+      Error(Join(path, name), "must be a list");
+      return nullptr;
+    }
+    return &v->AsArray();
+  }
+
+  static std::string Join(const std::string& path, const std::string& name) {
+    return path.empty() ? name : path + "." + name;
+  }
+  static std::string At(const char* list, size_t i) {
+    return std::string(list) + "[" + std::to_string(i) + "]";
+  }
+
+  const std::string& file() const { return file_; }
+
+ private:
+  std::string file_;
+  std::vector<std::string>& errors_;
+};
+
+constexpr const char* kItemKinds[] = {"neutral", "boostPad",       "jumpPad",
+                                      "coin",    "obstacle",       "trapButton",
+                                      "gunman",  "firingPosition", "chest"};
+
+void ReadItems(Reader& r, const JsonValue& obj, const std::string& path,
+               std::vector<ItemSpec>& out) {
+  const JsonValue::Array* items = r.Array(obj, path, "items", false);
+  if (!items) return;
+  for (size_t i = 0; i < items->size(); ++i) {
+    const std::string ip = Reader::Join(path, Reader::At("items", i));
+    const JsonValue& it = (*items)[i];
+    if (!it.IsObject()) {
+      r.Error(ip, "must be an object");
+      continue;
+    }
+    ItemSpec spec;
+    spec.kind = r.Text(it, ip, "kind", true);
+    if (!spec.kind.empty() &&
+        std::find(std::begin(kItemKinds), std::end(kItemKinds), spec.kind) == std::end(kItemKinds))
+      r.Error(Reader::Join(ip, "kind"), "unknown kind \"" + spec.kind + "\"");
+    if (spec.kind == "obstacle") spec.className = r.Text(it, ip, "class", true);
+    spec.pos = r.Vec(it, ip, "pos", true).value_or(Vector3{0, 0, 0});
+    if (const JsonValue* f = it.Find("fields")) {
+      if (f->IsObject())
+        spec.fields = *f;
+      else
+        r.Error(Reader::Join(ip, "fields"), "must be an object");
+    }
+    out.push_back(std::move(spec));
+  }
+}
+
+ModuleSpec ReadModule(Reader& r, const JsonValue& m, const std::string& path, Map_item_type type) {
+  ModuleSpec spec;
+  spec.type = type;
+  spec.name = r.Text(m, path, "name", true);
+  spec.lenght = r.Int(m, path, "lenght", 1, 1, 200, true);
+  spec.hardlevel = r.Int(m, path, "hardlevel", 1, 1, 4, type != Map_item_type::Module_empty2);
+  spec.posStart = r.Int(m, path, "posStart", 2, 0, 40, false);
+  spec.isOverBegin = r.Bool(m, path, "isOverBegin", false);
+  spec.isEmptyEnd = r.Bool(m, path, "isEmptyEnd", true);
+  spec.itemAnchor = r.Vec(m, path, "itemAnchor", false);
+  ReadItems(r, m, path, spec.items);
+  return spec;
+}
+
+void ReadModuleList(const char* resource, const char* listName, Map_item_type type,
+                    std::vector<ModuleSpec>& out, std::vector<std::string>& errors) {
+  Reader r(std::string(resource) + ".json", errors);
+  const std::optional<JsonValue> root = r.Load(resource);
+  if (!root) return;
+  const JsonValue::Array* list = r.Array(*root, "", listName, true);
+  if (!list) return;
+  for (size_t i = 0; i < list->size(); ++i) {
+    const std::string path = Reader::At(listName, i);
+    if (!(*list)[i].IsObject()) {
+      r.Error(path, "must be an object");
+      continue;
+    }
+    out.push_back(ReadModule(r, (*list)[i], path, type));
+  }
+}
+
+}  // namespace
+
+LevelPack LoadLevelPack(std::vector<std::string>& errors) {
+  LevelPack pack;
+  {
+    Reader r("levels/start.json", errors);
+    if (const std::optional<JsonValue> root = r.Load("levels/start")) {
+      pack.start = ReadModule(r, *root, "", Map_item_type::Module_empty2);
+      const std::string type = r.Text(*root, "", "type", true);
+      if (!type.empty() && type != "Module_empty2") r.Error("type", "must be \"Module_empty2\"");
+      pack.start.code = r.Int(*root, "", "code", 0, -999, 999, true);
+    }
+  }
+  ReadModuleList("levels/handcrafted", "levels", Map_item_type::Module, pack.handcrafted, errors);
+  ReadModuleList("levels/jump", "modules", Map_item_type::Jumping, pack.jump, errors);
+  ReadModuleList("levels/obstacle", "modules", Map_item_type::Module, pack.obstacle, errors);
+  ReadModuleList("levels/speed", "modules", Map_item_type::Speed, pack.speed, errors);
+  {
+    Reader r("levels/castles.json", errors);
+    if (const std::optional<JsonValue> root = r.Load("levels/castles")) {
+      if (const JsonValue::Array* list = r.Array(*root, "", "castles", true)) {
+        for (size_t i = 0; i < list->size(); ++i) {
+          const std::string path = Reader::At("castles", i);
+          const JsonValue& c = (*list)[i];
+          if (!c.IsObject()) {
+            r.Error(path, "must be an object");
+            continue;
+          }
+          CastleSpec spec;
+          spec.name = r.Text(c, path, "name", true);
+          spec.rowSizeEnemy = r.Int(c, path, "rowSizeEnemy", 7, 1, 20, false);
+          spec.enemyArea = r.Vec(c, path, "enemyArea", false).value_or(spec.enemyArea);
+          spec.bossPos = r.Vec(c, path, "bossPos", false).value_or(spec.bossPos);
+          spec.gate = r.Vec(c, path, "gate", false).value_or(spec.gate);
+          pack.castles.push_back(spec);
+        }
+      }
+    }
+  }
+  {
+    Reader r("levels/bonus.json", errors);
+    if (const std::optional<JsonValue> root = r.Load("levels/bonus")) {
+      if (const JsonValue::Array* list = r.Array(*root, "", "maps", true)) {
+        for (size_t i = 0; i < list->size(); ++i) {
+          const std::string path = Reader::At("maps", i);
+          const JsonValue& m = (*list)[i];
+          if (!m.IsObject()) {
+            r.Error(path, "must be an object");
+            continue;
+          }
+          BonusSpec spec;
+          spec.module = ReadModule(r, m, path, Map_item_type::Module);
+          spec.waveDefence = r.Bool(m, path, "waveDefence", false);
+          spec.position = r.Vec(m, path, "position", false).value_or(spec.position);
+          pack.bonus.push_back(std::move(spec));
+        }
+      }
+      if (const JsonValue* fb = r.Get(*root, "", "finalBonus", true)) {
+        if (fb->IsObject()) {
+          pack.finalBonus.name = r.Text(*fb, "finalBonus", "name", true);
+          ReadItems(r, *fb, "finalBonus", pack.finalBonus.items);
+        } else {
+          r.Error("finalBonus", "must be an object");
+        }
+      }
+    }
+  }
+  return pack;
+}
+
+void CheckLevelPack(const LevelPack& pack, std::vector<std::string>& errors) {
+  const auto need = [&](const char* file, const char* field, size_t have, size_t min) {
+    if (have < min)
+      errors.push_back(std::string(file) + ": " + field + ": needs at least " +
+                       std::to_string(min) + " entries (has " + std::to_string(have) + ")");
+  };
+  need("levels/handcrafted.json", "levels", pack.handcrafted.size(), 3);
+  need("levels/jump.json", "modules", pack.jump.size(), 8);
+  need("levels/obstacle.json", "modules", pack.obstacle.size(), 20);
+  need("levels/speed.json", "modules", pack.speed.size(), 3);
+  need("levels/castles.json", "castles", pack.castles.size(), 3);
+  need("levels/bonus.json", "maps", pack.bonus.size(), 3);
+  if (pack.jump.size() > 1000 || pack.obstacle.size() > 1000 || pack.speed.size() > 1000)
+    errors.push_back("levels: a module list holds more than 1000 entries (codes would overlap)");
+
+  // Every draw of the generator: up to 7 modules, the end one excluded, plus 10 to reach the
+  // minimum length, all of hardness at most 3 and distinct.
+  constexpr size_t kMostDrawn = 7 - 1 + 10;
+  size_t candidates = 0;
+  for (const auto* list : {&pack.jump, &pack.obstacle})
+    for (const ModuleSpec& m : *list) candidates += m.hardlevel <= 3;
+  if (candidates < kMostDrawn + 1)
+    errors.push_back(
+        "levels/obstacle.json: modules: jump and obstacle modules of hardlevel 1 to 3 "
+        "number " +
+        std::to_string(candidates) + ", the generator needs " + std::to_string(kMostDrawn + 1));
+
+  size_t byHard[5] = {};
+  bool easyObstacleEnd = false;
+  for (const auto* list : {&pack.jump, &pack.obstacle, &pack.speed})
+    for (const ModuleSpec& m : *list) {
+      ++byHard[std::clamp(m.hardlevel, 1, 4)];
+      easyObstacleEnd |= m.hardlevel <= 1 && m.type == Map_item_type::Module;
+    }
+  for (int h = 2; h <= 4; ++h)
+    if (!byHard[h])
+      errors.push_back("levels/obstacle.json: modules: no module of hardlevel " +
+                       std::to_string(h) + " to end the levels that draw one");
+  if (!easyObstacleEnd)
+    errors.push_back(
+        "levels/obstacle.json: modules: no obstacle module of hardlevel 1 to end the "
+        "first levels");
+
+  bool overBegin = false, openEnd = false;
+  size_t anchors = 0, modules = 0;
+  for (const auto* list : {&pack.jump, &pack.obstacle, &pack.speed})
+    for (const ModuleSpec& m : *list) {
+      overBegin |= m.isOverBegin;
+      openEnd |= !m.isEmptyEnd && m.hardlevel <= 3 && m.type != Map_item_type::Speed;
+      anchors += m.itemAnchor.has_value();
+      ++modules;
+    }
+  if (!overBegin || !openEnd)
+    errors.push_back(
+        "levels/obstacle.json: modules: fillers never occur (needs a module with "
+        "isOverBegin true and a drawable one with isEmptyEnd false)");
+  if (anchors * 2 < modules)
+    errors.push_back("levels: itemAnchor: only " + std::to_string(anchors) + " of " +
+                     std::to_string(modules) + " modules carry one");
+
+  const bool wave = std::any_of(pack.bonus.begin(), pack.bonus.end(),
+                                [](const BonusSpec& b) { return b.waveDefence; });
+  const bool chest = std::any_of(pack.bonus.begin(), pack.bonus.end(),
+                                 [](const BonusSpec& b) { return !b.waveDefence; });
+  if (!wave) errors.push_back("levels/bonus.json: maps: no map with waveDefence true");
+  if (!chest) errors.push_back("levels/bonus.json: maps: no chest track (waveDefence false)");
+  if (chest && pack.finalBonus.name.empty())
+    errors.push_back("levels/bonus.json: finalBonus: the chest tracks need one");
+}
+
+}  // namespace ml::content
