@@ -1,0 +1,88 @@
+#pragma once
+// The desktop front end: an SDL2 window with an OpenGL ES 3.0 context.
+//   Options       window size, frame cap, vsync, font, and the screenshot run (--frames N)
+//   ParseOption   reads one command-line flag into Options (for app/main.cpp)
+//   Run           opens the window, builds the game, runs the frame loop; the process exit code
+//   DesktopApp    the same pieces one at a time (benchmarks and tests drive frames themselves)
+// Frame: SDL events -> Input (pointer, screen size) -> Input::BeginFrame -> Scene::Frame ->
+// 3D -> UI -> overlay -> swap. Escape or closing the window quits; minimising pauses the scene.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/desktop/Image.h"
+#include "platform/scene.h"
+
+namespace ml::desktop {
+
+struct Options {
+  int width = 540, height = 960;  // window size in screen coordinates
+  int fps = 0;                    // frame cap, 0 for none
+  std::string screenshot;         // PNG written from the last frame of a `frames` run
+  int frames = 0;                 // quit after this many frames (1 when only a screenshot is asked)
+  bool vsync = true;
+  std::string fontPath;           // empty: DejaVu Sans Bold from the system
+};
+
+/// Reads one desktop flag: "--window WxH", "--fps N", "--screenshot FILE", "--frames N",
+/// "--no-vsync", "--font FILE". Returns how many arguments it used from `flag` on (1 or 2),
+/// 0 when `flag` is not a desktop flag, or -1 with `error` set when its value is bad.
+/// `value` is the argument after `flag` (empty when there is none).
+int ParseOption(Options& options, std::string_view flag, std::string_view value,
+                std::string* error);
+
+/// Opens the window, calls `build(scene)` once the GL context and screen size are known (the
+/// game is built there), then runs the loop until quit (or until `frames` frames when asked,
+/// saving the last frame as PNG when a screenshot is asked). Returns the process exit code:
+/// 0, 1 when no window or context could be made, 2 when the screenshot could not be saved.
+int Run(const Options& options, Scene& scene, const std::function<void(Scene&)>& build);
+
+struct FrameStats {
+  double frameMs = 0;   // start of one frame to the start of the next, smoothed
+  double sceneMs = 0;   // Scene::Frame
+  double renderMs = 0;  // 3D, UI and swap
+  int drawCalls = 0;    // 3D and UI
+  int instances = 0;    // mesh instances drawn
+  int particles = 0;
+  int culled = 0;
+  size_t objects = 0;   // objects in the scene
+};
+
+class DesktopApp {
+ public:
+  DesktopApp();
+  ~DesktopApp();
+  DesktopApp(const DesktopApp&) = delete;
+  DesktopApp& operator=(const DesktopApp&) = delete;
+
+  /// Creates the window and the GL ES 3.0 context, loads GL, sets Input's screen size. False,
+  /// with `error` naming what failed, when there is no video device or no such context.
+  bool Open(const Options& options, std::string* error);
+  /// Frees GL objects, the context and the window. Safe to call twice.
+  void Close();
+  /// Handles pending SDL events; false once the app should quit.
+  bool PumpEvents(Scene& scene);
+  /// One frame of `dt` seconds: Input::BeginFrame, Scene::Frame, draw, swap. With `capture`,
+  /// the finished frame is read back into it before the swap.
+  void Frame(Scene& scene, float dt, ImageRGBA* capture = nullptr);
+  /// Waits for the GPU after every frame (honest timings on a software renderer).
+  void SetFinishEachFrame(bool on) { finishEachFrame_ = on; }
+  void SetOverlay(bool on) { overlay_ = on; }
+  bool overlay() const { return overlay_; }
+  bool minimized() const { return minimized_; }
+  int drawableWidth() const { return drawableW_; }
+  int drawableHeight() const { return drawableH_; }
+  const FrameStats& stats() const { return stats_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  FrameStats stats_;
+  int drawableW_ = 0, drawableH_ = 0;
+  bool overlay_ = false, minimized_ = false, finishEachFrame_ = false;
+  std::chrono::steady_clock::time_point lastFrameStart_{};
+};
+
+}  // namespace ml::desktop

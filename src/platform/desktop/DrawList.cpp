@@ -1,0 +1,152 @@
+#include "platform/desktop/DrawList.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/ui.h"
+
+namespace ml::desktop {
+
+void DrawList::Clear() {
+  batches.clear();
+  instances.clear();
+  particles.clear();
+  visibleObjects = culledObjects = 0;
+}
+
+InstanceRows ToRows(const Matrix4& m) {
+  // glm is column-major: m[c][r].
+  return {{m[0][0], m[1][0], m[2][0], m[3][0]},
+          {m[0][1], m[1][1], m[2][1], m[3][1]},
+          {m[0][2], m[1][2], m[2][2], m[3][2]}};
+}
+
+namespace {
+Matrix4 LocalMatrix(const Transform& t) {
+  return glm::translate(Matrix4(1.f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+         glm::scale(Matrix4(1.f), t.localScale());
+}
+}  // namespace
+
+const MeshBounds& DrawListBuilder::BoundsOf(const MeshPtr& mesh) {
+  Bounds& b = bounds_[mesh.get()];
+  // A freed mesh's address can come back for a new one: the weak pointer tells them apart.
+  if (b.owner.lock() != mesh || b.version != mesh->version || b.bounds.empty != mesh->positions.empty()) {
+    b.owner = mesh;
+    b.version = mesh->version;
+    b.bounds = ComputeBounds(*mesh);
+  }
+  return b.bounds;
+}
+
+bool DrawListBuilder::Visible(const MeshBounds& b, const Matrix4& world) const {
+  if (!cull_) return true;
+  const Vector3 c = Vector3(world * Vector4(b.center(), 1.f));
+  const float s = std::max({glm::length(Vector3(world[0])), glm::length(Vector3(world[1])),
+                            glm::length(Vector3(world[2]))});
+  const float r = b.radius * s;
+  for (const Vector4& p : planes_)
+    if (p.x * c.x + p.y * c.y + p.z * c.z + p.w < -r) return false;
+  return true;
+}
+
+void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
+  if (!obj.activeInHierarchy()) return;
+  const Matrix4 world = parent * LocalMatrix(obj.transform());
+  for (const auto& c : obj.components()) {
+    if (!c->enabled()) continue;
+    if (const auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) {
+      if (!mr->mesh || !mr->material || mr->mesh->indices.empty() || mr->mesh->positions.empty())
+        continue;
+      if (!Visible(BoundsOf(mr->mesh), world)) {
+        ++out_->culledObjects;
+        continue;
+      }
+      const auto index = static_cast<uint32_t>(rows_.size());
+      rows_.push_back(ToRows(world));
+      owners_.push_back(mr);
+      depths_.push_back(glm::dot(Vector3(world[3]) - eye_, forward_));
+      const bool mirrored = glm::determinant(glm::mat3(world)) < 0.f;
+      items_.push_back({mr->mesh.get(), mr->material.get(), mirrored, mr->material->color.a < 1.f,
+                        index});
+    } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+      // Particles on an interface element are drawn by the UI, in its units.
+      if (!obj.GetComponent<RectTransform>()) ps->GetWorldParticles(out_->particles);
+    }
+  }
+  for (const GameObject* child : obj.transform().children()) Walk(*child, world);
+}
+
+void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const Vector3& eye,
+                            const Vector3& forward, DrawList& out, bool cull) {
+  out.Clear();
+  out_ = &out;
+  items_.clear();
+  rows_.clear();
+  owners_.clear();
+  depths_.clear();
+  eye_ = eye;
+  forward_ = forward;
+  cull_ = cull;
+  // Frustum planes from the view-projection rows (Gribb and Hartmann), normalised.
+  const Matrix4 t = glm::transpose(viewProj);
+  planes_[0] = t[3] + t[0];
+  planes_[1] = t[3] - t[0];
+  planes_[2] = t[3] + t[1];
+  planes_[3] = t[3] - t[1];
+  planes_[4] = t[3] + t[2];
+  planes_[5] = t[3] - t[2];
+  for (Vector4& p : planes_) {
+    const float len = glm::length(Vector3(p));
+    if (len > 0.f) p /= len;
+  }
+
+  for (const GameObject* root : scene.roots()) Walk(*root, Matrix4(1.f));
+
+  // Opaque before transparent; within each, by mesh, then material, then facing.
+  std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+    if (a.transparent != b.transparent) return b.transparent;
+    if (a.mesh != b.mesh) return std::less<const Mesh*>()(a.mesh, b.mesh);
+    if (a.material != b.material) return std::less<const Material*>()(a.material, b.material);
+    if (a.mirrored != b.mirrored) return b.mirrored;
+    return a.source < b.source;
+  });
+  out.instances.reserve(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const Item& it = items_[i];
+    const bool same = !out.batches.empty() && i > 0 && items_[i - 1].mesh == it.mesh &&
+                      items_[i - 1].material == it.material && items_[i - 1].mirrored == it.mirrored &&
+                      items_[i - 1].transparent == it.transparent;
+    if (!same) {
+      DrawBatch b;
+      b.mesh = owners_[it.source]->mesh;
+      b.material = owners_[it.source]->material;
+      b.mirrored = it.mirrored;
+      b.transparent = it.transparent;
+      b.first = static_cast<uint32_t>(out.instances.size());
+      b.depth = depths_[it.source];
+      out.batches.push_back(std::move(b));
+    }
+    DrawBatch& b = out.batches.back();
+    b.depth = std::min(b.depth, depths_[it.source]);
+    ++b.count;
+    out.instances.push_back(rows_[it.source]);
+  }
+  out.visibleObjects = static_cast<int>(items_.size());
+
+  // Transparent batches from far to near, so nearer ones blend over farther ones.
+  auto firstTransparent = std::find_if(out.batches.begin(), out.batches.end(),
+                                       [](const DrawBatch& b) { return b.transparent; });
+  std::stable_sort(firstTransparent, out.batches.end(),
+                   [](const DrawBatch& a, const DrawBatch& b) { return a.depth > b.depth; });
+
+  // Forget bounds of meshes that are gone, now and then.
+  if (++sweep_ >= 600) {
+    sweep_ = 0;
+    std::erase_if(bounds_, [](const auto& kv) { return kv.second.owner.expired(); });
+  }
+  out_ = nullptr;
+}
+
+}  // namespace ml::desktop

@@ -1,0 +1,81 @@
+#pragma once
+// What one frame draws, gathered from the scene on the CPU (no GL here, so it can be tested).
+//   InstanceRows     one instance's model matrix as three rows (affine)
+//   DrawBatch        a run of instances sharing mesh, material and facing: one instanced draw
+//   DrawList         the frame's batches, instance data and world-space particles
+//   DrawListBuilder  walks the active objects once, culls against the view frustum, groups by
+//                    mesh and material; keeps per-mesh bounds between frames
+// Materials are shared: a batch reads the material's colour when it is drawn, never a copy.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/mesh.h"
+#include "platform/particles.h"
+#include "platform/render.h"
+
+namespace ml::desktop {
+
+struct InstanceRows {
+  Vector4 row0, row1, row2;  // world = (dot(row0, p), dot(row1, p), dot(row2, p)) for p = (x, y, z, 1)
+};
+
+struct DrawBatch {
+  MeshPtr mesh;
+  MaterialPtr material;
+  bool mirrored = false;     // negative determinant: faces wind the other way on screen
+  bool transparent = false;  // material alpha below 1: blended after the opaque batches
+  uint32_t first = 0, count = 0;  // range in DrawList::instances
+  float depth = 0;  // nearest instance's distance along the view (sorts transparent batches)
+};
+
+struct DrawList {
+  std::vector<DrawBatch> batches;  // opaque first, then transparent from far to near
+  std::vector<InstanceRows> instances;
+  std::vector<WorldParticle> particles;
+  int visibleObjects = 0;  // mesh renderers drawn
+  int culledObjects = 0;   // mesh renderers outside the view
+  void Clear();
+};
+
+/// Matrix rows of an affine transform.
+InstanceRows ToRows(const Matrix4& m);
+
+class DrawListBuilder {
+ public:
+  /// Rebuilds `out` from the scene's active, enabled MeshRenderers with a mesh and a material
+  /// and the live particles of its ParticleSystems. Renderers outside `viewProj`'s frustum are
+  /// left out unless `cull` is false; `eye` and `forward` order the transparent batches.
+  void Build(const Scene& scene, const Matrix4& viewProj, const Vector3& eye, const Vector3& forward,
+             DrawList& out, bool cull = true);
+
+ private:
+  struct Item {
+    const Mesh* mesh;
+    const Material* material;
+    bool mirrored;
+    bool transparent;
+    uint32_t source;  // index into rows_ / owners
+  };
+  struct Bounds {
+    std::weak_ptr<Mesh> owner;
+    uint64_t version = 0;
+    MeshBounds bounds;
+  };
+  void Walk(const GameObject& obj, const Matrix4& parent);
+  const MeshBounds& BoundsOf(const MeshPtr& mesh);
+  bool Visible(const MeshBounds& b, const Matrix4& world) const;
+
+  std::unordered_map<const Mesh*, Bounds> bounds_;
+  std::vector<Item> items_;
+  std::vector<InstanceRows> rows_;
+  std::vector<const MeshRenderer*> owners_;
+  std::vector<float> depths_;
+  Vector4 planes_[6];
+  Vector3 eye_{0, 0, 0}, forward_{0, 0, 1};
+  bool cull_ = true;
+  DrawList* out_ = nullptr;
+  int sweep_ = 0;
+};
+
+}  // namespace ml::desktop

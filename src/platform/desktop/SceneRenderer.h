@@ -1,0 +1,73 @@
+#pragma once
+// Draws the 3D scene with OpenGL ES 3.0 from the scene's main camera.
+//   SceneRenderer  one instanced draw per DrawBatch (mesh + material + facing), then the
+//                  particles as camera-facing quads in one instanced draw; flat directional
+//                  light with ambient, linear fog, the camera's background as clear colour
+//   RenderStats    what the last frame cost: draw calls, instances, particles, culled objects
+// GL buffers are kept per Mesh and uploaded again when mesh->version changes.
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/desktop/DrawList.h"
+#include "platform/desktop/Shader.h"
+
+namespace ml::desktop {
+
+struct RenderStats {
+  int drawCalls = 0;
+  int instances = 0;
+  int particles = 0;
+  int culled = 0;
+  int meshUploads = 0;
+};
+
+class SceneRenderer {
+ public:
+  SceneRenderer() = default;
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  /// Compiles the shaders and makes the shared buffers; needs a current context with the GL
+  /// functions loaded. False with `error` filled on failure.
+  bool Init(std::string* error);
+  /// Frees every GL object; the context must still be current.
+  void Shutdown();
+  /// Clears and draws `scene` from its "MainCamera" into the bound framebuffer of
+  /// `width` x `height` pixels. Without a camera it clears to the fog colour and draws nothing.
+  void Render(const Scene& scene, int width, int height, RenderStats& stats);
+  /// The draw list of the last Render (for the overlay and tests).
+  const DrawList& lastDrawList() const { return list_; }
+
+ private:
+  struct GpuMesh {
+    std::weak_ptr<Mesh> owner;
+    uint64_t version = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    int lastUsed = 0;
+  };
+  GpuMesh* Upload(const MeshPtr& mesh, RenderStats& stats);
+  void FreeMesh(GpuMesh& m);
+  void DrawParticles(const Matrix4& viewProj, const Transform& cam, RenderStats& stats);
+
+  Program meshProgram_, particleProgram_;
+  struct {
+    GLint viewProj, eye, forward, color, toLight, sunColor, ambient, lit, fogColor, fog;
+  } mu_{};
+  struct {
+    GLint viewProj, right, up, eye, forward, fogColor, fog;
+  } pu_{};
+  std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  GLuint instanceBuffer_ = 0;
+  size_t instanceCapacity_ = 0;
+  GLuint particleVao_ = 0, particleCorners_ = 0, particleBuffer_ = 0;
+  size_t particleCapacity_ = 0;
+  DrawListBuilder builder_;
+  DrawList list_;
+  int frame_ = 0;
+  bool warnedNoCamera_ = false;
+};
+
+}  // namespace ml::desktop
