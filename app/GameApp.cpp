@@ -28,6 +28,10 @@ GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
 GameApp::~GameApp() {
   TearDown();
   PlayerPrefs::Use(nullptr);
+  if (options_.dataDir) {
+    Analytics::SetFile({});
+    Debug::CloseFile();
+  }
 }
 
 void GameApp::Build() {

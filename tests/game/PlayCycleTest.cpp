@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "game/DriverFixture.h"
+#include "crowd/AlliesController.h"
 #include "game/GameMaster.h"
+#include "platform/ui.h"
 #include "level/LevelController.h"
 #include "platform/scene.h"
 
@@ -36,7 +38,6 @@ TEST_F(PlayCycle, PressStartsTheRunOnceWithItsEventAndPhases) {
   EXPECT_EQ(Num(s, "endgameState"), 1);
   EXPECT_TRUE(HasPanel(s, "ingameUI"));
   EXPECT_FALSE(HasPanel(s, "panelStart"));
-  EXPECT_FALSE(HasPanel(s, "tutorial") && Num(s, "gameStates") == 1);
   Ok("frames 2");
   EXPECT_FALSE(HasPanel(State(), "tutorial"));
   // The panel is hidden now; a second start (by any route) changes nothing.

@@ -1,0 +1,129 @@
+// The key-value store on the frame loop: the game writes dozens of values a second and reads
+// more, so a write must cost far less than a frame and reads must never touch the disk.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/log.h"
+#include "platform/store.h"
+
+namespace {
+
+// A store file in a fresh temp folder, removed with it.
+class TempStoreFile {
+ public:
+  TempStoreFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ml_bench_XXXXXX").string();
+    if (mkdtemp(pattern.data())) dir_ = pattern;
+  }
+  ~TempStoreFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path path() const { return dir_ / "prefs.sqlite"; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// About as many keys as a player's store holds after a while.
+void Fill(ml::KeyValueStore& store) {
+  for (int i = 0; i < 150; ++i) store.SetInt("analy_pr_counter" + std::to_string(i), i);
+  store.SetString("mem_map_genlv", "2005,0,1000,2012,2003,0,1001,2007,0,2011,3002");
+}
+
+void BM_SqliteStoreSetIntChanged(benchmark::State& state) {
+  TempStoreFile file;
+  ml::SqliteStore store(file.path());
+  if (!store.persistent()) state.SkipWithError("store file could not be opened");
+  Fill(store);
+  int value = 0;
+  for (auto _ : state) store.SetInt("Current_Coin_Player", ++value);
+}
+BENCHMARK(BM_SqliteStoreSetIntChanged);
+
+// The worst single write over bursts long enough to trigger background checkpoints: the
+// figure a frame budget cares about.
+void BM_SqliteStoreSetIntWorstOfBurst(benchmark::State& state) {
+  TempStoreFile file;
+  ml::SqliteStore store(file.path());
+  if (!store.persistent()) state.SkipWithError("store file could not be opened");
+  Fill(store);
+  using Clock = std::chrono::steady_clock;
+  int value = 0;
+  double worstUs = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      const auto start = Clock::now();
+      store.SetInt("Current_Coin_Player", ++value);
+      worstUs = std::max(
+          worstUs, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+  }
+  state.counters["worst_write_us"] = worstUs;
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_SqliteStoreSetIntWorstOfBurst)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteStoreSetIntUnchanged(benchmark::State& state) {
+  TempStoreFile file;
+  ml::SqliteStore store(file.path());
+  Fill(store);
+  for (auto _ : state) store.SetInt("Current_Coin_Player", 42);
+}
+BENCHMARK(BM_SqliteStoreSetIntUnchanged);
+
+void BM_SqliteStoreSetStringChanged(benchmark::State& state) {
+  TempStoreFile file;
+  ml::SqliteStore store(file.path());
+  Fill(store);
+  std::string army = R"([{"typeEnemy":0,"blood":150,"power":12,"armor":8,"originBlood":150}])";
+  char flip = 'a';
+  for (auto _ : state) {
+    army.back() = (flip = flip == 'a' ? 'b' : 'a');
+    store.SetString("mem_data_enemylv", army);
+  }
+}
+BENCHMARK(BM_SqliteStoreSetStringChanged);
+
+void BM_SqliteStoreGetInt(benchmark::State& state) {
+  TempStoreFile file;
+  ml::SqliteStore store(file.path());
+  Fill(store);
+  store.SetInt("play_level", 12);
+  for (auto _ : state) benchmark::DoNotOptimize(store.GetInt("play_level", 1));
+}
+BENCHMARK(BM_SqliteStoreGetInt);
+
+void BM_SqliteStoreOpen(benchmark::State& state) {
+  TempStoreFile file;
+  { ml::SqliteStore seed(file.path()); Fill(seed); }
+  for (auto _ : state) {
+    ml::SqliteStore store(file.path());
+    benchmark::DoNotOptimize(store.GetInt("analy_pr_counter7", 0));
+  }
+}
+BENCHMARK(BM_SqliteStoreOpen)->Unit(benchmark::kMicrosecond);
+
+void BM_MemoryStoreSetInt(benchmark::State& state) {
+  ml::MemoryStore store;
+  Fill(store);
+  int value = 0;
+  for (auto _ : state) store.SetInt("Current_Coin_Player", ++value);
+}
+BENCHMARK(BM_MemoryStoreSetInt);
+
+void BM_MemoryStoreGetInt(benchmark::State& state) {
+  ml::MemoryStore store;
+  Fill(store);
+  store.SetInt("play_level", 12);
+  for (auto _ : state) benchmark::DoNotOptimize(store.GetInt("play_level", 1));
+}
+BENCHMARK(BM_MemoryStoreGetInt);
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Timed routines: waits in scaled and real time, frames, nesting, and dying with the owner.
+#include <gtest/gtest.h>
+
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "scene_fixture.h"
+
+namespace ml::testing {
+namespace {
+
+// Frames of 1/8 s keep every sum exact, so a wait ends on a known frame.
+constexpr float kDt = 0.125f;
+
+class Runner : public Behaviour<Runner> {
+ public:
+  Log* log = nullptr;
+  int ticks = 0;
+
+  void Add(const std::string& s) { log->push_back(s + "@" + std::to_string(Time::frameCount())); }
+
+  Routine WaitThen(float seconds, std::string tag) {
+    Add(tag + ".begin");
+    co_await Wait(seconds);
+    Add(tag + ".end");
+  }
+  Routine WaitUnscaledThen(float seconds) {
+    co_await WaitUnscaled(seconds);
+    Add("unscaled.end");
+  }
+  Routine EveryFrame() {
+    for (;;) {
+      ++ticks;  // touches the owner after each resume: ASan sees a resume after destruction
+      co_await NextFrame();
+    }
+  }
+  Routine Child(std::string tag, float seconds) {
+    Add(tag + ".begin");
+    if (seconds > 0) co_await Wait(seconds);
+    Add(tag + ".end");
+  }
+  Routine Parent() {
+    Add("parent.begin");
+    co_await Child("a", 0.25f);
+    Add("parent.mid");
+    co_await Child("b", 0.25f);
+    co_await Child("c", 0.f);  // finishes without waiting
+    Add("parent.end");
+  }
+  Routine Grandparent() {
+    co_await Parent();
+    Add("grand.end");
+  }
+  Routine DestroySelf() {
+    co_await NextFrame();
+    Add("destroying");
+    scene().Destroy(gameObject());
+    co_await NextFrame();
+    Add("never");
+  }
+};
+
+class RoutineTest : public SceneTest {
+ protected:
+  RoutineTest() : owner(scene.CreateObject("owner")), runner(owner.AddComponent<Runner>()) {
+    runner.log = &log;
+  }
+  void Step(int n) { Frames(n, kDt); }
+  bool Has(const std::string& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
+
+  GameObject& owner;
+  Runner& runner;
+};
+
+TEST_F(RoutineTest, FirstStepRunsAtStartCoroutine) {
+  runner.StartCoroutine(runner.WaitThen(1.f, "w"));
+  EXPECT_EQ(log, (Log{"w.begin@0"}));
+}
+
+TEST_F(RoutineTest, WaitResumesAfterScaledSeconds) {
+  struct Case {
+    float scale;
+    bool unscaled;
+    std::string end;
+  };
+  const Case cases[] = {{1.f, false, "w.end@8"},
+                        {0.5f, false, "w.end@16"},
+                        {2.f, false, "w.end@4"},
+                        {0.5f, true, "unscaled.end@8"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end + " at scale " + std::to_string(c.scale));
+    Scene s;
+    Runner& r = s.CreateObject("o").AddComponent<Runner>();
+    Log l;
+    r.log = &l;
+    Time::SetTimeScale(c.scale);
+    if (c.unscaled)
+      r.StartCoroutine(r.WaitUnscaledThen(1.f));
+    else
+      r.StartCoroutine(r.WaitThen(1.f, "w"));
+    for (int i = 0; i < 20; ++i) s.Frame(kDt);
+    EXPECT_EQ(l.back(), c.end);
+  }
+}
+
+TEST_F(RoutineTest, NextFrameResumesOnTheFollowingFrame) {
+  runner.StartCoroutine(runner.EveryFrame());
+  EXPECT_EQ(runner.ticks, 1);
+  Step(1);
+  EXPECT_EQ(runner.ticks, 2);
+  Step(5);
+  EXPECT_EQ(runner.ticks, 7);
+}
+
+TEST_F(RoutineTest, RoutineStartedInUpdateWaitsForTheNextFrame) {
+  struct Starter : Behaviour<Starter> {
+    Runner* r = nullptr;
+    bool started = false;
+    void Update() override {
+      if (Time::frameCount() == 3 && !started) {
+        started = true;
+        r->StartCoroutine(r->EveryFrame());
+      }
+    }
+  };
+  owner.AddComponent<Starter>().r = &runner;
+  Step(3);
+  EXPECT_EQ(runner.ticks, 1) << "runs to its first co_await in frame 3, not again in frame 3";
+  Step(1);
+  EXPECT_EQ(runner.ticks, 2);
+}
+
+TEST_F(RoutineTest, NestedRoutinesFinishTheChildFirst) {
+  runner.StartCoroutine(runner.Grandparent());
+  EXPECT_EQ(log, (Log{"parent.begin@0", "a.begin@0"}));
+  Step(6);
+  EXPECT_EQ(log, (Log{"parent.begin@0", "a.begin@0", "a.end@2", "parent.mid@2", "b.begin@2",
+                      "b.end@4", "c.begin@4", "c.end@4",
+                      "parent.end@4", "grand.end@4"}));
+}
+
+TEST_F(RoutineTest, ChildThatNeverWaitsLetsTheParentGoOnAtOnce) {
+  runner.StartCoroutine(runner.Child("solo", 0.f));
+  EXPECT_EQ(log, (Log{"solo.begin@0", "solo.end@0"}));
+  Step(2);
+  EXPECT_EQ(log.size(), 2u);
+  EXPECT_EQ(scene.routines().size(), 0u);
+}
+
+TEST_F(RoutineTest, DestroyingTheOwnerStopsTheRoutine) {
+  runner.StartCoroutine(runner.EveryFrame());
+  runner.StartCoroutine(runner.Parent());
+  Step(1);
+  scene.Destroy(owner);
+  Step(1);  // the owner lives to the end of this frame, so its routines still run in it
+  EXPECT_TRUE(Has("parent.mid@2"));
+  Step(5);  // a resume after this would touch freed memory
+  EXPECT_FALSE(Has("b.end@4"));
+  EXPECT_EQ(scene.routines().size(), 0u);
+}
+
+TEST_F(RoutineTest, DeactivatingTheObjectStopsTheRoutineForGood) {
+  Runner* r = &runner;
+  r->StartCoroutine(r->EveryFrame());
+  Step(2);
+  const int before = r->ticks;
+  owner.SetActive(false);
+  Step(3);
+  EXPECT_EQ(r->ticks, before);
+  owner.SetActive(true);
+  Step(3);
+  EXPECT_EQ(r->ticks, before) << "a stopped routine does not come back on reactivation";
+
+  // Off and on again between two frames: the old routine is still stopped.
+  r->StartCoroutine(r->EveryFrame());
+  Step(1);
+  owner.SetActive(false);
+  owner.SetActive(true);
+  const int toggled = r->ticks;
+  Step(3);
+  EXPECT_EQ(r->ticks, toggled);
+  EXPECT_FALSE(r->StartCoroutine(r->EveryFrame()) == RoutineId{});
+  owner.SetActive(false);
+  EXPECT_EQ(r->StartCoroutine(r->EveryFrame()), RoutineId{}) << "no routines on inactive objects";
+}
+
+TEST_F(RoutineTest, DeactivatingAParentStopsChildRoutines) {
+  GameObject& kid = scene.CreateObject("kid", &owner.transform());
+  Runner& kr = kid.AddComponent<Runner>();
+  kr.log = &log;
+  kr.StartCoroutine(kr.EveryFrame());
+  Step(1);
+  owner.SetActive(false);
+  Step(2);
+  EXPECT_EQ(kr.ticks, 2);
+}
+
+TEST_F(RoutineTest, StopCoroutineAndStopAll) {
+  const RoutineId a = runner.StartCoroutine(runner.WaitThen(0.25f, "a"));
+  runner.StartCoroutine(runner.WaitThen(0.25f, "b"));
+  runner.StopCoroutine(a);
+  Step(3);
+  EXPECT_FALSE(Has("a.end@2"));
+  EXPECT_TRUE(Has("b.end@2"));
+
+  runner.StartCoroutine(runner.WaitThen(0.25f, "c"));
+  runner.StartCoroutine(runner.Parent());
+  runner.StopAllCoroutines();
+  Step(8);
+  EXPECT_FALSE(Has("c.end@5"));
+  EXPECT_FALSE(Has("a.end@5"));
+  EXPECT_EQ(scene.routines().size(), 0u);
+}
+
+TEST_F(RoutineTest, StopAllOnlyStopsThatOwner) {
+  Runner& other = scene.CreateObject("other").AddComponent<Runner>();
+  other.log = &log;
+  other.StartCoroutine(other.EveryFrame());
+  runner.StartCoroutine(runner.EveryFrame());
+  runner.StopAllCoroutines();
+  Step(2);
+  EXPECT_EQ(runner.ticks, 1);
+  EXPECT_EQ(other.ticks, 3);
+}
+
+TEST_F(RoutineTest, RoutineThatDestroysItsOwner) {
+  Ref<GameObject> ref(owner);
+  runner.StartCoroutine(runner.DestroySelf());
+  Step(3);
+  EXPECT_EQ(log, (Log{"destroying@1"}));
+  EXPECT_TRUE(ref.IsGone());
+  EXPECT_EQ(scene.routines().size(), 0u);
+}
+
+}  // namespace
+}  // namespace ml::testing
