@@ -132,6 +132,7 @@ void BuildUI(Scene& s, GameMaster& gm) {
   GameObject& ratingPanel = Panel(s, root, "ratingPanel", dim, true);
   GameObject& closeRating = Button(s, ratingPanel.transform(), "closeRatingPanelBtn", "X",
                                    {0.85f, 0.75f}, {110, 110}, blue);
+  ratingPanel.SetActive(false);  // the menu opens it only on its rating levels
   GameObject& halloween = Panel(s, root, "halloweenGiftPopup", dim, true);
   GameObject& btnSpawnAlly =
       Button(s, root, "btnSpawnAlly", "SPAWN", {0.5f, 0.12f}, {300, 140}, green);

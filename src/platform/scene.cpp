@@ -180,7 +180,8 @@ void Component::SetEnabled(bool e) {
 RoutineId Component::StartCoroutine(Routine routine) {
   if (!gameObject_->activeInHierarchy_) return {};  // an inactive object cannot run routines
   Scene& s = scene();
-  return s.routines_.Start(*this, std::move(routine), s.clock_.time, s.clock_.unscaledTime,
+  return s.routines_.Start(*this, std::move(routine), static_cast<float>(s.clock_.time),
+                           static_cast<float>(s.clock_.unscaledTime),
                            s.clock_.frameCount);
 }
 
@@ -222,39 +223,51 @@ void GameObject::SetTemplateFlag(bool t) {
   for (GameObject* c : transform_.children_) c->SetTemplateFlag(t);
 }
 
-void GameObject::UpdateActiveInHierarchy(bool parentActive) {
+void GameObject::CollectActivationChanges(bool parentActive, std::vector<GameObject*>& flipped) {
   const bool now = parentActive && activeSelf_ && !isTemplate_ && !destroyed_;
-  if (now == activeInHierarchy_) {
-    // Children may still differ (a template flag change), so walk them anyway.
-    for (GameObject* c : transform_.children_) c->UpdateActiveInHierarchy(now);
-    return;
+  if (now != activeInHierarchy_) {
+    activeInHierarchy_ = now;
+    flipped.push_back(this);
   }
-  activeInHierarchy_ = now;
-  if (now) {
-    // Awake everything first (this object, then children), then OnEnable, as on activation.
-    for (size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i].get();
-      if (!activeInHierarchy_) break;  // a callback deactivated us again
-      if (!c->awoken_) {
-        c->awoken_ = true;
-        c->Awake();
+  // Children may differ even when this object did not flip (a template flag change).
+  for (GameObject* c : transform_.children_) c->CollectActivationChanges(now, flipped);
+}
+
+void GameObject::UpdateActiveInHierarchy(bool parentActive) {
+  // The whole subtree flips first, so an Awake or OnEnable sees its children already active.
+  std::vector<GameObject*> flipped;
+  CollectActivationChanges(parentActive, flipped);
+  std::vector<Ref<GameObject>> refs;
+  refs.reserve(flipped.size());
+  for (GameObject* o : flipped) refs.emplace_back(*o);
+  for (size_t k = 0; k < refs.size(); ++k) {
+    GameObject* o = refs[k].get();
+    if (!o) continue;
+    if (o->activeInHierarchy_) {
+      for (size_t i = 0; i < o->components_.size(); ++i) {
+        Component* c = o->components_[i].get();
+        if (!o->activeInHierarchy_) break;  // a callback deactivated us again
+        if (!c->awoken_) {
+          c->awoken_ = true;
+          c->Awake();
+        }
+        if (c->enabled_ && !c->enabledCalled_ && o->activeInHierarchy_) {
+          c->enabledCalled_ = true;
+          c->OnEnable();
+        }
       }
-      if (c->enabled_ && !c->enabledCalled_ && activeInHierarchy_) {
-        c->enabledCalled_ = true;
-        c->OnEnable();
+    } else {
+      for (size_t i = 0; i < o->components_.size(); ++i) {
+        Component* c = o->components_[i].get();
+        // Deactivation ends routines for good, even when the object comes back this frame.
+        if (scene_) scene_->routines_.StopAll(*c);
+        if (c->enabledCalled_ && !o->activeInHierarchy_) {
+          c->enabledCalled_ = false;
+          c->OnDisable();
+        }
       }
     }
-  } else {
-    for (size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i].get();
-      if (c->enabledCalled_) {
-        c->enabledCalled_ = false;
-        c->OnDisable();
-      }
-    }
   }
-  const auto children = transform_.children_;  // callbacks may re-parent
-  for (GameObject* c : children) c->UpdateActiveInHierarchy(activeInHierarchy_);
 }
 
 // ---------------------------------------------------------------- LayerMask
@@ -268,10 +281,11 @@ std::vector<std::string>& LayerNames() {
 }  // namespace
 
 int LayerMask::NameToLayer(std::string_view name) {
+  if (name.empty()) return -1;  // unnamed slots are not layers
   auto& names = LayerNames();
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return static_cast<int>(i);
-  if (name.empty() || names.size() >= 32) return -1;
+  if (names.size() >= 32) return -1;
   names.emplace_back(name);
   return static_cast<int>(names.size() - 1);
 }
@@ -308,9 +322,9 @@ float Time::unscaledDeltaTime() { return Clk().unscaledDeltaTime; }
 float Time::fixedDeltaTime() { return Clk().fixedDeltaTime; }
 float Time::time() {
   auto& c = Clk();
-  return c.inFixed ? c.fixedTime : c.time;
+  return static_cast<float>(c.inFixed ? c.fixedTime : c.time);
 }
-float Time::unscaledTime() { return Clk().unscaledTime; }
+float Time::unscaledTime() { return static_cast<float>(Clk().unscaledTime); }
 float Time::timeScale() { return Clk().timeScale; }
 void Time::SetTimeScale(float s) { Clk().timeScale = std::max(0.f, s); }
 int Time::frameCount() { return Clk().frameCount; }
@@ -563,6 +577,16 @@ void Scene::SetPaused(bool paused) {
       behaviours_[i]->OnApplicationPause(paused);
 }
 
+void Scene::StartPending() {
+  const size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* b = behaviours_[i];
+    if (b->started_ || !b->isActiveAndEnabled()) continue;
+    b->started_ = true;
+    b->Start();
+  }
+}
+
 void Scene::Frame(float dt) {
   Scene* outer = g_current;
   g_current = this;
@@ -578,8 +602,11 @@ void Scene::Frame(float dt) {
   // 0. Pointer events to the user interface (input was latched by the front end).
   UISystem::ProcessInput(*this);
 
+  // Components that are new this frame start before their first fixed step.
+  StartPending();
+
   // 1. Fixed steps: FixedUpdate, then the physics step and its trigger events.
-  while (c.fixedDeltaTime > 0.f && c.fixedTime + c.fixedDeltaTime <= c.time + 1e-6f) {
+  while (c.fixedDeltaTime > 0.f && c.fixedTime + c.fixedDeltaTime <= c.time + 1e-7) {
     c.fixedTime += c.fixedDeltaTime;
     c.inFixed = true;
     const size_t n = behaviours_.size();
@@ -607,7 +634,7 @@ void Scene::Frame(float dt) {
   }
 
   // 3. Routines, 4. tweens.
-  routines_.Tick(c.time, c.unscaledTime, c.frameCount);
+  routines_.Tick(static_cast<float>(c.time), static_cast<float>(c.unscaledTime), c.frameCount);
   tweens_->Tick(c.deltaTime, c.unscaledDeltaTime);
 
   // 5. LateUpdate (the camera rig follows here).

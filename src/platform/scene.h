@@ -260,6 +260,7 @@ class GameObject : public Object {
   friend class Component;
   void Attach(std::unique_ptr<Component> c);
   void UpdateActiveInHierarchy(bool parentActive);
+  void CollectActivationChanges(bool parentActive, std::vector<GameObject*>& flipped);
   void SetTemplateFlag(bool t);
 
   Scene* scene_;
@@ -349,7 +350,8 @@ class Scene {
 
   // Time state (read through Time::).
   struct Clock {
-    float deltaTime = 0, unscaledDeltaTime = 0, time = 0, unscaledTime = 0, fixedTime = 0;
+    float deltaTime = 0, unscaledDeltaTime = 0;
+    double time = 0, unscaledTime = 0, fixedTime = 0;  // sums of many frames: float drifts
     float timeScale = 1, fixedDeltaTime = 0.02f, maximumDeltaTime = 1.f / 3.f;
     int frameCount = 0;
     bool inFixed = false;
@@ -363,6 +365,7 @@ class Scene {
   void Register(Component& c);
   void DestroyNow(GameObject& obj);
   void RunDestruction();
+  void StartPending();
   GameObject& CloneTree(const GameObject& src, Transform* parent, CloneMap& map,
                         std::vector<GameObject*>& created);
   void Activate(GameObject& root);
@@ -376,7 +379,7 @@ class Scene {
   std::vector<Component*> pendingDestroyComponents_;
   struct Delayed {
     Ref<GameObject> obj;
-    float at;
+    double at;
   };
   std::vector<Delayed> delayed_;
   Clock clock_;

@@ -161,7 +161,8 @@ void UISystem::ProcessInput(Scene& scene) {
     t.pressed = Ref<UIEvents>(h);
     t.last = p;
     if (h && h->onPress) h->onPress();
-  } else if (Input::GetMouseButton(0)) {
+  } else if (Input::GetMouseButton(0) || Input::GetMouseButtonUp(0)) {
+    // The finger may move and lift in one frame: that movement is still a drag.
     if (UIEvents* h = t.pressed.get(); h && h->onDrag && p != t.last) h->onDrag(p - t.last);
     t.last = p;
   }

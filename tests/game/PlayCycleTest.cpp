@@ -113,8 +113,10 @@ TEST_F(PlayCycle, RoadLengthFollowsTheTrack) {
       {-1, {{2, 10}, {2, 5}}, (5 / 2) * 12.5f},    // the last module's value stands
   };
   for (const Case& c : cases) {
-    Ok("restart");
     Ok("set play_level_bonus " + std::to_string(c.bonusIndex));
+    Ok("restart");
+    // A wave-defence bonus map starts its run from the menu at once; start from the menu here.
+    GameMaster::Instance->gameStates = GameStates::MENU;
     Scene& scene = *driver.app().scene();
     LevelController& level = *LevelController::Instance;
     level.listCurr.clear();
@@ -132,11 +134,13 @@ TEST_F(PlayCycle, RoadLengthFollowsTheTrack) {
 TEST_F(PlayCycle, ABonusLevelReportsItsOwnPlayEvent) {
   Ok("set play_level 4");
   Ok("set play_level_bonus 0");
-  Ok("restart");
   EventNames();
-  GameMaster::Instance->ClickToStartGame();
+  Ok("restart");
+  // A wave-defence map starts from the menu, a chest track on the press: one event either way.
+  if (Num(State(), "gameStates") != 1) StartRun();
   auto events = EventNames();
-  EXPECT_NE(std::find(events.begin(), events.end(), "level_003_play_bonus"), events.end());
+  EXPECT_EQ(std::count(events.begin(), events.end(), "level_003_play_bonus"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "level_004_play"), 0);
 }
 
 TEST_F(PlayCycle, TheProgressBarFollowsTheFirstMemberUnclamped) {

@@ -68,6 +68,13 @@ class SceneTest : public ::testing::Test {
       if (s.rfind(prefix, 0) == 0) out.push_back(s);
     return out;
   }
+  /// The log without fixed steps, for checks about the frame order only.
+  Log WithoutFixed() const {
+    Log out;
+    for (const auto& s : log)
+      if (s.find(".FixedUpdate") == std::string::npos) out.push_back(s);
+    return out;
+  }
   int Count(const std::string& entry) const {
     return static_cast<int>(std::count(log.begin(), log.end(), entry));
   }

@@ -12,8 +12,8 @@ TEST_F(SceneTest, AwakeAndOnEnableRunAtAddComponentStartBeforeFirstUpdateOnce) {
   Recorder& r = AddRecorder(o, "r");
   EXPECT_EQ(log, (Log{"r.Awake", "r.OnEnable"}));
   Frames(3);
-  EXPECT_EQ(log, (Log{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.Update",
-                               "r.Update"}));
+  EXPECT_EQ(WithoutFixed(), (Log{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.Update",
+                                 "r.Update"}));
   EXPECT_EQ(r.updates, 3);
   EXPECT_EQ(r.lateUpdates, 3);
 }
@@ -27,7 +27,7 @@ TEST_F(SceneTest, InactiveObjectDefersAwakeUntilActivated) {
   o.SetActive(true);
   EXPECT_EQ(log, (Log{"r.Awake", "r.OnEnable"}));
   Frames(1);
-  EXPECT_EQ(log, (Log{"r.Awake", "r.OnEnable", "r.Start", "r.Update"}));
+  EXPECT_EQ(WithoutFixed(), (Log{"r.Awake", "r.OnEnable", "r.Start", "r.Update"}));
 }
 
 TEST_F(SceneTest, StartRunsBeforeTheFirstFixedUpdate) {
@@ -112,7 +112,7 @@ TEST_F(SceneTest, ParentDeactivationDisablesChildrenAndReactivationEnablesThem) 
   log.clear();
   parent.SetActive(true);
   Frames(1);
-  EXPECT_EQ(log, (Log{"p.OnEnable", "c.OnEnable", "p.Update", "c.Update"}))
+  EXPECT_EQ(WithoutFixed(), (Log{"p.OnEnable", "c.OnEnable", "p.Update", "c.Update"}))
       << "no second Awake or Start";
 }
 
@@ -391,7 +391,7 @@ TEST_F(SceneTest, ComponentAddedDuringUpdateStartsNextFrame) {
   Frames(1);
   EXPECT_EQ(log, (Log{"late.Awake", "late.OnEnable"}));
   Frames(1);
-  EXPECT_EQ(log, (Log{"late.Awake", "late.OnEnable", "late.Start", "late.Update"}));
+  EXPECT_EQ(WithoutFixed(), (Log{"late.Awake", "late.OnEnable", "late.Start", "late.Update"}));
 }
 
 TEST(Handles, RefIsGoneWhenTheSlotIsReused) {

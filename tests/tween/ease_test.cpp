@@ -98,15 +98,6 @@ TEST_P(EveryEase, ContinuousIntoItsEndpoints) {
   EXPECT_NEAR(Evaluate(ease(), 1.f - 1e-5f), 1.f, 5e-3f) << EaseName(ease());
 }
 
-TEST_P(EveryEase, InOutIsPointSymmetric) {
-  // Every InOut curve passes through the middle and mirrors itself around it.
-  const std::string name(EaseName(ease()));
-  if (name.rfind("InOut", 0) != 0) GTEST_SKIP();
-  EXPECT_NEAR(Evaluate(ease(), 0.5f), 0.5f, 1e-6f);
-  for (float t : {0.1f, 0.2f, 0.3f, 0.4f})
-    EXPECT_NEAR(Evaluate(ease(), t) + Evaluate(ease(), 1.f - t), 1.f, 1e-5f) << name << " " << t;
-}
-
 TEST_P(EveryEase, NameRoundTrips) {
   const auto back = EaseFromName(EaseName(ease()));
   ASSERT_TRUE(back.has_value());
@@ -117,6 +108,21 @@ INSTANTIATE_TEST_SUITE_P(All, EveryEase, ::testing::Range(0, kEaseCount),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(EaseName(static_cast<Ease>(info.param)));
                          });
+
+TEST(Ease, EveryInOutIsPointSymmetric) {
+  // Every InOut curve passes through the middle and mirrors itself around it.
+  int inOuts = 0;
+  for (int i = 0; i < kEaseCount; ++i) {
+    const Ease e = static_cast<Ease>(i);
+    const std::string name(EaseName(e));
+    if (name.rfind("InOut", 0) != 0) continue;
+    ++inOuts;
+    EXPECT_NEAR(Evaluate(e, 0.5f), 0.5f, 1e-6f) << name;
+    for (float t : {0.1f, 0.2f, 0.3f, 0.4f})
+      EXPECT_NEAR(Evaluate(e, t) + Evaluate(e, 1.f - t), 1.f, 1e-5f) << name << " " << t;
+  }
+  EXPECT_EQ(inOuts, 10) << "the ten Penner families each have an InOut";
+}
 
 TEST(Ease, InAndOutMirrorEachOther) {
   // Out(t) = 1 - In(1 - t) for each family.
