@@ -28,6 +28,8 @@ const char* kUsage =
     "  --fps N               cap the frame rate\n"
     "  --screenshot FILE     save the last frame as PNG after --frames N frames, then quit\n"
     "  --frames N            frames to run before the screenshot\n"
+    "  --no-vsync            do not wait for the display between frames\n"
+    "  --font FILE           TrueType font for texts (default: DejaVu Sans Bold)\n"
     "  --help                this text\n";
 
 bool ParseSize(const char* s, int& w, int& h) {
@@ -48,6 +50,9 @@ int main(int argc, char** argv) {
   long long seed = 0, fps = 0, frames = 0;
   bool hasSeed = false;
   int winW = 540, winH = 960;
+#ifdef ML_HAVE_DESKTOP
+  ml::desktop::Options desktopOptions;
+#endif
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&](const char* what) -> const char* {
@@ -86,6 +91,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "marchlight: --frames needs a positive number\n");
         return 2;
       }
+#ifdef ML_HAVE_DESKTOP
+    } else if (a == "--no-vsync" || a == "--font") {
+      std::string error;
+      const int used = ml::desktop::ParseOption(desktopOptions, a, i + 1 < argc ? argv[i + 1] : "", &error);
+      if (used < 0) {
+        std::fprintf(stderr, "marchlight: %s\n", error.c_str());
+        return 2;
+      }
+      i += used - 1;
+#endif
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -120,7 +135,7 @@ int main(int argc, char** argv) {
   options.screenWidth = winW;
   options.screenHeight = winH;
   ml::GameApp app(std::move(options));
-  ml::desktop::Options d;
+  ml::desktop::Options d = desktopOptions;
   d.width = winW;
   d.height = winH;
   d.fps = static_cast<int>(fps);

@@ -182,6 +182,9 @@ bool DesktopApp::PumpEvents(Scene& scene) {
             Input::SetScreenSize(drawableW_, drawableH_);
             break;
           }
+          case SDL_WINDOWEVENT_FOCUS_LOST:  // the release would go to another window
+            PointerTranslator::Feed(impl_->pointer.Cancel());
+            break;
           case SDL_WINDOWEVENT_MINIMIZED:
             if (!minimized_) scene.SetPaused(true);
             minimized_ = true;
@@ -213,6 +216,9 @@ void DesktopApp::Frame(Scene& scene, float dt, ImageRGBA* capture) {
   // Smoothed over about half a second, so the overlay can be read.
   impl_->smoothFrameMs = impl_->frame <= 2 ? period : impl_->smoothFrameMs * 0.95 + period * 0.05;
 
+  // A relaunch or a test may have set another size; the game must see the real one.
+  if (Input::screenWidth() != drawableW_ || Input::screenHeight() != drawableH_)
+    Input::SetScreenSize(drawableW_, drawableH_);
   Input::BeginFrame();
   scene.Frame(dt);
   const Clock::time_point afterScene = Clock::now();

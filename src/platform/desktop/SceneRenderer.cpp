@@ -1,5 +1,6 @@
 #include "platform/desktop/SceneRenderer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -24,7 +25,9 @@ uniform vec3 u_toLight;
 uniform vec3 u_sunColor;
 uniform vec3 u_ambient;
 uniform float u_lit;
-out vec4 v_color;
+uniform float u_exposure;
+// Flat: one colour per triangle (its last vertex's), so even smooth meshes look faceted.
+flat out vec4 v_color;
 out float v_depth;
 void main() {
   vec4 p = vec4(a_position, 1.0);
@@ -38,7 +41,7 @@ void main() {
   n *= dot(c0, x12) < 0.0 ? -1.0 : 1.0;
   float len = length(n);
   n = len > 0.0 ? n / len : vec3(0.0, 1.0, 0.0);
-  vec3 light = u_ambient + u_sunColor * max(dot(n, u_toLight), 0.0);
+  vec3 light = (u_ambient + u_sunColor * max(dot(n, u_toLight), 0.0)) * u_exposure;
   vec4 albedo = a_color * u_color;
   v_color = vec4(albedo.rgb * mix(vec3(1.0), light, u_lit), albedo.a);
   v_depth = dot(world - u_eye, u_forward);
@@ -48,7 +51,7 @@ void main() {
 
 const char* kMeshFS = R"(#version 300 es
 precision highp float;
-in vec4 v_color;
+flat in vec4 v_color;
 in float v_depth;
 uniform vec3 u_fogColor;
 uniform vec3 u_fog;  // start, end, on
@@ -149,7 +152,7 @@ bool SceneRenderer::Init(std::string* error) {
   mu_ = {m.Uniform("u_viewProj"), m.Uniform("u_eye"),      m.Uniform("u_forward"),
          m.Uniform("u_color"),    m.Uniform("u_toLight"),  m.Uniform("u_sunColor"),
          m.Uniform("u_ambient"),  m.Uniform("u_lit"),      m.Uniform("u_fogColor"),
-         m.Uniform("u_fog")};
+         m.Uniform("u_fog"),      m.Uniform("u_exposure")};
   const Program& p = particleProgram_;
   pu_ = {p.Uniform("u_viewProj"), p.Uniform("u_right"),    p.Uniform("u_up"),
          p.Uniform("u_eye"),      p.Uniform("u_forward"),  p.Uniform("u_fogColor"),
@@ -320,6 +323,9 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
   const Color& amb = RenderSettings::ambientLight;
   glUniform3f(mu_.sunColor, sun.r, sun.g, sun.b);
   glUniform3f(mu_.ambient, amb.r, amb.g, amb.b);
+  // A face square to the sun shows its material's own colour rather than burning out to white.
+  const float brightest = std::max({amb.r + sun.r, amb.g + sun.g, amb.b + sun.b});
+  glUniform1f(mu_.exposure, 1.f / std::max(brightest, 1.f));
   const Color& fc = RenderSettings::fogColor;
   glUniform3f(mu_.fogColor, fc.r, fc.g, fc.b);
   glUniform3f(mu_.fog, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance,

@@ -54,7 +54,7 @@ class SceneRenderer {
 
   Program meshProgram_, particleProgram_;
   struct {
-    GLint viewProj, eye, forward, color, toLight, sunColor, ambient, lit, fogColor, fog;
+    GLint viewProj, eye, forward, color, toLight, sunColor, ambient, lit, fogColor, fog, exposure;
   } mu_{};
   struct {
     GLint viewProj, right, up, eye, forward, fogColor, fog;

@@ -25,7 +25,19 @@ PointerAction PointerTranslator::FromFinger(PointerAction::Kind kind, float nx, 
   return {kind, nx * static_cast<float>(drawableW_), (1.f - ny) * static_cast<float>(drawableH_)};
 }
 
+PointerAction PointerTranslator::Cancel() {
+  if (!held()) return {};
+  fingerActive_ = mouseDown_ = false;
+  return {PointerAction::Up, lastX_, lastY_};
+}
+
 PointerAction PointerTranslator::Translate(const SDL_Event& e) {
+  const PointerAction a = TranslateEvent(e);
+  if (a.kind != PointerAction::None) lastX_ = a.x, lastY_ = a.y;
+  return a;
+}
+
+PointerAction PointerTranslator::TranslateEvent(const SDL_Event& e) {
   using K = PointerAction::Kind;
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:

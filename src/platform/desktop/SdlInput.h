@@ -19,14 +19,20 @@ class PointerTranslator {
   void SetSizes(int windowW, int windowH, int drawableW, int drawableH);
   /// What `e` does to the pointer.
   PointerAction Translate(const SDL_Event& e);
+  /// Lifts a held pointer (the window lost focus and will not see the release); None when
+  /// nothing is held.
+  PointerAction Cancel();
   /// Sends an action to Input (FeedDown / FeedMove / FeedUp).
   static void Feed(const PointerAction& a);
   bool fingerDown() const { return fingerActive_; }
+  bool held() const { return fingerActive_ || mouseDown_; }
 
  private:
+  PointerAction TranslateEvent(const SDL_Event& e);
   PointerAction FromWindow(PointerAction::Kind kind, int x, int y) const;
   PointerAction FromFinger(PointerAction::Kind kind, float nx, float ny) const;
   int windowW_ = 1, windowH_ = 1, drawableW_ = 1, drawableH_ = 1;
+  float lastX_ = 0, lastY_ = 0;  // drawable pixels of the last action
   SDL_FingerID finger_ = 0;
   bool fingerActive_ = false;
   bool mouseDown_ = false;

@@ -7,6 +7,7 @@
 
 #include "platform/desktop/Image.h"
 #include "platform/log.h"
+#include "platform/resources.h"
 
 namespace ml::desktop {
 
@@ -81,14 +82,13 @@ constexpr float kDefaultRounded = 24.f;  // corner radius of "#rounded", referen
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.f + 0.5f); }
 
+// A resource path ("Images/...", extension optional) below assets/, or a file given whole.
 std::string ResolveSpritePath(const std::string& sprite) {
-  namespace fs = std::filesystem;
+  if (auto found = Resources::Find(sprite)) return found->string();
   std::error_code ec;
-  const fs::path given(sprite);
-  if (given.is_absolute()) return sprite;
-  fs::path p = fs::path(ML_ASSETS_DIR) / given;
-  if (!p.has_extension()) p += ".png";
-  return p.string();
+  if (std::filesystem::path(sprite).is_absolute() && std::filesystem::is_regular_file(sprite, ec))
+    return sprite;
+  return {};
 }
 
 }  // namespace
@@ -196,12 +196,20 @@ bool UiRenderer::Init(const std::string& fontPath, std::string* error) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED,
                GL_UNSIGNED_BYTE, nullptr);
 
-  const std::string path = FindSystemFont(fontPath);
-  if (path.empty())
-    Debug::LogWarning("ui: no font found (install fonts-dejavu-core or give a font); texts are not drawn");
-  else
-    font_.Load(path);
+  LoadFont(fontPath);
   return gl::CheckErrors("ui renderer init") == 0;
+}
+
+bool UiRenderer::LoadFont(const std::string& fontPath) {
+  const std::string path = FindSystemFont(fontPath);
+  if (path.empty()) {
+    Debug::LogWarning("ui: no font found (install fonts-dejavu-core or give --font FILE); texts are not drawn");
+    return false;
+  }
+  if (font_.Load(path)) return true;
+  // A configured font that cannot be read falls back to the system's.
+  const std::string fallback = FindSystemFont("");
+  return !fontPath.empty() && !fallback.empty() && fallback != path && font_.Load(fallback);
 }
 
 void UiRenderer::Shutdown() {
@@ -224,7 +232,13 @@ GLuint UiRenderer::SpriteTexture(const std::string& sprite) {
   if (!added) return t.ok ? t.id : 0;
   ImageRGBA img;
   std::string error;
-  if (!LoadPng(ResolveSpritePath(sprite), img, &error)) {
+  const std::string path = ResolveSpritePath(sprite);
+  if (path.empty()) {
+    Debug::LogWarning("ui: sprite '", sprite, "' not found in ", Resources::Root().string(),
+                      "; drawn as a plain rect");
+    return 0;
+  }
+  if (!LoadPng(path, img, &error)) {
     Debug::LogWarning("ui: sprite '", sprite, "' not loaded (", error, "); drawn as a plain rect");
     return 0;
   }
@@ -248,11 +262,10 @@ GLuint UiRenderer::SpriteTexture(const std::string& sprite) {
 }
 
 void UiRenderer::AddQuad(const Rect& full, const ImageQuad& q, const Color& c, float mode,
-                         float param, GLuint texture) {
-  if (batches_.empty() || (mode == 1.f && batches_.back().texture != texture)) {
-    const GLuint tex = mode == 1.f ? texture : (batches_.empty() ? white_ : batches_.back().texture);
-    batches_.push_back({tex, static_cast<GLint>(vertices_.size()), 0});
-  }
+                         float param, const std::string* sprite) {
+  // Quads without a picture ignore the bound one, so they join whatever batch is open.
+  if (batches_.empty() || (sprite && batches_.back().sprite != *sprite))
+    batches_.push_back({sprite ? *sprite : std::string(), static_cast<GLint>(vertices_.size()), 0});
   const float cx = full.x + full.width * 0.5f, cy = full.y + full.height * 0.5f;
   const float hw = full.width * 0.5f, hh = full.height * 0.5f;
   const uint8_t rgba[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
@@ -277,26 +290,22 @@ void UiRenderer::AddImage(const Image& img, const Rect& r, float alpha, float ca
   const SpriteShape shape = ParseSprite(img.sprite);
   switch (shape.kind) {
     case SpriteKind::Plain:
-      AddQuad(r, q, c, 0.f, 0.f, 0);
+      AddQuad(r, q, c, 0.f, 0.f);
       break;
-    case SpriteKind::Texture:
-      if (GLuint tex = SpriteTexture(img.sprite)) {
-        AddQuad(r, q, c, 1.f, 0.f, tex);
-      } else {
-        AddQuad(r, q, c, 0.f, 0.f, 0);
-      }
+    case SpriteKind::Texture:  // a picture that fails to load draws with the white texture
+      AddQuad(r, q, c, 1.f, 0.f, &img.sprite);
       break;
     case SpriteKind::Circle:
-      AddQuad(r, q, c, 3.f, 0.f, 0);
+      AddQuad(r, q, c, 3.f, 0.f);
       break;
     case SpriteKind::Ring:
-      AddQuad(r, q, c, 4.f, shape.param * canvasScale, 0);
+      AddQuad(r, q, c, 4.f, shape.param * canvasScale);
       break;
     case SpriteKind::Rounded:
-      AddQuad(r, q, c, 5.f, shape.param * canvasScale, 0);
+      AddQuad(r, q, c, 5.f, shape.param * canvasScale);
       break;
     case SpriteKind::Pill:
-      AddQuad(r, q, c, 5.f, std::min(r.width, r.height) * 0.5f, 0);
+      AddQuad(r, q, c, 5.f, std::min(r.width, r.height) * 0.5f);
       break;
   }
 }
@@ -306,7 +315,7 @@ void UiRenderer::AddGlyphs(const TextLayout& layout, const Color& c) {
     ImageQuad q;
     q.rect = {g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0};
     q.u0 = g.u0, q.v0 = g.v0, q.u1 = g.u1, q.v1 = g.v1;
-    AddQuad(q.rect, q, c, 2.f, 0.f, 0);
+    AddQuad(q.rect, q, c, 2.f, 0.f);
   }
 }
 
@@ -340,49 +349,63 @@ void UiRenderer::AddParticles(const ParticleSystem& ps, const Rect& r, float alp
     q.rect = {x - half, y - half, half * 2.f, half * 2.f};
     const Color c{p.color.r * tint.r, p.color.g * tint.g, p.color.b * tint.b,
                   p.color.a * tint.a * alpha};
-    if (c.a > 0.f) AddQuad(q.rect, q, c, ps.roundParticles ? 3.f : 0.f, 0.f, 0);
+    if (c.a > 0.f) AddQuad(q.rect, q, c, ps.roundParticles ? 3.f : 0.f, 0.f);
   }
 }
 
 void UiRenderer::Walk(const GameObject& obj, float alpha, float scale, float canvasScale,
-                      bool inCanvas) {
+                      bool blocks) {
+  // Mirrors the engine's hit-test walk: every active graphic with a rect under a canvas root,
+  // depth first, scaled by the nearest canvas above it.
   if (!obj.activeInHierarchy()) return;
-  if (const auto* canvas = obj.GetComponent<Canvas>(); canvas && canvas->enabled()) {
-    inCanvas = true;
+  if (const auto* canvas = obj.GetComponent<Canvas>()) {
     canvasScale = canvas->scaleFactor();
     scale = 1.f;
   } else {
     scale *= obj.transform().localScale().y;
   }
-  if (const auto* group = obj.GetComponent<CanvasGroup>(); group && group->enabled())
+  if (const auto* group = obj.GetComponent<CanvasGroup>(); group && group->enabled()) {
     alpha *= group->alpha;
-  if (alpha <= 0.f) return;  // nothing below shows
-  if (inCanvas) {
-    if (const auto* rt = obj.GetComponent<RectTransform>()) {
-      const Rect r = rt->screenRect();
-      for (const auto& c : obj.components()) {
-        if (!c->enabled()) continue;
-        if (const auto* img = dynamic_cast<const Image*>(c.get())) {
-          AddImage(*img, r, alpha, canvasScale);
-        } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
-          AddText(*text, r, alpha, canvasScale * scale);
-        } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
-          AddParticles(*ps, r, alpha, canvasScale * scale);
-        }
+    blocks = blocks && group->blocksRaycasts;
+  }
+  if (const auto* rt = obj.GetComponent<RectTransform>()) {
+    const Rect r = rt->screenRect();
+    const auto* target = obj.GetComponent<Graphic>();
+    bool any = false;
+    const size_t before = vertices_.size();
+    for (const auto& c : obj.components()) {
+      if (!c->enabled()) continue;
+      if (const auto* img = dynamic_cast<const Image*>(c.get())) {
+        any = true;
+        if (alpha > 0.f) AddImage(*img, r, alpha, canvasScale);
+      } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
+        any = true;
+        if (alpha > 0.f) AddText(*text, r, alpha, canvasScale * scale);
+      } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+        if (alpha > 0.f) AddParticles(*ps, r, alpha, canvasScale * scale);
       }
     }
+    if (any)
+      elements_.push_back({&obj, r,
+                           target && target->enabled() && target->raycastTarget && blocks,
+                           vertices_.size() > before});
   }
   for (const GameObject* child : obj.transform().children())
-    Walk(*child, alpha, scale, canvasScale, inCanvas);
+    Walk(*child, alpha, scale, canvasScale, blocks);
 }
 
 void UiRenderer::Render(const Scene& scene, int width, int height, std::string_view overlay,
                         UiStats& stats) {
-  stats = {};
+  Build(scene, width, height, overlay);
+  Draw(width, height, stats);
+}
+
+void UiRenderer::Build(const Scene& scene, int width, int height, std::string_view overlay) {
   vertices_.clear();
   batches_.clear();
+  elements_.clear();
 
-  // Canvases by sorting order, then scene order: the order hit-testing walks them in.
+  // Canvas roots by sorting order, then scene order: the order hit-testing walks them in.
   std::vector<const GameObject*> roots;
   for (const GameObject* r : scene.roots())
     if (r->activeInHierarchy() && r->GetComponentInChildren<Canvas>()) roots.push_back(r);
@@ -391,7 +414,7 @@ void UiRenderer::Render(const Scene& scene, int width, int height, std::string_v
     const auto* cb = b->GetComponent<Canvas>();
     return (ca ? ca->sortingOrder : 0) < (cb ? cb->sortingOrder : 0);
   });
-  for (const GameObject* r : roots) Walk(*r, 1.f, 1.f, 1.f, false);
+  for (const GameObject* r : roots) Walk(*r, 1.f, 1.f, 1.f, true);
 
   if (!overlay.empty() && font_.loaded()) {
     const float px = std::max(14.f, static_cast<float>(height) / 55.f);
@@ -403,11 +426,14 @@ void UiRenderer::Render(const Scene& scene, int width, int height, std::string_v
                     layout_.width + 2 * pad, layout_.lines * lineHeight + 2 * pad};
     ImageQuad q;
     q.rect = back;
-    AddQuad(back, q, {0, 0, 0, 0.6f}, 0.f, 0.f, 0);
+    AddQuad(back, q, {0, 0, 0, 0.6f}, 0.f, 0.f);
     AddGlyphs(layout_, {1, 1, 0.6f, 1});
   }
-  if (vertices_.empty()) return;
+}
 
+void UiRenderer::Draw(int width, int height, UiStats& stats) {
+  stats = {};
+  if (vertices_.empty()) return;
   // Glyphs were rasterised while the quads were built: upload the atlas before drawing.
   if (font_.atlasDirty() && font_.loaded()) {
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
@@ -438,7 +464,8 @@ void UiRenderer::Render(const Scene& scene, int width, int height, std::string_v
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   for (const Batch& b : batches_) {
-    glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : white_);
+    const GLuint tex = b.sprite.empty() ? 0 : SpriteTexture(b.sprite);
+    glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
     glDrawArrays(GL_TRIANGLES, b.first, b.count);
     ++stats.drawCalls;
   }

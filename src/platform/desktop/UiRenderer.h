@@ -1,8 +1,11 @@
 #pragma once
 // Draws the user interface over the 3D scene with OpenGL ES 3.0.
-//   UiRenderer    walks each canvas tree in drawing order (the order hit-testing uses, so what is
-//                 drawn on top is what catches the finger): images, texts and interface particles,
-//                 canvas-group alpha; quads stream into one buffer, one draw per sprite change
+//   UiRenderer    walks each canvas tree in the order the engine's hit-testing walks it
+//                 (UISystem::Raycast), so what is drawn on top is what catches the finger:
+//                 images, texts and interface particles, canvas-group alpha; quads stream into
+//                 one buffer, one draw per sprite change. Build (CPU) and Draw (GL) are apart so
+//                 the layout can be checked without a context.
+//   UiElement     one graphic met by the walk, in drawing order, with its screen rect
 //   ParseSprite   the generated sprite names ("#circle", "#rounded:24", ...; docs/desktop.md)
 //   ImageQuad     the part of an image's rect a fill amount leaves, with its texture coordinates
 #include <string>
@@ -43,6 +46,13 @@ struct UiStats {
   int quads = 0;
 };
 
+struct UiElement {
+  const GameObject* object = nullptr;
+  Rect rect;                    // screen pixels, as RectTransform::screenRect gives it
+  bool catchesPointer = false;  // raycast target, not under a group that lets the pointer through
+  bool drawn = false;           // something of it reached the screen (not fully transparent)
+};
+
 class UiRenderer {
  public:
   UiRenderer() = default;
@@ -54,10 +64,21 @@ class UiRenderer {
   /// are skipped with a logged warning). Needs a current context.
   bool Init(const std::string& fontPath, std::string* error);
   void Shutdown();
-  /// Draws every canvas of `scene` over the bound framebuffer of `width` x `height` pixels,
-  /// then `overlay` (lines of debug text in the top-left corner) when not empty.
+  /// Build then Draw.
   void Render(const Scene& scene, int width, int height, std::string_view overlay, UiStats& stats);
+  /// Lays out every canvas of `scene` for a `width` x `height` pixel screen, then `overlay`
+  /// (lines of debug text in the top-left corner) when not empty. CPU only: needs no context,
+  /// only a font for texts (LoadFont).
+  void Build(const Scene& scene, int width, int height, std::string_view overlay);
+  /// Draws what Build laid out over the bound framebuffer; needs Init.
+  void Draw(int width, int height, UiStats& stats);
+  /// Loads `fontPath`, else a system font; false (texts are skipped) when there is none.
+  bool LoadFont(const std::string& fontPath);
   Font& font() { return font_; }
+  /// The graphics the last Build met, in drawing order (later ones are on top).
+  const std::vector<UiElement>& elements() const { return elements_; }
+  /// Quads the last Build produced.
+  size_t quadCount() const { return vertices_.size() / 6; }
 
  private:
   struct Vertex {
@@ -67,7 +88,7 @@ class UiRenderer {
     float mode, param, fill;
   };
   struct Batch {
-    GLuint texture;
+    std::string sprite;  // empty: no picture (the white texture)
     GLint first;
     GLsizei count;
   };
@@ -75,12 +96,12 @@ class UiRenderer {
     GLuint id = 0;
     bool ok = false;
   };
-  void Walk(const GameObject& obj, float alpha, float scale, float canvasScale, bool inCanvas);
+  void Walk(const GameObject& obj, float alpha, float scale, float canvasScale, bool blocks);
   void AddImage(const Image& img, const Rect& r, float alpha, float canvasScale);
   void AddText(const Text& text, const Rect& r, float alpha, float pixelScale);
   void AddParticles(const ParticleSystem& ps, const Rect& r, float alpha, float canvasScale);
   void AddQuad(const Rect& full, const ImageQuad& q, const Color& c, float mode, float param,
-               GLuint texture);
+               const std::string* sprite = nullptr);
   void AddGlyphs(const TextLayout& layout, const Color& c);
   GLuint SpriteTexture(const std::string& sprite);
 
@@ -91,6 +112,7 @@ class UiRenderer {
   std::vector<Vertex> vertices_;
   std::vector<Batch> batches_;
   std::unordered_map<std::string, Texture> textures_;
+  std::vector<UiElement> elements_;
   Font font_;
   TextLayout layout_;
   bool warnedNoFont_ = false;

@@ -1,0 +1,152 @@
+// The desktop renderer on the frame loop: one whole frame (scene update, draw list, instanced
+// draws, interface, swap) with a crowd of moving boxes at 540 x 960, on whatever GL ES context
+// the machine gives (Mesa's llvmpipe without a GPU, through EGL with SDL_VIDEODRIVER=offscreen).
+// The frame must stay under 16.7 ms for 60 frames a second.
+#ifdef ML_HAVE_DESKTOP
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/desktop/DesktopApp.h"
+#include "platform/desktop/DrawList.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/mesh.h"
+#include "platform/particles.h"
+#include "platform/ui.h"
+
+namespace {
+
+using namespace ml;
+
+// Moves its object along a little loop, so every instance changes every frame.
+class Wander : public Behaviour<Wander> {
+ public:
+  Vector3 origin{0, 0, 0};
+  float phase = 0;
+  void Update() override {
+    const float t = Time::time() * 2.f + phase;
+    transform().SetPosition(origin + Vector3(std::sin(t) * 0.6f, 0, std::cos(t) * 0.6f));
+    transform().SetEulerAngles({0, t * 57.3f, 0});
+  }
+};
+
+struct CrowdScene {
+  Scene scene;
+  // `count` moving objects, each of `parts` meshes (1: a box; 3: body, head, gun as a
+  // character is drawn), on a track with fog, a sky and the menu's few interface elements.
+  CrowdScene(int count, int parts) {
+    GameObject& c = scene.CreateObject("Main Camera");
+    c.SetTag("MainCamera");
+    c.AddComponent<Camera>().backgroundColor = {0.45f, 0.7f, 0.95f, 1};
+    c.transform().SetPosition({0, 14, -14});
+    c.transform().SetEulerAngles({35, 0, 0});
+    auto paint = [](Color col) { return std::make_shared<Material>(Material{"", col, "", false}); };
+    GameObject& ground = scene.CreateObject("Ground");
+    auto& g = ground.AddComponent<MeshRenderer>();
+    g.mesh = std::make_shared<Mesh>(MeshGen::Box({16, 0.4f, 200}));
+    g.material = paint({0.78f, 0.74f, 0.66f, 1});
+    ground.transform().SetPosition({0, -0.2f, 80});
+
+    const MeshPtr box = std::make_shared<Mesh>(MeshGen::Box({0.6f, 1.2f, 0.6f}));
+    const MeshPtr head = std::make_shared<Mesh>(MeshGen::Sphere(0.25f, 8, 6));
+    const MeshPtr gun = std::make_shared<Mesh>(MeshGen::Box({0.1f, 0.1f, 0.6f}));
+    const MaterialPtr ally = paint({0.2f, 0.5f, 1, 1}), skin = paint({1, 0.8f, 0.6f, 1}),
+                      metal = paint({0.2f, 0.2f, 0.25f, 1});
+    for (int i = 0; i < count; ++i) {
+      GameObject& o = scene.CreateObject("Ally");
+      auto& mr = o.AddComponent<MeshRenderer>();
+      mr.mesh = box;
+      mr.material = ally;
+      auto& w = o.AddComponent<Wander>();
+      w.origin = {(i % 20) * 0.75f - 7.f, 0.6f, (i / 20) * 0.9f};
+      w.phase = static_cast<float>(i) * 0.37f;
+      if (parts >= 3) {
+        GameObject& h = scene.CreateObject("Head", &o.transform());
+        h.transform().SetLocalPosition({0, 0.85f, 0});
+        auto& hm = h.AddComponent<MeshRenderer>();
+        hm.mesh = head;
+        hm.material = skin;
+        GameObject& gn = scene.CreateObject("Gun", &o.transform());
+        gn.transform().SetLocalPosition({0.35f, 0.1f, 0.3f});
+        auto& gm = gn.AddComponent<MeshRenderer>();
+        gm.mesh = gun;
+        gm.material = metal;
+      }
+    }
+    GameObject& fx = scene.CreateObject("Fireworks");
+    fx.transform().SetPosition({0, 4, 12});
+    auto& ps = fx.AddComponent<ParticleSystem>();
+    ApplyPreset(ps, ParticlePreset::Firework, {1, 0.5f, 0.9f, 1});
+    ps.looping = true;
+
+    GameObject& canvas = scene.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    canvas.AddComponent<RectTransform>();
+    GameObject& label = scene.CreateObject("levelDisplay", &canvas.transform());
+    auto& rt = label.AddComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = {0.5f, 1};
+    rt.sizeDelta = {600, 100};
+    rt.anchoredPosition = {0, -80};
+    label.AddComponent<Text>().text = "Level 12";
+    GameObject& button = scene.CreateObject("panelStart", &canvas.transform());
+    auto& brt = button.AddComponent<RectTransform>();
+    brt.anchorMin = brt.anchorMax = {0.5f, 0.2f};
+    brt.sizeDelta = {700, 160};
+    auto& img = button.AddComponent<Image>();
+    img.sprite = "#rounded:40";
+    img.color = {0.1f, 0.1f, 0.2f, 0.6f};
+  }
+};
+
+// A whole frame at 540 x 960, waiting for the GPU (glFinish) so the time is what the frame cost.
+void DesktopFrame(benchmark::State& state, int parts) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const bool echo = Debug::SetStderr(false);
+  desktop::DesktopApp app;
+  desktop::Options o;
+  o.vsync = false;
+  std::string error;
+  if (!app.Open(o, &error)) {
+    Debug::SetStderr(echo);
+    state.SkipWithError(("no GL ES 3.0 context: " + error).c_str());
+    return;
+  }
+  app.SetFinishEachFrame(true);
+  CrowdScene crowd(static_cast<int>(state.range(0)), parts);
+  for (int i = 0; i < 10; ++i) app.Frame(crowd.scene, 1.f / 60.f);  // uploads, glyphs
+  for (auto _ : state) app.Frame(crowd.scene, 1.f / 60.f);
+  state.counters["draw_calls"] = app.stats().drawCalls;
+  state.counters["instances"] = app.stats().instances;
+  state.counters["scene_ms"] = app.stats().sceneMs;
+  state.counters["draw_ms"] = app.stats().renderMs;
+  Debug::SetStderr(echo);
+}
+
+void BM_DesktopFrameBoxes(benchmark::State& state) { DesktopFrame(state, 1); }
+BENCHMARK(BM_DesktopFrameBoxes)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_DesktopFrameCharacters(benchmark::State& state) { DesktopFrame(state, 3); }
+BENCHMARK(BM_DesktopFrameCharacters)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The CPU half alone: walking the scene, culling and grouping 300 moving boxes into batches.
+void BM_DrawListBuild(benchmark::State& state) {
+  Input::SetScreenSize(540, 960);
+  CrowdScene crowd(static_cast<int>(state.range(0)), 3);
+  const Camera& cam = *crowd.scene.FindObjectOfType<Camera>();
+  const Matrix4 vp = cam.ProjectionMatrix(540.f / 960.f) * cam.ViewMatrix();
+  desktop::DrawListBuilder builder;
+  desktop::DrawList list;
+  for (auto _ : state) {
+    crowd.scene.Frame(1.f / 60.f);
+    builder.Build(crowd.scene, vp, cam.transform().position(), cam.transform().forward(), list);
+    benchmark::DoNotOptimize(list.instances.data());
+  }
+  state.counters["batches"] = static_cast<double>(list.batches.size());
+}
+BENCHMARK(BM_DrawListBuild)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+#endif  // ML_HAVE_DESKTOP

@@ -1,0 +1,145 @@
+// Procedural meshes: faceted, outward-facing, closed where they should be, and merged parts.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/mesh.h"
+
+namespace ml {
+namespace {
+
+// Volume by the divergence theorem: positive only when every face winds outward, and close to
+// the true volume only when the surface has no holes.
+float SignedVolume(const Mesh& m) {
+  double v = 0;
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const Vector3 a = m.positions[m.indices[i]], b = m.positions[m.indices[i + 1]],
+                  c = m.positions[m.indices[i + 2]];
+    v += glm::dot(a, glm::cross(b, c));
+  }
+  return static_cast<float>(v / 6.0);
+}
+
+struct ShapeCase {
+  std::string name;
+  std::function<Mesh()> make;
+  float volume;     // exact for polyhedra; the smooth solid's for round ones
+  float tolerance;  // relative
+  size_t triangles;
+};
+
+class MeshShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(MeshShapes, FacetedOutwardAndClosed) {
+  const ShapeCase& c = GetParam();
+  const Mesh m = c.make();
+  ASSERT_EQ(m.normals.size(), m.positions.size());
+  ASSERT_EQ(m.indices.size() % 3, 0u);
+  EXPECT_EQ(m.indices.size() / 3, c.triangles);
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const uint32_t ia = m.indices[i], ib = m.indices[i + 1], ic = m.indices[i + 2];
+    ASSERT_LT(std::max({ia, ib, ic}), m.positions.size());
+    const Vector3 winding = glm::normalize(
+        glm::cross(m.positions[ib] - m.positions[ia], m.positions[ic] - m.positions[ia]));
+    // Flat shading: the three corners carry the face's own normal, which the winding agrees with.
+    for (uint32_t k : {ia, ib, ic}) {
+      EXPECT_NEAR(glm::length(m.normals[k]), 1.f, 1e-4f);
+      EXPECT_GT(glm::dot(m.normals[k], winding), 0.999f) << c.name << " triangle " << i / 3;
+    }
+  }
+  const float v = SignedVolume(m);
+  EXPECT_NEAR(v, c.volume, c.volume * c.tolerance) << c.name;
+}
+
+const float kPi = Mathf::PI;
+
+INSTANTIATE_TEST_SUITE_P(
+    Generators, MeshShapes,
+    ::testing::Values(
+        ShapeCase{"Box", [] { return MeshGen::Box({2, 4, 6}); }, 48.f, 1e-5f, 12},
+        // 10 segments: the prism's volume is the inscribed polygon's area times the height.
+        ShapeCase{"Cylinder", [] { return MeshGen::Cylinder(1.f, 2.f, 10); },
+                  2.f * 0.5f * 10 * std::sin(2 * kPi / 10), 1e-4f, 40},
+        ShapeCase{"Cone", [] { return MeshGen::Cone(1.f, 3.f, 10); },
+                  3.f * 0.5f * 10 * std::sin(2 * kPi / 10) / 3.f, 1e-4f, 20},
+        ShapeCase{"Sphere", [] { return MeshGen::Sphere(1.f, 24, 16); }, 4.f / 3.f * kPi, 0.05f,
+                  24 * 16 * 2 - 2 * 24},
+        ShapeCase{"Capsule", [] { return MeshGen::Capsule(0.5f, 3.f, 16, 4); },
+                  kPi * 0.25f * 2.f + 4.f / 3.f * kPi * 0.125f, 0.05f, 16 * (2 * (4 * 2 - 1) + 2)},
+        ShapeCase{"CapsuleShorterThanItsCaps", [] { return MeshGen::Capsule(0.5f, 0.4f, 16, 4); },
+                  4.f / 3.f * kPi * 0.125f, 0.08f, 16 * 2 * (4 * 2 - 1)},
+        ShapeCase{"Torus", [] { return MeshGen::Torus(1.f, 0.25f, 32, 12); },
+                  2.f * kPi * kPi * 1.f * 0.0625f, 0.06f, 32 * 12 * 2},
+        ShapeCase{"SphereBelowMinimumDetail", [] { return MeshGen::Sphere(1.f, 1, 1); },
+                  // clamped to 3 segments and 2 rings: a double pyramid on a triangle
+                  2.f * (0.5f * 3 * std::sin(2 * kPi / 3)) / 3.f, 1e-4f, 6}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(MeshGen, PlaneFacesUpAndSpansItsSize) {
+  const Mesh m = MeshGen::Plane(4, 10);
+  ASSERT_EQ(m.indices.size(), 6u);
+  for (const Vector3& n : m.normals) EXPECT_EQ(n, Vec3::up);
+  const MeshBounds b = ComputeBounds(m);
+  EXPECT_EQ(b.min, Vector3(-2, 0, -5));
+  EXPECT_EQ(b.max, Vector3(2, 0, 5));
+}
+
+TEST(MeshBounds, BoxCornersAndEmptyMesh) {
+  const MeshBounds b = ComputeBounds(MeshGen::Box({2, 4, 6}));
+  EXPECT_FALSE(b.empty);
+  EXPECT_EQ(b.min, Vector3(-1, -2, -3));
+  EXPECT_EQ(b.max, Vector3(1, 2, 3));
+  EXPECT_NEAR(b.radius, std::sqrt(1.f + 4.f + 9.f), 1e-5f);
+  EXPECT_TRUE(ComputeBounds(Mesh{}).empty);
+}
+
+TEST(MeshBuilder, MergesPartsWithTheirPosesAndColours) {
+  const Mesh box = MeshGen::Box();
+  MeshBuilder b;
+  b.Add(box, Vector3(0, 1, 0));                                  // white
+  b.Add(box, Vector3(5, 0, 0), Vec3::zero, {2, 2, 2}, {1, 0, 0, 1});  // red, twice the size
+  EXPECT_EQ(b.partCount(), 2);
+  const Mesh m = b.Build("Two");
+  ASSERT_EQ(m.positions.size(), 48u);
+  ASSERT_EQ(m.colors.size(), 48u);
+  ASSERT_EQ(m.indices.size(), 72u);
+  EXPECT_EQ(m.name, "Two");
+  EXPECT_EQ(m.colors[0], (Color{1, 1, 1, 1}));
+  EXPECT_EQ(m.colors[24], (Color{1, 0, 0, 1}));
+  for (size_t i = 36; i < 72; ++i) EXPECT_GE(m.indices[i], 24u);  // second part's own vertices
+  EXPECT_NEAR(SignedVolume(m), 1.f + 8.f, 1e-4f);
+  const MeshBounds bounds = ComputeBounds(m);
+  EXPECT_EQ(bounds.min, Vector3(-0.5f, -1, -1));
+  EXPECT_EQ(bounds.max, Vector3(6, 1.5f, 1));
+  EXPECT_GT(m.version, 0u);  // renderers see a new mesh
+  EXPECT_EQ(b.partCount(), 0);
+  EXPECT_TRUE(b.mesh().positions.empty());
+}
+
+TEST(MeshBuilder, MirroredPartStaysOutward) {
+  MeshBuilder b;
+  b.Add(MeshGen::Cone(0.5f, 1.f, 8), glm::scale(Matrix4(1.f), Vector3(-1, 1, 1)));
+  const Mesh m = b.Build("Mirrored");
+  EXPECT_GT(SignedVolume(m), 0.f);
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const Vector3 a = m.positions[m.indices[i]], bb = m.positions[m.indices[i + 1]],
+                  c = m.positions[m.indices[i + 2]];
+    EXPECT_GT(glm::dot(glm::normalize(glm::cross(bb - a, c - a)), m.normals[m.indices[i]]), 0.999f);
+  }
+}
+
+TEST(MeshBuilder, NonUniformScaleKeepsNormalsPerpendicular) {
+  MeshBuilder b;
+  b.Add(MeshGen::Sphere(0.5f, 8, 6), Vec3::zero, {0, 0, 30}, {3, 1, 1});
+  const Mesh m = b.Build("Squashed");
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const Vector3 a = m.positions[m.indices[i]], bb = m.positions[m.indices[i + 1]];
+    EXPECT_NEAR(glm::dot(glm::normalize(bb - a), m.normals[m.indices[i]]), 0.f, 1e-4f);
+  }
+}
+
+}  // namespace
+}  // namespace ml
