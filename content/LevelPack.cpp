@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
 
 #include "platform/resources.h"
 
 namespace ml::content {
 
 namespace {
+
+constexpr float kLenghtBox = 6.25f;  // LevelController::lenghtBox of the scene
 
 // Reads the fields of one file, naming each fault by file and field path.
 class Reader {
@@ -101,6 +105,15 @@ class Reader {
     return &v->AsArray();
   }
 
+  /// Names every member of `obj` that is not in `known`: a misspelt field would otherwise
+  /// fall back to its default without a word.
+  void OnlyKnown(const JsonValue& obj, const std::string& path,
+                 std::initializer_list<std::string_view> known) {
+    for (const auto& [name, value] : obj.AsObject())
+      if (std::find(known.begin(), known.end(), name) == known.end())
+        Error(Join(path, name), "unknown field");
+  }
+
   static std::string Join(const std::string& path, const std::string& name) {
     return path.empty() ? name : path + "." + name;
   }
@@ -119,6 +132,121 @@ constexpr const char* kItemKinds[] = {"neutral", "boostPad",       "jumpPad",
                                       "coin",    "obstacle",       "trapButton",
                                       "gunman",  "firingPosition", "chest"};
 
+// The scene-set fields each obstacle class (and the trap button) takes from the data.
+enum class FieldType { Bool, Number, Whole, Axis };
+struct FieldRule {
+  const char* name;
+  FieldType type;
+  const char* requiredWhen;  // nullptr: optional; "": always; else while that bool is true
+};
+struct ClassRule {
+  const char* className;
+  std::vector<FieldRule> fields;
+};
+
+const std::vector<ClassRule>& ObstacleClasses() {
+  using T = FieldType;
+  static const std::vector<ClassRule> rules = {
+      {"Obstacle1_MovingLongBox", {{"moving", T::Bool, nullptr}, {"movingTime", T::Number, "moving"}}},
+      {"Obstacle1_MovingPanel",
+       {{"horizontalMove", T::Bool, nullptr},
+        {"verticalMovingTime", T::Number, nullptr},
+        {"movingFromLeft", T::Bool, nullptr},
+        {"movingFromTop", T::Bool, nullptr}}},
+      {"Obstacle2_MobileSphere", {{"initOnAir", T::Bool, nullptr}}},
+      {"Obstacle3_ImmobileSphere", {}},
+      {"Obstacle4_Springs_Bounce", {}},
+      {"Obstacle5_Saw_GoAround", {}},
+      {"Obstacle5_Saw_Horizontal_Movement",
+       {{"moving", T::Bool, nullptr},
+        {"moveFromLeft", T::Bool, nullptr},
+        {"movementRange", T::Number, "moving"}}},
+      {"Obstacle5_Saw_ManualTrigger", {}},
+      {"Obstacle8_SlamHammer", {}},
+      {"Obstacle9_Axe", {}},
+      {"Obstacle11_SpikeWall_Stab", {{"leftSide", T::Bool, nullptr}, {"movementRange", T::Number, nullptr}}},
+      {"Obstacle12_StabbingSpikes_Stab", {{"stabbing", T::Bool, nullptr}}},
+      {"Obstacle13_SpikePit", {{"movingTime", T::Number, ""}}},
+      {"Obstacle15_SpikeBarrier_Open", {{"startRotateCloclwise", T::Bool, nullptr}}},
+      {"Obstacle15_SpikeBarrier_Spin", {}},
+      {"Obstacle16_RollingSpikeCylinder_Movement",
+       {{"yRange", T::Number, ""},
+        {"zRange", T::Number, ""},
+        {"phaseTime", T::Number, ""},
+        {"stallTime", T::Number, ""}}},
+      {"Obstacle17_FragileObstacle", {}},
+      {"Obstacle19_DualRotatingPendulums", {}},
+      {"Obstacle_SelfSpinner",
+       {{"spinningAxis", T::Axis, nullptr}, {"timePerRound", T::Number, ""}, {"clockwise", T::Bool, nullptr}}},
+      {"Obstacle_XMovement",
+       {{"moving", T::Bool, nullptr},
+        {"movingRange", T::Number, "moving"},
+        {"movingTime", T::Number, "moving"},
+        {"stallTime", T::Number, "moving"}}},
+      {"TriggerButton",
+       {{"trapAnimatorIndex", T::Whole, nullptr}, {"usingScript", T::Bool, nullptr}, {"buttonEnabled", T::Bool, nullptr}}},
+  };
+  return rules;
+}
+
+bool FieldHasType(const JsonValue& v, FieldType type) {
+  switch (type) {
+    case FieldType::Bool:
+      return v.IsBool();
+    case FieldType::Number:
+      return v.IsNumber();
+    case FieldType::Whole:
+      return v.IsNumber() && v.AsDouble() == std::floor(v.AsDouble());
+    case FieldType::Axis: {
+      const std::string& a = v.AsString();
+      return a == "x" || a == "y" || a == "z" ||
+             (v.IsNumber() && (v.AsDouble() == 0 || v.AsDouble() == 1 || v.AsDouble() == 2));
+    }
+  }
+  return false;
+}
+
+const char* TypeName(FieldType type) {
+  switch (type) {
+    case FieldType::Bool:
+      return "true or false";
+    case FieldType::Number:
+      return "a number";
+    case FieldType::Whole:
+      return "a whole number";
+    case FieldType::Axis:
+      return "\"x\", \"y\" or \"z\"";
+  }
+  return "";
+}
+
+void CheckFields(Reader& r, const std::string& ip, const std::string& className,
+                 const JsonValue& fields) {
+  const auto& rules = ObstacleClasses();
+  const auto rule = std::find_if(rules.begin(), rules.end(),
+                                 [&](const ClassRule& c) { return className == c.className; });
+  if (rule == rules.end()) {
+    r.Error(Reader::Join(ip, "class"), "unknown obstacle class \"" + className + "\"");
+    return;
+  }
+  const std::string fp = Reader::Join(ip, "fields");
+  for (const auto& [name, value] : fields.AsObject()) {
+    const auto f = std::find_if(rule->fields.begin(), rule->fields.end(),
+                                [&](const FieldRule& x) { return name == x.name; });
+    if (f == rule->fields.end())
+      r.Error(Reader::Join(fp, name), "not a field of " + className);
+    else if (!FieldHasType(value, f->type))
+      r.Error(Reader::Join(fp, name), std::string("must be ") + TypeName(f->type));
+  }
+  for (const FieldRule& f : rule->fields) {
+    if (!f.requiredWhen || fields.Find(f.name)) continue;
+    if (*f.requiredWhen == '\0' || fields[f.requiredWhen].AsBool())
+      r.Error(Reader::Join(fp, f.name),
+              *f.requiredWhen ? std::string("missing (needed while ") + f.requiredWhen + " is true)"
+                              : std::string("missing"));
+  }
+}
+
 void ReadItems(Reader& r, const JsonValue& obj, const std::string& path,
                std::vector<ItemSpec>& out) {
   const JsonValue::Array* items = r.Array(obj, path, "items", false);
@@ -130,6 +258,7 @@ void ReadItems(Reader& r, const JsonValue& obj, const std::string& path,
       r.Error(ip, "must be an object");
       continue;
     }
+    r.OnlyKnown(it, ip, {"kind", "class", "pos", "fields"});
     ItemSpec spec;
     spec.kind = r.Text(it, ip, "kind", true);
     if (!spec.kind.empty() &&
@@ -143,29 +272,62 @@ void ReadItems(Reader& r, const JsonValue& obj, const std::string& path,
       else
         r.Error(Reader::Join(ip, "fields"), "must be an object");
     }
+    if (spec.kind == "obstacle" && !spec.className.empty())
+      CheckFields(r, ip, spec.className, spec.fields);
+    else if (spec.kind == "trapButton")
+      CheckFields(r, ip, "TriggerButton", spec.fields);
+    else if (spec.kind != "obstacle" && spec.fields.size() > 0)
+      r.Error(Reader::Join(ip, "fields"), "a " + spec.kind + " takes no fields");
+    if (spec.kind != "obstacle" && it.Find("class"))
+      r.Error(Reader::Join(ip, "class"), "only obstacles have a class");
     out.push_back(std::move(spec));
   }
 }
 
-ModuleSpec ReadModule(Reader& r, const JsonValue& m, const std::string& path, Map_item_type type) {
+// Things on a module stand on its ground: within the path's width and the module's length
+// (lenght units of 6.25, centred on the module's origin).
+void CheckOnModule(Reader& r, const std::string& field, const Vector3& p, int lenght) {
+  constexpr float kHalfWidth = 10.f;
+  const float halfLength = kLenghtBox * static_cast<float>(lenght) * 0.5f;
+  if (std::fabs(p.x) > kHalfWidth || std::fabs(p.z) > halfLength)
+    r.Error(field, "[" + FormatFloat7(p.x) + ", " + FormatFloat7(p.y) + ", " + FormatFloat7(p.z) +
+                       "] is off the module (|x| <= " + FormatFloat7(kHalfWidth) +
+                       ", |z| <= " + FormatFloat7(halfLength) + ")");
+}
+
+// `drawn`: a module of the generator's lists, which must say how hard it is. `extra`: the
+// fields a file adds to the module's own.
+ModuleSpec ReadModule(Reader& r, const JsonValue& m, const std::string& path, Map_item_type type,
+                      bool drawn, std::initializer_list<std::string_view> extra = {}) {
+  std::vector<std::string_view> known = {"name",        "lenght",     "hardlevel", "posStart",
+                                         "isOverBegin", "isEmptyEnd", "itemAnchor", "items"};
+  known.insert(known.end(), extra.begin(), extra.end());
+  for (const auto& [name, value] : m.AsObject())
+    if (std::find(known.begin(), known.end(), name) == known.end())
+      r.Error(Reader::Join(path, name), "unknown field");
   ModuleSpec spec;
   spec.type = type;
   spec.name = r.Text(m, path, "name", true);
   spec.lenght = r.Int(m, path, "lenght", 1, 1, 200, true);
-  spec.hardlevel = r.Int(m, path, "hardlevel", 1, 1, 4, type != Map_item_type::Module_empty2);
+  spec.hardlevel = r.Int(m, path, "hardlevel", 1, 1, 4, drawn);
   spec.posStart = r.Int(m, path, "posStart", 2, 0, 40, false);
   spec.isOverBegin = r.Bool(m, path, "isOverBegin", false);
   spec.isEmptyEnd = r.Bool(m, path, "isEmptyEnd", true);
   spec.itemAnchor = r.Vec(m, path, "itemAnchor", false);
   ReadItems(r, m, path, spec.items);
+  if (spec.itemAnchor) CheckOnModule(r, Reader::Join(path, "itemAnchor"), *spec.itemAnchor, spec.lenght);
+  for (size_t i = 0; i < spec.items.size(); ++i)
+    CheckOnModule(r, Reader::Join(path, Reader::At("items", i) + ".pos"), spec.items[i].pos,
+                  spec.lenght);
   return spec;
 }
 
-void ReadModuleList(const char* resource, const char* listName, Map_item_type type,
+void ReadModuleList(const char* resource, const char* listName, Map_item_type type, bool drawn,
                     std::vector<ModuleSpec>& out, std::vector<std::string>& errors) {
   Reader r(std::string(resource) + ".json", errors);
   const std::optional<JsonValue> root = r.Load(resource);
   if (!root) return;
+  r.OnlyKnown(*root, "", {listName});
   const JsonValue::Array* list = r.Array(*root, "", listName, true);
   if (!list) return;
   for (size_t i = 0; i < list->size(); ++i) {
@@ -174,7 +336,7 @@ void ReadModuleList(const char* resource, const char* listName, Map_item_type ty
       r.Error(path, "must be an object");
       continue;
     }
-    out.push_back(ReadModule(r, (*list)[i], path, type));
+    out.push_back(ReadModule(r, (*list)[i], path, type, drawn));
   }
 }
 
@@ -185,19 +347,21 @@ LevelPack LoadLevelPack(std::vector<std::string>& errors) {
   {
     Reader r("levels/start.json", errors);
     if (const std::optional<JsonValue> root = r.Load("levels/start")) {
-      pack.start = ReadModule(r, *root, "", Map_item_type::Module_empty2);
+      pack.start = ReadModule(r, *root, "", Map_item_type::Module_empty2, false, {"type", "code"});
       const std::string type = r.Text(*root, "", "type", true);
       if (!type.empty() && type != "Module_empty2") r.Error("type", "must be \"Module_empty2\"");
       pack.start.code = r.Int(*root, "", "code", 0, -999, 999, true);
     }
   }
-  ReadModuleList("levels/handcrafted", "levels", Map_item_type::Module, pack.handcrafted, errors);
-  ReadModuleList("levels/jump", "modules", Map_item_type::Jumping, pack.jump, errors);
-  ReadModuleList("levels/obstacle", "modules", Map_item_type::Module, pack.obstacle, errors);
-  ReadModuleList("levels/speed", "modules", Map_item_type::Speed, pack.speed, errors);
+  ReadModuleList("levels/handcrafted", "levels", Map_item_type::Module, false, pack.handcrafted,
+                 errors);
+  ReadModuleList("levels/jump", "modules", Map_item_type::Jumping, true, pack.jump, errors);
+  ReadModuleList("levels/obstacle", "modules", Map_item_type::Module, true, pack.obstacle, errors);
+  ReadModuleList("levels/speed", "modules", Map_item_type::Speed, true, pack.speed, errors);
   {
     Reader r("levels/castles.json", errors);
     if (const std::optional<JsonValue> root = r.Load("levels/castles")) {
+      r.OnlyKnown(*root, "", {"castles"});
       if (const JsonValue::Array* list = r.Array(*root, "", "castles", true)) {
         for (size_t i = 0; i < list->size(); ++i) {
           const std::string path = Reader::At("castles", i);
@@ -206,6 +370,7 @@ LevelPack LoadLevelPack(std::vector<std::string>& errors) {
             r.Error(path, "must be an object");
             continue;
           }
+          r.OnlyKnown(c, path, {"name", "rowSizeEnemy", "enemyArea", "bossPos", "gate"});
           CastleSpec spec;
           spec.name = r.Text(c, path, "name", true);
           spec.rowSizeEnemy = r.Int(c, path, "rowSizeEnemy", 7, 1, 20, false);
@@ -220,6 +385,7 @@ LevelPack LoadLevelPack(std::vector<std::string>& errors) {
   {
     Reader r("levels/bonus.json", errors);
     if (const std::optional<JsonValue> root = r.Load("levels/bonus")) {
+      r.OnlyKnown(*root, "", {"maps", "finalBonus"});
       if (const JsonValue::Array* list = r.Array(*root, "", "maps", true)) {
         for (size_t i = 0; i < list->size(); ++i) {
           const std::string path = Reader::At("maps", i);
@@ -229,7 +395,8 @@ LevelPack LoadLevelPack(std::vector<std::string>& errors) {
             continue;
           }
           BonusSpec spec;
-          spec.module = ReadModule(r, m, path, Map_item_type::Module);
+          spec.module =
+              ReadModule(r, m, path, Map_item_type::Module, false, {"waveDefence", "position"});
           spec.waveDefence = r.Bool(m, path, "waveDefence", false);
           spec.position = r.Vec(m, path, "position", false).value_or(spec.position);
           pack.bonus.push_back(std::move(spec));
@@ -237,6 +404,7 @@ LevelPack LoadLevelPack(std::vector<std::string>& errors) {
       }
       if (const JsonValue* fb = r.Get(*root, "", "finalBonus", true)) {
         if (fb->IsObject()) {
+          r.OnlyKnown(*fb, "finalBonus", {"name", "items"});
           pack.finalBonus.name = r.Text(*fb, "finalBonus", "name", true);
           ReadItems(r, *fb, "finalBonus", pack.finalBonus.items);
         } else {

@@ -1,6 +1,6 @@
 // The army of a level: its sources, the generator, the saved text and the enemy-level catch-up.
 #include <algorithm>
-#include <cstdint>
+#include <cmath>
 
 #include "core/PlayerPrefsUtil.h"
 #include "level/LevelController.h"
@@ -62,6 +62,11 @@ std::string BaseEnemyObj::toString() const {
   return s;
 }
 
+int LevelController::ArmyCount(const JsonValue& v) {
+  if (!v.IsNumber()) return 0;
+  return static_cast<int>(std::clamp(std::nearbyint(v.AsDouble()), -32768.0, 32767.0));
+}
+
 int LevelController::getRequireLvPlayer(int level) {
   if (level <= 30) return static_cast<int>(level / 1.25);
   if (level <= 50) return (9 * level - 279) / 19 + 24;
@@ -115,7 +120,7 @@ bool LevelController::DecodeLevelArmy(std::string_view text) {
     r.armor = Member(v, "armor");
     r.originBlood = r.blood;
     if (name == "enemys") {
-      const int count = static_cast<int16_t>(v["count"].AsInt(0));
+      const int count = ArmyCount(v["count"]);
       for (int i = 0; i < count; ++i) ListEnemys.push_back(r);
     } else if (name == "boss") {
       r.typeEnemy = 1;

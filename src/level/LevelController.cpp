@@ -127,6 +127,19 @@ ItemMapModel* LevelController::Filler() const {
   return ModelOf(prefabStart);
 }
 
+ItemMapModel* LevelController::PickEnd(const std::vector<Ref<ItemMapModel>>& list, SysRandom& g,
+                                       int level) {
+  if (ItemMapModel* e = Pick(list, g)) return e;
+  // Content without a module of the wanted hardness: end on the easiest there is rather than
+  // build no track at all.
+  ++emptyDraws;
+  Debug::LogError("LevelController: no end module of the wanted hardness for level ", level,
+                  "; taking the easiest there is");
+  for (const auto* easiest : {&listEndHard1, &listEndHard2, &listEndHard3, &listEndHard4})
+    if (ItemMapModel* e = Pick(*easiest, g)) return e;
+  return nullptr;
+}
+
 void LevelController::LoadMapifHasGen(int level) {
   listCurr.clear();
   if (level >= 1 && static_cast<int>(mapStart.size()) >= level &&
@@ -159,9 +172,9 @@ void LevelController::GenStartLevel(int level) {
     ItemMapModel* e = nullptr;
     bool hasSpeed = true;
     if (level <= 10) {
-      e = Pick(listEndHard1, g);
+      e = PickEnd(listEndHard1, g, level);
       if (level <= 8) {
-        if (e && IsJumpOrSpeed(*e)) e = Pick(listEndHard1, g);
+        if (e && IsJumpOrSpeed(*e)) e = PickEnd(listEndHard1, g, level);
         hasSpeed = false;
       }
     } else {
@@ -176,17 +189,16 @@ void LevelController::GenStartLevel(int level) {
       }
       if (hard) {
         counter = 0;
-        e = Pick(mid ? listEndHard3 : listEndHard4, g);
+        e = PickEnd(mid ? listEndHard3 : listEndHard4, g, level);
       } else {
         std::vector<Ref<ItemMapModel>> easy = listEndHard1;
         easy.insert(easy.end(), listEndHard2.begin(), listEndHard2.end());
         if (!mid) easy.insert(easy.end(), listEndHard3.begin(), listEndHard3.end());
-        e = Pick(easy, g);
+        e = PickEnd(easy, g, level);
       }
     }
     if (!e) {
-      ++emptyDraws;
-      Debug::LogError("LevelController: no end module to draw for level ", level);
+      Debug::LogError("LevelController: no module at all to end level ", level);
       return;
     }
     GenListMapCurr(level, GetNumitemMap(level), *e, hasSpeed);
@@ -218,10 +230,9 @@ void LevelController::GenSecondLevel(int level) {
       return;
     }
   }
-  e = Pick(level <= 30 ? listEndHard1 : listEndHard2, g);
+  e = PickEnd(level <= 30 ? listEndHard1 : listEndHard2, g, level);
   if (!e) {
-    ++emptyDraws;
-    Debug::LogError("LevelController: no easy end module to draw for level ", level);
+    Debug::LogError("LevelController: no module at all to end level ", level);
     return;
   }
   GenListMapCurr(level, GetNumitemMap(level), *e, level > 8);

@@ -21,6 +21,8 @@
 namespace ml {
 
 class AlliesController;
+class JsonValue;
+class SysRandom;
 
 class LevelController : public Behaviour<LevelController> {
  public:
@@ -132,6 +134,11 @@ class LevelController : public Behaviour<LevelController> {
 
  private:
   ItemMapModel* Filler() const;
+  /// A uniform pick of `list`, or of the easiest non-empty hardness list when it is empty.
+  ItemMapModel* PickEnd(const std::vector<Ref<ItemMapModel>>& list, SysRandom& g, int level);
+  /// A soldier count of an army text as a 16-bit integer: rounded to the nearest (halves to
+  /// even), held to -32768..32767; 0 when it is not a number.
+  static int ArmyCount(const JsonValue& v);
   /// Decodes a saved army text into ListEnemys / alliesInfo; false when it is not one.
   bool DecodeSavedArmy(std::string_view text);
   /// Decodes a level army text ("enemys" / "boss" / "allies"); false when it is not one.

@@ -1,6 +1,5 @@
 // Per-level tracks and armies delivered by the remote configuration, copied into the store.
 #include <charconv>
-#include <cstdint>
 
 #include "level/LevelController.h"
 #include "platform/log.h"
@@ -80,7 +79,7 @@ void LevelController::parInfoArmy(std::string_view jsonString) {
       if (text.size() > 10) text += ',';
       text += '"' + section + "\":{";
       if (section == "enemys")
-        text += "\"count\":" + std::to_string(static_cast<int16_t>(v["count"].AsInt(0))) + ',';
+        text += "\"count\":" + std::to_string(ArmyCount(v["count"])) + ',';
       AppendStats(text, v);
       text += '}';
     }
