@@ -18,6 +18,7 @@
 #include "platform/random.h"
 #include "platform/ui.h"
 #include "level/LevelController.h"
+#include "level/LevelState.h"
 
 namespace ml {
 
@@ -185,6 +186,10 @@ std::string Driver::Execute(const std::string& rawLine) {
     return Find(words[1]);
   }
   if (cmd == "events") return Events();
+  // Outcome hooks of the battle, for tests until the battle itself runs.
+  if (cmd == "win") return LevelWin() ? json::Ok() : json::Error("no level to win");
+  if (cmd == "lose")
+    return LevelLose() ? json::Ok() : json::Error("no battle to lose (no level, or a bonus level)");
   return json::Error("unknown command: " + cmd);
 }
 
@@ -274,6 +279,7 @@ std::string Driver::State() {
   }
   o.Add("panels", json::Array(panels, [](const std::string& s) { return json::Str(s); }));
   o.Add("time", json::Num(Time::time()));
+  for (const auto& [name, value] : LevelStateFields()) o.Add(name, value);
   return json::Ok(o);
 }
 

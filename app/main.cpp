@@ -8,6 +8,7 @@
 
 #include "app/Driver.h"
 #include "app/GameApp.h"
+#include "content/LevelContent.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
@@ -30,6 +31,8 @@ const char* kUsage =
     "  --frames N            frames to run before the screenshot\n"
     "  --no-vsync            do not wait for the display between frames\n"
     "  --font FILE           TrueType font for texts (default: DejaVu Sans Bold)\n"
+    "  --validate-content    check the level data files; faults go to standard error,\n"
+    "                        exit status 0 when there is none, 1 otherwise\n"
     "  --help                this text\n";
 
 bool ParseSize(const char* s, int& w, int& h) {
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
   std::string script, screenshot, dataDir;
   long long seed = 0, fps = 0, frames = 0;
   bool hasSeed = false;
+  bool validateContent = false;
   int winW = 540, winH = 960;
 #ifdef ML_HAVE_DESKTOP
   ml::desktop::Options desktopOptions;
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "marchlight: --frames needs a positive number\n");
         return 2;
       }
+    } else if (a == "--validate-content") {
+      validateContent = true;
 #ifdef ML_HAVE_DESKTOP
     } else if (a == "--no-vsync" || a == "--font") {
       std::string error;
@@ -108,6 +114,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "marchlight: unknown option %s\n%s", a.c_str(), kUsage);
       return 2;
     }
+  }
+
+  if (validateContent) {
+    std::vector<std::string> errors;
+    const bool clean = ml::content::ValidateContent(errors);
+    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    return clean ? 0 : 1;
   }
 
   ml::GameOptions options;
