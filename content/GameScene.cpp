@@ -1,9 +1,13 @@
 #include "content/GameScene.h"
 
+#include "content/Characters.h"
 #include "content/LevelContent.h"
+#include "content/TrackObjects.h"
 #include "battle/EndgameController.h"
 #include "bonus/ThemesController.h"
 #include "crowd/AlliesController.h"
+#include "crowd/AlliesMovement.h"
+#include "crowd/CharactersDeathFX.h"
 #include "crowd/AllyStatus.h"
 #include "economy/PlayerStats.h"
 #include "game/AudioManager.h"
@@ -11,6 +15,7 @@
 #include "game/GameMaster.h"
 #include "game/UIController.h"
 #include "level/LevelController.h"
+#include "platform/particles.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "services/AnalyticCommonParam.h"
@@ -168,15 +173,6 @@ void BuildUI(Scene& s, GameMaster& gm) {
   canvas.SetActive(true);
 }
 
-GameObject& BuildHeroTemplate(Scene& s) {
-  GameObject& hero = s.CreateTemplate("Hero");
-  hero.AddComponent<AllyStatus>();
-  s.CreateObject("Model", &hero.transform());
-  s.CreateObject("Gun", &hero.transform());
-  s.CreateObject("ObstacleHidden", &hero.transform());
-  return hero;
-}
-
 }  // namespace
 
 void BuildGameScene(Scene& s) {
@@ -185,6 +181,7 @@ void BuildGameScene(Scene& s) {
   auto& gm = master.AddComponent<GameMaster>();
   master.AddComponent<ThemesController>();
   master.AddComponent<EndgameController>();
+  master.AddComponent<BloodFXDelayer>();
 
   GameObject& services = s.CreateObject("Services");
   services.AddComponent<PlayerStats>();
@@ -193,6 +190,9 @@ void BuildGameScene(Scene& s) {
   auto& am = audio.AddComponent<AudioManager>();
   for (const char* m : {"Running", "BeforeTheFight", "FinishWinApplause", "FireworksApplause", "FillProgress"})
     am.musics.push_back({m});
+  for (const char* fx : {"Death", "ConnectAllies", "Boost", "Jump", "Explosion", "ButtonTrigger", "KeyUP",
+                         "SurpriseBoxUP", "CoinUP"})
+    am.soundsFX.push_back({fx});
 
   GameObject& camObj = s.CreateObject("Main Camera");
   camObj.SetTag("MainCamera");
@@ -215,8 +215,17 @@ void BuildGameScene(Scene& s) {
   dead.SetTag("Dead Chars Container");
   allies.gameMaster = gm;
   allies.deadCharsContainer = dead;
-  allies.heroPrefab = BuildHeroTemplate(s);
   allies.allyMaterial = std::make_shared<Material>(Material{"Ally", {0.2f, 0.45f, 0.95f, 1}, "", false});
+  const CharacterTemplates characters = BuildCharacters(s, allies.allyMaterial);
+  allies.heroPrefab = characters.hero;
+  auto& movement = crowd.AddComponent<AlliesMovement>();
+  movement.gameMaster = gm;
+  GameObject& warp = s.CreateObject("SpeedWarpFX", &target.transform());
+  warp.transform().SetLocalPosition({0, 3, 12});
+  auto& warpFx = warp.AddComponent<ParticleSystem>();
+  ApplyPreset(warpFx, ParticlePreset::Boost, {0.85f, 0.95f, 1, 0.7f});
+  warp.SetActive(false);
+  movement.speedWarpFX = warp;
   s.Instantiate(*allies.heroPrefab.get(), Vec3::zero, kIdentity, &crowd.transform());
   gm.alliesController = allies;
   camCtrl.alliesController = allies;
@@ -225,6 +234,7 @@ void BuildGameScene(Scene& s) {
   auto& level = levelObj.AddComponent<LevelController>();
   level.alliesController = allies;
   BuildLevelContent(s, level);
+  BuildTrackObjects(s, level, characters);
 
   // The user interface opens the menu on its first frame, after the level is built: it is created last.
   BuildUI(s, gm);

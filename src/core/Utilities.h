@@ -87,6 +87,6 @@ inline constexpr float GUN_FIGHT_CHARGING_DURATION = 0.5f;
 inline constexpr float OBS5_SAW_GO_AROUND_TIME = 5.f;
 inline constexpr float OBS8_RAISING_TIME = 2.f;
 inline constexpr float OBS18_ROTATING_SCYTHE_SLIDE_TIME = 1.f;
-inline constexpr float OBS18_ROTATING_SCYTHE_STALL_TIME = 1.2.f;
+inline constexpr float OBS18_ROTATING_SCYTHE_STALL_TIME = 1.2f;
 
 }  // namespace ml::Utilities

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "crowd/AlliesMovement.h"
 #include "crowd/AllyStatus.h"
 #include "game/GameMaster.h"
 
@@ -39,7 +40,8 @@ void AlliesController::OnCrowdGrowth() {
 }
 
 void AlliesController::UpdateCrowdMembers() {
-  const bool boosting = isBoosting && isBoosting();
+  const AlliesMovement* movement = GetComponent<AlliesMovement>();
+  const bool boosting = movement && movement->Boosting();
   alliesCrowd.clear();
   for (GameObject* child : transform().children()) {
     alliesCrowd.emplace_back(*child);

@@ -37,9 +37,6 @@ class AlliesController : public Behaviour<AlliesController> {
   void UpdateCrowdAnchors();
   void UpdateCrowdCommander();
 
-  /// Whether the crowd is boosting; answered by the steering once it exists.
-  std::function<bool()> isBoosting;
-
  protected:
   bool WantsFrameCalls() const override { return false; }
 

@@ -1,6 +1,9 @@
 #include "economy/PlayerStats.h"
 
+#include <algorithm>
+
 #include "core/PlayerPrefsUtil.h"
+#include "services/AnalyticCommonParam.h"
 
 namespace ml {
 
@@ -16,6 +19,19 @@ void PlayerStats::Awake() {
 void PlayerStats::SaveData() {
   PlayerPrefsUtil::CurrentCoinPlayer = currentCoins;
   PlayerPrefsUtil::CurrentKeyPlayer = currentKeys;
+}
+
+void PlayerStats::AddCoins(int value) {
+  currentCoins += value;
+  AnalyticCommonParam::totalEarnMoney = AnalyticCommonParam::totalEarnMoney + value;
+  SaveData();
+  UpdateCoinDisplay();
+}
+
+void PlayerStats::AddKey() {
+  currentKeys = std::min(currentKeys + 1, 3);
+  SaveData();
+  UpdateDisplay();
 }
 
 void PlayerStats::CostumeUnlock(const std::string& name) {

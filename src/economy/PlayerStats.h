@@ -21,6 +21,11 @@ class PlayerStats : public Behaviour<PlayerStats> {
   }
   void SaveData();
   void UpdateDisplay() {}
+  /// Coins += value, counted as earned, saved at once.
+  void AddCoins(int value);
+  /// One more key, at most 3; saved at once.
+  void AddKey();
+  void UpdateCoinDisplay() {}
   /// Adds a costume to the owned list and makes it the stored worn costume.
   void CostumeUnlock(const std::string& name);
   void EquipCostume(const std::string& itemName, bool deSelect);

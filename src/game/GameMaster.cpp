@@ -5,6 +5,7 @@
 #include "bonus/ThemesController.h"
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/AlliesController.h"
+#include "crowd/HeroEquipment.h"
 #include "game/AudioManager.h"
 #include "game/CameraController.h"
 #include "game/UIController.h"
@@ -50,7 +51,14 @@ void GameMaster::Start() {
   if (UIController* ui = uiController.get())
     UIController::SetPressAction(ui->panelStart.get(), [this] { ClickToStartGame(); });
   AdsHelper::Instance().loadGift4ThisTurn();
-  // The hero's equipment is reset here once the crowd's characters carry it.
+  ResetHeroEquipment();
+}
+
+void GameMaster::ResetHeroEquipment() {
+  AlliesController* allies = alliesController.get();
+  if (!allies || allies->AlliesCrowd().empty()) return;
+  if (GameObject* hero = allies->AlliesCrowd().front().get())
+    if (auto* eq = hero->GetComponent<HeroEquipment>()) eq->ResetData();
 }
 
 void GameMaster::Update() {
@@ -166,6 +174,7 @@ void GameMaster::Reset() {
     if (auto* themes = GetComponent<ThemesController>()) themes->ResetColorPalette();
   if (CameraController* cam = cameraController.get()) cam->Reset();
   if (AlliesController* allies = alliesController.get()) allies->Reset();
+  ResetHeroEquipment();
   setCameraWaitPlay();
 }
 

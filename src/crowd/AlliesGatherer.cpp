@@ -1,0 +1,32 @@
+#include "crowd/AlliesGatherer.h"
+
+#include "core/Utilities.h"
+#include "crowd/AlliesController.h"
+#include "crowd/CrowdHooks.h"
+
+namespace ml {
+
+void AlliesGatherer::OnTriggerEnter(Collider& other) {
+  // A second contact in the same step finds the trigger already switched off.
+  if (!gameObject().activeInHierarchy()) return;
+  Transform* character = other.transform().parent();
+  Transform* crowdT = character ? character->parent() : nullptr;
+  AlliesController* crowd = crowdT ? crowdT->gameObject().GetComponent<AlliesController>() : nullptr;
+  if (!crowd) return;
+  alliesController = crowd;
+  if (GameObject* body = selfStandardCollider.get())
+    body->SetLayer(LayerMask::NameToLayer(Utilities::ALLY_CHARACTER_LAYER));
+  AddSelfToCrowd(*crowd);
+}
+
+void AlliesGatherer::AddSelfToCrowd(AlliesController& crowd) {
+  CrowdHaptics::Pulse(HapticPulse::Light);
+  Transform* neutral = transform().parent();
+  if (!neutral) return;
+  neutral->SetParent(&crowd.transform(), true);
+  crowd.OnCrowdGrowth();
+  CrowdSound::PlayOneShot("ConnectAllies", 0.7f);
+  gameObject().SetActive(false);
+}
+
+}  // namespace ml

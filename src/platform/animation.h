@@ -1,0 +1,150 @@
+#pragma once
+// Character animation: named states with procedural clips, cross-fades and parameters.
+//   AnimationClip    a looping or one-shot pose over time: channels that swing or turn named
+//                    bones (children found by path) and events fired at points of the clip
+//   AnimatorController  shared set of states (name -> clip, speed parameter) and trigger
+//                    transitions; one per kind of character
+//   Animator         component playing one controller on its object: CrossFade, Play, float and
+//                    trigger parameters; poses the bones in its Update
+// Bones are found below the animator's object once, on the first pose; a missing bone is
+// skipped. Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace ml {
+
+/// One bone's motion in a clip, at normalised time u in [0, 1):
+/// euler = baseEuler + swingEuler * sin(2 pi (cycles * u + phase)) + turnEuler * u, and the
+/// same for the local position. The bone's rest pose (read on first use) is added to both.
+struct AnimationChannel {
+  std::string bone;  // path below the animator's object ("Model/ArmL"); "" is the object itself
+  Vector3 baseEuler{0, 0, 0};
+  Vector3 swingEuler{0, 0, 0};
+  Vector3 turnEuler{0, 0, 0};
+  Vector3 basePosition{0, 0, 0};
+  Vector3 swingPosition{0, 0, 0};
+  Vector3 movePosition{0, 0, 0};
+  float cycles = 1.f;
+  float phase = 0.f;
+};
+
+struct AnimationEvent {
+  float normalizedTime = 0;  // 0..1 into the clip
+  std::string function;      // name handed to the animator's event handler
+};
+
+struct AnimationClip {
+  std::string name;
+  float length = 1.f;  // seconds at speed 1
+  bool loop = true;
+  std::vector<AnimationChannel> channels;
+  std::vector<AnimationEvent> events;
+};
+
+/// The states of one kind of character. Shared by every animator made from the same template.
+class AnimatorController {
+ public:
+  struct State {
+    std::string name;
+    AnimationClip clip;
+    std::string speedParameter;  // float parameter multiplying the playback speed, or ""
+  };
+  struct TriggerTransition {
+    std::string trigger;
+    std::string from;  // "" from any state
+    std::string to;
+    float duration = 0.1f;  // seconds of cross-fade
+  };
+
+  /// Adds (or replaces) a state; the first state added is the default.
+  State& AddState(std::string name, AnimationClip clip, std::string speedParameter = {});
+  void AddTriggerTransition(std::string trigger, std::string from, std::string to,
+                            float duration = 0.1f);
+  /// The state of that name, or nullptr.
+  const State* Find(std::string_view name) const;
+  const State* DefaultState() const { return states_.empty() ? nullptr : &states_.front(); }
+  const std::vector<TriggerTransition>& transitions() const { return transitions_; }
+  const std::vector<State>& states() const { return states_; }
+
+ private:
+  std::vector<State> states_;
+  std::vector<TriggerTransition> transitions_;
+};
+
+using AnimatorControllerPtr = std::shared_ptr<const AnimatorController>;
+
+class Animator : public Behaviour<Animator> {
+ public:
+  Animator() = default;
+  /// A copy plays the same controller from the start; its bones are found on its own object.
+  Animator(const Animator& other);
+
+  AnimatorControllerPtr controller;
+  float speed = 1.f;
+  /// Receives the event names of the clips as they are passed.
+  std::function<void(const std::string&)> onEvent;
+
+  /// Fades into `state` over `normalizedTransition` of the target state's length, starting it at
+  /// `normalizedTimeOffset` of its length. An unknown state is logged once and ignored.
+  /// `layer` must be 0 or -1 (one layer).
+  void CrossFade(std::string_view state, float normalizedTransition, int layer = -1,
+                 float normalizedTimeOffset = 0.f);
+  /// Fades over `seconds` of real clip time instead.
+  void CrossFadeInFixedTime(std::string_view state, float seconds, int layer = -1,
+                            float normalizedTimeOffset = 0.f);
+  /// Jumps to `state` at once.
+  void Play(std::string_view state, int layer = -1, float normalizedTime = 0.f);
+  void SetFloat(std::string_view name, float value);
+  float GetFloat(std::string_view name) const;
+  /// Fires the trigger transitions of that name from the current state (consumed at once).
+  void SetTrigger(std::string_view name);
+  void ResetTrigger(std::string_view name) { (void)name; }
+  bool HasState(std::string_view state) const;
+
+  /// The state playing (the target while fading), "" before any.
+  const std::string& CurrentStateName() const { return current_.name; }
+  /// Normalised time of the current state (grows past 1 while a looping clip repeats).
+  float CurrentNormalizedTime() const { return current_.time; }
+  bool IsInTransition() const { return fade_ < fadeDuration_; }
+  /// Length in seconds of a state's clip, 0 when unknown.
+  float StateLength(std::string_view state) const;
+
+  /// Advances the states by `dt` seconds and poses the bones. Called by Update.
+  void Advance(float dt);
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  struct Playing {
+    std::string name;
+    const AnimatorController::State* state = nullptr;
+    float time = 0;  // normalised
+  };
+  struct Bone {
+    Transform* transform = nullptr;  // valid while the object lives (bones are its children)
+    Vector3 restEuler{0, 0, 0};
+    Vector3 restPosition{0, 0, 0};
+    Vector3 euler{0, 0, 0}, position{0, 0, 0};  // this frame's offsets from the rest pose
+  };
+  void Enter(std::string_view state, float offset, float fadeSeconds);
+  float SpeedOf(const Playing& p) const;
+  void Step(Playing& p, float dt, bool fireEvents);
+  Bone* BoneFor(const std::string& path);
+  void Accumulate(const Playing& p, float weight);
+  void Pose();
+
+  Playing current_, previous_;
+  float fade_ = 0, fadeDuration_ = 0;
+  std::unordered_map<std::string, float> floats_;
+  std::unordered_map<std::string, Bone> bones_;  // found on this object, never copied
+  std::unordered_map<std::string, bool> warned_;
+};
+
+}  // namespace ml
