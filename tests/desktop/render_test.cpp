@@ -5,8 +5,13 @@
 
 #include <SDL2/SDL.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/desktop/DesktopApp.h"
 #include "platform/desktop/Image.h"
@@ -42,10 +47,9 @@ class RenderTest : public ::testing::Test {
       app_ = nullptr;
     }
   }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
+  // The window stays open until the process ends: closing it unloads Mesa, whose leftovers
+  // the leak checker could then no longer name, and so no longer tell from ours.
+  static void TearDownTestSuite() {}
   void SetUp() override {
     if (!app_)
       GTEST_SKIP() << "no OpenGL ES 3.0 context could be created (" << error_
@@ -353,6 +357,18 @@ TEST(Screenshot, GameRunWritesThePicture) {
   std::sort(colours.begin(), colours.end());
   colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
   EXPECT_GT(colours.size(), 20u);
+
+  // A picture that cannot be written is reported in the log and the exit status.
+  const std::string bad = "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} ASAN_OPTIONS=detect_leaks=0 '" +
+                          exe.string() + "' --data-dir '" + (dir / "data").string() +
+                          "' --window 90x160 --frames 2 --screenshot /proc/marchlight/shot.png >'" +
+                          (dir.string() + ".log") + "' 2>&1";
+  const int badStatus = std::system(bad.c_str());
+  ASSERT_TRUE(WIFEXITED(badStatus));
+  EXPECT_EQ(WEXITSTATUS(badStatus), 2);
+  std::ifstream log(dir.string() + ".log");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("screenshot not saved"), std::string::npos) << text;
   fs::remove_all(dir);
   fs::remove(dir.string() + ".log");
 }
