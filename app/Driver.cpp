@@ -182,8 +182,8 @@ std::string Driver::Execute(const std::string& rawLine) {
   if (cmd == "kill") return Kill();
   if (cmd == "state") return State();
   if (cmd == "find") {
-    if (argc != 1) return json::Error("usage: find NAME");
-    return Find(words[1]);
+    if (argc < 1) return json::Error("usage: find NAME");
+    return Find(RestAfter(line, 1));  // object names may hold spaces ("CM vcam1")
   }
   if (cmd == "events") return Events();
   // Outcome hooks of the battle, for tests until the battle itself runs.
