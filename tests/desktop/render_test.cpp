@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/GameApp.h"
+#include "game/GameMaster.h"
 #include "platform/desktop/DesktopApp.h"
 #include "platform/desktop/Image.h"
 #include "platform/input.h"
@@ -326,6 +328,47 @@ TEST_F(RenderTest, WindowEventsQuitPauseAndOverlay) {
   k.key.keysym.sym = SDLK_ESCAPE;
   push(k);
   EXPECT_FALSE(app_->PumpEvents(scene));
+}
+
+// The real game in the window: the menu waits over the scene, a press with the mouse on the start
+// panel starts the run and the camera swings from the waiting view into the running one.
+TEST_F(RenderTest, GameStartsOnAPressAndTheCameraSwings) {
+  GameOptions options;
+  options.screenWidth = kW;
+  options.screenHeight = kH;
+  GameApp game(options);
+  game.Build();
+  Scene& s = *game.scene();
+  for (int i = 0; i < 30; ++i) app_->Frame(s, 1.f / 60.f);
+  ASSERT_EQ(GameMaster::gameStates, GameStates::MENU);
+  const Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  const Vector3 waiting = cam->transform().position();
+  const float pitch = cam->transform().eulerAngles().x;
+  EXPECT_GT(app_->stats().instances, 0) << "the level stands ready behind the menu";
+
+  SDL_Event down{};
+  down.type = SDL_MOUSEBUTTONDOWN;
+  down.button.button = SDL_BUTTON_LEFT;
+  down.button.x = kW / 2;
+  down.button.y = kH * 2 / 3;
+  ASSERT_EQ(SDL_PushEvent(&down), 1);
+  for (int i = 0; i < 120; ++i) {
+    app_->PumpEvents(s);
+    app_->Frame(s, 1.f / 60.f);
+  }
+  EXPECT_EQ(GameMaster::gameStates, GameStates::INGAME);
+  const Camera* now = Camera::main();
+  ASSERT_NE(now, nullptr);
+  EXPECT_GT(glm::distance(now->transform().position(), waiting) +
+                std::fabs(now->transform().eulerAngles().x - pitch),
+            1.f)
+      << "the camera did not move into the running view";
+  SDL_Event up = down;
+  up.type = SDL_MOUSEBUTTONUP;
+  SDL_PushEvent(&up);
+  app_->PumpEvents(s);
+  app_->Frame(s, 1.f / 60.f);
 }
 
 // The game's own run: `marchlight --screenshot FILE --frames N` in a process of its own.
