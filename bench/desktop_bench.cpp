@@ -125,10 +125,14 @@ void DesktopFrame(benchmark::State& state, int parts) {
   Debug::SetStderr(echo);
 }
 
-void BM_DesktopFrameBoxes(benchmark::State& state) { DesktopFrame(state, 1); }
+void BM_DesktopFrameBoxes(benchmark::State& state) {
+  DesktopFrame(state, 1);
+}
 BENCHMARK(BM_DesktopFrameBoxes)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_DesktopFrameCharacters(benchmark::State& state) { DesktopFrame(state, 3); }
+void BM_DesktopFrameCharacters(benchmark::State& state) {
+  DesktopFrame(state, 3);
+}
 BENCHMARK(BM_DesktopFrameCharacters)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The CPU half alone: walking the scene, culling and grouping 300 moving boxes into batches.

@@ -195,7 +195,8 @@ Mesh Torus(float radius, float tube, int segments, int tubeSegments) {
   };
   for (int i = 0; i < segments; ++i) {
     // The tube's centre line between the two rings: the quad faces away from it.
-    const float amid = 2.f * Mathf::PI * (static_cast<float>(i) + 0.5f) / static_cast<float>(segments);
+    const float amid =
+        2.f * Mathf::PI * (static_cast<float>(i) + 0.5f) / static_cast<float>(segments);
     const Vector3 inside{radius * std::cos(amid), 0, radius * std::sin(amid)};
     for (int j = 0; j < tubeSegments; ++j)
       f.Quad(point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1), inside);
@@ -233,8 +234,9 @@ MeshBuilder& MeshBuilder::Add(const Mesh& part, const Matrix4& transform, const 
   return *this;
 }
 
-MeshBuilder& MeshBuilder::Add(const Mesh& part, const Vector3& position, const Vector3& eulerDegrees,
-                              const Vector3& scale, const Color& color) {
+MeshBuilder& MeshBuilder::Add(const Mesh& part, const Vector3& position,
+                              const Vector3& eulerDegrees, const Vector3& scale,
+                              const Color& color) {
   const Matrix4 t = glm::translate(Matrix4(1.f), position) * glm::mat4_cast(Euler(eulerDegrees)) *
                     glm::scale(Matrix4(1.f), scale);
   return Add(part, t, color);

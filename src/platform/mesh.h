@@ -41,8 +41,9 @@ class MeshBuilder {
   /// multiplied by `color`. A mirroring transform keeps the faces outward.
   MeshBuilder& Add(const Mesh& part, const Matrix4& transform, const Color& color = {});
   /// Appends `part` at a local pose (Euler degrees, applied Z, X, Y) and scale.
-  MeshBuilder& Add(const Mesh& part, const Vector3& position, const Vector3& eulerDegrees = Vec3::zero,
-                   const Vector3& scale = Vec3::one, const Color& color = {});
+  MeshBuilder& Add(const Mesh& part, const Vector3& position,
+                   const Vector3& eulerDegrees = Vec3::zero, const Vector3& scale = Vec3::one,
+                   const Color& color = {});
   /// Number of parts added so far.
   int partCount() const { return parts_; }
   /// The merged mesh so far (the builder keeps it).

@@ -21,7 +21,9 @@ float MaxAbs(const Vector3& v) {
   return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
 }
 
-Color Mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color Mul(const Color& a, const Color& b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 Color LerpColor(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
@@ -114,7 +116,7 @@ void ParticleSystem::EmitOne(const Matrix4& emitterToWorld) {
     const float sinT = std::sqrt(std::max(0.f, 1.f - cosT * cosT));
     dir = {sinT * std::cos(phi), sinT * std::sin(phi), cosT};
     const float spread = maxAngle > 1e-4f ? std::acos(Mathf::Clamp(cosT, -1.f, 1.f)) / maxAngle
-                                           : std::sqrt(Draw({0.f, 1.f}));
+                                          : std::sqrt(Draw({0.f, 1.f}));
     offset = Vector3(std::cos(phi), std::sin(phi), 0.f) * (shapeRadius * spread);
   } else {
     const float z = shape == ParticleShape::Hemisphere ? Draw({0.f, 1.f}) : Draw({-1.f, 1.f});

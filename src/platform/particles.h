@@ -43,8 +43,8 @@ struct Particle {
 
 struct WorldParticle {
   Vector3 position{0, 0, 0};
-  float size = 1;  // world units, the emitter's scale applied
-  Color color;     // particle colour times the material colour
+  float size = 1;      // world units, the emitter's scale applied
+  Color color;         // particle colour times the material colour
   float rotation = 0;  // degrees
   bool round = false;  // drawn as a disc rather than a square
 };
@@ -74,7 +74,7 @@ class ParticleSystem : public Behaviour<ParticleSystem> {
   MinMax startLifetime{1.f};
   MinMax startSpeed{5.f};
   MinMax startSize{0.25f};
-  MinMax startRotation{0.f};  // degrees
+  MinMax startRotation{0.f};    // degrees
   MinMax angularVelocity{0.f};  // degrees per second
   Color startColor{1, 1, 1, 1};
   float gravityModifier = 0.f;  // times 9.81 units/s² downwards
@@ -99,7 +99,7 @@ class ParticleSystem : public Behaviour<ParticleSystem> {
 
   // Over lifetime.
   float sizeStart = 1.f, sizeEnd = 1.f;  // size multiplier at birth and at death (linear)
-  Color colorEnd{1, 1, 1, 1};           // colour multiplier reached at death (white: none)
+  Color colorEnd{1, 1, 1, 1};            // colour multiplier reached at death (white: none)
   float drag = 0.f;                      // fraction of speed lost per second
 
   TextureSheet textureSheet;

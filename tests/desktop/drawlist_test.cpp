@@ -50,7 +50,8 @@ class DrawListTest : public ::testing::Test {
 };
 
 TEST_F(DrawListTest, HundredsOfObjectsBecomeOneBatchPerMeshAndMaterial) {
-  for (int i = 0; i < 300; ++i) Add(box, i % 3 ? red : blue, {(i % 20) * 0.5f - 5.f, 0, 10.f + i / 20});
+  for (int i = 0; i < 300; ++i)
+    Add(box, i % 3 ? red : blue, {(i % 20) * 0.5f - 5.f, 0, 10.f + i / 20});
   for (int i = 0; i < 40; ++i) Add(ball, red, {(i % 10) * 0.5f - 2.5f, 1, 12.f + i / 10});
   const DrawList& l = Build();
   EXPECT_EQ(l.batches.size(), 3u);
@@ -81,9 +82,9 @@ TEST_F(DrawListTest, SkipsWhatIsNotShown) {
 
 TEST_F(DrawListTest, CullsOutsideTheViewUnlessAskedNotTo) {
   Add(box, red, {0, 0, 5});
-  Add(box, red, {0, 0, -30});    // behind the camera
-  Add(box, red, {200, 0, 5});    // far to the side
-  Add(box, red, {0, 0, 2000});   // past the far plane
+  Add(box, red, {0, 0, -30});                                           // behind the camera
+  Add(box, red, {200, 0, 5});                                           // far to the side
+  Add(box, red, {0, 0, 2000});                                          // past the far plane
   Add(box, red, {3.6f, 5, 0.5f}).transform().SetLocalScale({2, 2, 2});  // straddles an edge
   const DrawList& l = Build();
   EXPECT_EQ(l.visibleObjects, 2);

@@ -43,10 +43,18 @@ TEST(ParseOption, FlagsValuesAndErrors) {
     EXPECT_EQ(ParseOption(o, c.flag, c.value, &error), c.used) << c.flag << " " << c.value;
     EXPECT_EQ(error.empty(), c.used >= 0) << c.flag << " " << c.value << ": " << error;
     const std::string check = c.check;
-    if (check == "size") { EXPECT_EQ(o.width * 10000 + o.height, c.want); }
-    if (check == "fps") { EXPECT_EQ(o.fps, c.want); }
-    if (check == "frames") { EXPECT_EQ(o.frames, c.want); }
-    if (check == "vsync") { EXPECT_FALSE(o.vsync); }
+    if (check == "size") {
+      EXPECT_EQ(o.width * 10000 + o.height, c.want);
+    }
+    if (check == "fps") {
+      EXPECT_EQ(o.fps, c.want);
+    }
+    if (check == "frames") {
+      EXPECT_EQ(o.frames, c.want);
+    }
+    if (check == "vsync") {
+      EXPECT_FALSE(o.vsync);
+    }
     if (c.used < 0) {  // a bad value leaves the options as they were
       EXPECT_EQ(o.width, 540);
       EXPECT_EQ(o.height, 960);

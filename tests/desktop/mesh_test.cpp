@@ -59,7 +59,11 @@ const float kPi = Mathf::PI;
 INSTANTIATE_TEST_SUITE_P(
     Generators, MeshShapes,
     ::testing::Values(
-        ShapeCase{"Box", [] { return MeshGen::Box({2, 4, 6}); }, 48.f, 1e-5f, 12},
+        ShapeCase{"Box",
+                  [] {
+                    return MeshGen::Box({2, 4, 6});
+                  },
+                  48.f, 1e-5f, 12},
         // 10 segments: the prism's volume is the inscribed polygon's area times the height.
         ShapeCase{"Cylinder", [] { return MeshGen::Cylinder(1.f, 2.f, 10); },
                   2.f * 0.5f * 10 * std::sin(2 * kPi / 10), 1e-4f, 40},
@@ -72,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"CapsuleShorterThanItsCaps", [] { return MeshGen::Capsule(0.5f, 0.4f, 16, 4); },
                   4.f / 3.f * kPi * 0.125f, 0.08f, 16 * 2 * (4 * 2 - 1)},
         ShapeCase{"Torus", [] { return MeshGen::Torus(1.f, 0.25f, 32, 12); },
-                  2.f * kPi * kPi * 1.f * 0.0625f, 0.06f, 32 * 12 * 2},
+                  2.f * kPi* kPi * 1.f * 0.0625f, 0.06f, 32 * 12 * 2},
         ShapeCase{"SphereBelowMinimumDetail", [] { return MeshGen::Sphere(1.f, 1, 1); },
                   // clamped to 3 segments and 2 rings: a double pyramid on a triangle
                   2.f * (0.5f * 3 * std::sin(2 * kPi / 3)) / 3.f, 1e-4f, 6}),
@@ -99,7 +103,7 @@ TEST(MeshBounds, BoxCornersAndEmptyMesh) {
 TEST(MeshBuilder, MergesPartsWithTheirPosesAndColours) {
   const Mesh box = MeshGen::Box();
   MeshBuilder b;
-  b.Add(box, Vector3(0, 1, 0));                                  // white
+  b.Add(box, Vector3(0, 1, 0));                                       // white
   b.Add(box, Vector3(5, 0, 0), Vec3::zero, {2, 2, 2}, {1, 0, 0, 1});  // red, twice the size
   EXPECT_EQ(b.partCount(), 2);
   const Mesh m = b.Build("Two");

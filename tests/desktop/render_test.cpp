@@ -82,7 +82,9 @@ class RenderTest : public ::testing::Test {
     mr.material = mat;
     return mr;
   }
-  static MaterialPtr Paint(Color c) { return std::make_shared<Material>(Material{"", c, "", false}); }
+  static MaterialPtr Paint(Color c) {
+    return std::make_shared<Material>(Material{"", c, "", false});
+  }
   static MeshPtr Share(Mesh m) { return std::make_shared<Mesh>(std::move(m)); }
 
   ImageRGBA Shot() {
@@ -114,7 +116,6 @@ class RenderTest : public ::testing::Test {
 DesktopApp* RenderTest::app_ = nullptr;
 std::string RenderTest::error_;
 
-
 TEST_F(RenderTest, SmallSceneMatchesReference) {
   MakeCamera({0, 6, -11}, {18, 0, 0}, {0.45f, 0.7f, 0.95f, 1});
   RenderSettings::fogStartDistance = 12;
@@ -125,7 +126,8 @@ TEST_F(RenderTest, SmallSceneMatchesReference) {
                     gold = Paint({1, 0.8f, 0.2f, 1});
   Add(Share(MeshGen::Plane(16, 120)), ground, {0, 0, 50});
   const MeshPtr box = Share(MeshGen::Box());
-  for (int i = 0; i < 12; ++i) Add(box, red, {-5.f + (i % 4) * 3.3f, 0.5f, 2.f + (i / 4) * 9.f}, {0, i * 15.f, 0});
+  for (int i = 0; i < 12; ++i)
+    Add(box, red, {-5.f + (i % 4) * 3.3f, 0.5f, 2.f + (i / 4) * 9.f}, {0, i * 15.f, 0});
   Add(Share(MeshGen::Sphere(0.8f, 12, 8)), blue, {-2.5f, 0.8f, 5});
   Add(Share(MeshGen::Cylinder(0.6f, 1.6f, 10)), green, {2.5f, 0.8f, 5});
   Add(Share(MeshGen::Cone(0.7f, 1.6f, 10)), gold, {0, 0.8f, 9});
@@ -134,8 +136,10 @@ TEST_F(RenderTest, SmallSceneMatchesReference) {
   MeshBuilder b;  // a figure in one mesh: body, head and arms in their own colours
   b.Add(MeshGen::Capsule(0.35f, 1.2f, 8, 2), {0, 0.6f, 0}, {}, Vec3::one, {0.2f, 0.5f, 1, 1});
   b.Add(MeshGen::Sphere(0.28f, 8, 6), {0, 1.45f, 0}, {}, Vec3::one, {1, 0.8f, 0.6f, 1});
-  b.Add(MeshGen::Box({0.18f, 0.7f, 0.18f}), {0.45f, 0.7f, 0}, {0, 0, 20}, Vec3::one, {0.2f, 0.5f, 1, 1});
-  b.Add(MeshGen::Box({0.18f, 0.7f, 0.18f}), {-0.45f, 0.7f, 0}, {0, 0, -20}, Vec3::one, {0.2f, 0.5f, 1, 1});
+  b.Add(MeshGen::Box({0.18f, 0.7f, 0.18f}), {0.45f, 0.7f, 0}, {0, 0, 20}, Vec3::one,
+        {0.2f, 0.5f, 1, 1});
+  b.Add(MeshGen::Box({0.18f, 0.7f, 0.18f}), {-0.45f, 0.7f, 0}, {0, 0, -20}, Vec3::one,
+        {0.2f, 0.5f, 1, 1});
   Add(b.BuildShared("Figure"), Paint({1, 1, 1, 1}), {0, 0, 3}, {0, 200, 0});
 
   GameObject& fx = scene.CreateObject("fx");
@@ -144,7 +148,7 @@ TEST_F(RenderTest, SmallSceneMatchesReference) {
   ApplyPreset(ps, ParticlePreset::Firework, {1, 0.4f, 0.9f, 1});
   ps.randomSeed = 7;
   ps.Stop(false, ParticleStopBehavior::StopEmittingAndClear);  // it played when added
-  ps.Play();  // from the seed
+  ps.Play();                                                   // from the seed
   ps.Simulate(0.25f);
 
   GameObject& canvas = scene.CreateObject("Canvas");
@@ -209,7 +213,8 @@ TEST_F(RenderTest, SmallSceneMatchesReference) {
         ++far;
         break;
       }
-  EXPECT_LT(far, img.pixels.size() / 4 / 100) << "pixels far off the reference; see " << out.string();
+  EXPECT_LT(far, img.pixels.size() / 4 / 100)
+      << "pixels far off the reference; see " << out.string();
   if (HasFailure()) SavePng(out.string(), img);
 }
 
@@ -238,7 +243,8 @@ TEST_F(RenderTest, SkyFogAndLight) {
   RenderSettings::fogColor = {0.9f, 0.9f, 0.9f, 1};
   RenderSettings::ambientLight = {0.3f, 0.3f, 0.3f, 1};
   RenderSettings::sunColor = {0.7f, 0.7f, 0.7f, 1};
-  RenderSettings::sunDirection = {0, 0, 1};  // straight away from the camera: faces toward it are lit
+  RenderSettings::sunDirection = {0, 0,
+                                  1};  // straight away from the camera: faces toward it are lit
   const MaterialPtr white = Paint({1, 1, 1, 1});
   const MeshPtr box = Share(MeshGen::Box());
   Add(box, white, {-1.5f, 0, -4});  // 5.5 from the eye: before the fog starts
@@ -378,10 +384,10 @@ TEST(Screenshot, GameRunWritesThePicture) {
   const fs::path dir = fs::temp_directory_path() / ("marchlight_shot_" + std::to_string(getpid()));
   fs::remove_all(dir);
   const fs::path png = dir / "shot.png";
-  const std::string cmd = "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} ASAN_OPTIONS=detect_leaks=0 '" +
-                          exe.string() + "' --data-dir '" + (dir / "data").string() +
-                          "' --window 270x480 --frames 30 --screenshot '" + png.string() +
-                          "' >'" + (dir.string() + ".log") + "' 2>&1";
+  const std::string cmd =
+      "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} ASAN_OPTIONS=detect_leaks=0 '" + exe.string() +
+      "' --data-dir '" + (dir / "data").string() + "' --window 270x480 --frames 30 --screenshot '" +
+      png.string() + "' >'" + (dir.string() + ".log") + "' 2>&1";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 1)
@@ -402,10 +408,11 @@ TEST(Screenshot, GameRunWritesThePicture) {
   EXPECT_GT(colours.size(), 20u);
 
   // A picture that cannot be written is reported in the log and the exit status.
-  const std::string bad = "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} ASAN_OPTIONS=detect_leaks=0 '" +
-                          exe.string() + "' --data-dir '" + (dir / "data").string() +
-                          "' --window 90x160 --frames 2 --screenshot /proc/marchlight/shot.png >'" +
-                          (dir.string() + ".log") + "' 2>&1";
+  const std::string bad =
+      "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} ASAN_OPTIONS=detect_leaks=0 '" + exe.string() +
+      "' --data-dir '" + (dir / "data").string() +
+      "' --window 90x160 --frames 2 --screenshot /proc/marchlight/shot.png >'" +
+      (dir.string() + ".log") + "' 2>&1";
   const int badStatus = std::system(bad.c_str());
   ASSERT_TRUE(WIFEXITED(badStatus));
   EXPECT_EQ(WEXITSTATUS(badStatus), 2);

@@ -18,12 +18,18 @@ struct SpriteCase {
 
 TEST(ParseSprite, NamesAndSizes) {
   const SpriteCase cases[] = {
-      {"", SpriteKind::Plain, 0},           {"Images/IconOutfit/head1", SpriteKind::Texture, 0},
-      {"#circle", SpriteKind::Circle, 0},   {"#pill", SpriteKind::Pill, 0},
-      {"#ring", SpriteKind::Ring, 12},      {"#ring:3.5", SpriteKind::Ring, 3.5f},
-      {"#rounded", SpriteKind::Rounded, 24}, {"#rounded:0", SpriteKind::Rounded, 0},
-      {"#rounded:-4", SpriteKind::Rounded, 24}, {"#rounded:abc", SpriteKind::Rounded, 24},
-      {"#ring:", SpriteKind::Ring, 12},     {"#star", SpriteKind::Plain, 0},
+      {"", SpriteKind::Plain, 0},
+      {"Images/IconOutfit/head1", SpriteKind::Texture, 0},
+      {"#circle", SpriteKind::Circle, 0},
+      {"#pill", SpriteKind::Pill, 0},
+      {"#ring", SpriteKind::Ring, 12},
+      {"#ring:3.5", SpriteKind::Ring, 3.5f},
+      {"#rounded", SpriteKind::Rounded, 24},
+      {"#rounded:0", SpriteKind::Rounded, 0},
+      {"#rounded:-4", SpriteKind::Rounded, 24},
+      {"#rounded:abc", SpriteKind::Rounded, 24},
+      {"#ring:", SpriteKind::Ring, 12},
+      {"#star", SpriteKind::Plain, 0},
   };
   for (const SpriteCase& c : cases) {
     const SpriteShape s = ParseSprite(c.sprite);
@@ -75,11 +81,17 @@ TEST(DecodeUtf8, ValidAndBrokenSequences) {
       {"\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},
       {"\xE2\x82\xAC", U"\u20AC"},
       {"\xF0\x9F\x8E\x81", U"\U0001F381"},
-      {"a\x80" "b", U"a\uFFFD" "b"},            // stray continuation byte
-      {"\xE2\x82" "x", U"\uFFFD" "x"},          // truncated, resumes at the byte that broke it
-      {"\xC0\xAF", U"\uFFFD"},                  // overlong
-      {"\xED\xA0\x80", U"\uFFFD"},              // surrogate
-      {"\xF4\x90\x80\x80", U"\uFFFD"},          // past U+10FFFF
+      {"a\x80"
+       "b",
+       U"a\uFFFD"
+       "b"},  // stray continuation byte
+      {"\xE2\x82"
+       "x",
+       U"\uFFFD"
+       "x"},                            // truncated, resumes at the byte that broke it
+      {"\xC0\xAF", U"\uFFFD"},          // overlong
+      {"\xED\xA0\x80", U"\uFFFD"},      // surrogate
+      {"\xF4\x90\x80\x80", U"\uFFFD"},  // past U+10FFFF
       {"\xFF", U"\uFFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes), c.want) << c.bytes;
@@ -165,10 +177,13 @@ class HitOrder : public ::testing::Test {
 
     GameObject& main = MakeCanvas("Main", 0);
     GameObject& bg = Element(main, "bg", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    GameObject& panel = Element(bg, "panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 500}, {0, 40});
-    GameObject& button = Element(panel, "button", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {220, 90}, {0, 30});
+    GameObject& panel =
+        Element(bg, "panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 500}, {0, 40});
+    GameObject& button =
+        Element(panel, "button", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {220, 90}, {0, 30});
     button.transform().SetLocalScale({1.3f, 1.3f, 1});
-    GameObject& label = Element(button, "label", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, false);
+    GameObject& label =
+        Element(button, "label", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, false);
     label.AddComponent<Text>().text = "PLAY";
     GameObject& ghost = Element(main, "ghost", {0, 0.7f}, {1, 0.9f}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     auto& g = ghost.AddComponent<CanvasGroup>();
@@ -189,8 +204,8 @@ class HitOrder : public ::testing::Test {
     c.AddComponent<RectTransform>();
     return c;
   }
-  GameObject& Element(GameObject& parent, const char* name, Vector2 aMin, Vector2 aMax, Vector2 pivot,
-                      Vector2 size, Vector2 pos, bool image = true) {
+  GameObject& Element(GameObject& parent, const char* name, Vector2 aMin, Vector2 aMax,
+                      Vector2 pivot, Vector2 size, Vector2 pos, bool image = true) {
     GameObject& o = scene.CreateObject(name, &parent.transform());
     auto& rt = o.AddComponent<RectTransform>();
     rt.anchorMin = aMin, rt.anchorMax = aMax, rt.pivot = pivot, rt.sizeDelta = size;
@@ -222,8 +237,8 @@ TEST_F(HitOrder, TopmostDrawnElementIsWhatTheEngineHits) {
     for (float y = 1; y < screen.y; y += screen.y / 61.f) {
       for (float x = 1; x < screen.x; x += screen.x / 37.f) {
         const GameObject* hit = UISystem::Raycast(scene, {x, y});
-        ASSERT_EQ(TopDrawn(ui, {x, y}), hit) << "at " << x << "," << y << " on "
-                                             << screen.x << "x" << screen.y;
+        ASSERT_EQ(TopDrawn(ui, {x, y}), hit)
+            << "at " << x << "," << y << " on " << screen.x << "x" << screen.y;
         onButton += hit && hit->name() == "button";
         ++checked;
       }

@@ -19,7 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 bool ParseInt(std::string_view s, int& out) {
   int v = 0;
@@ -29,7 +31,9 @@ bool ParseInt(std::string_view s, int& out) {
   return true;
 }
 
-void* GetProc(const char* name) { return SDL_GL_GetProcAddress(name); }
+void* GetProc(const char* name) {
+  return SDL_GL_GetProcAddress(name);
+}
 
 }  // namespace
 
@@ -83,7 +87,9 @@ struct DesktopApp::Impl {
 };
 
 DesktopApp::DesktopApp() : impl_(std::make_unique<Impl>()) {}
-DesktopApp::~DesktopApp() { Close(); }
+DesktopApp::~DesktopApp() {
+  Close();
+}
 
 bool DesktopApp::Open(const Options& options, std::string* error) {
   Close();
@@ -97,7 +103,8 @@ bool DesktopApp::Open(const Options& options, std::string* error) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 #ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
-  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");  // full-resolution drawable there too
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS,
+              "permonitorv2");  // full-resolution drawable there too
 #endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return fail(std::string("SDL video: ") + SDL_GetError());
@@ -112,9 +119,9 @@ bool DesktopApp::Open(const Options& options, std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
-  impl_->window = SDL_CreateWindow("Marchlight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   options.width, options.height,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  impl_->window = SDL_CreateWindow(
+      "Marchlight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,
+      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!impl_->window) return fail(std::string("window: ") + SDL_GetError());
   impl_->context = SDL_GL_CreateContext(impl_->window);
   if (!impl_->context) return fail(std::string("OpenGL ES 3.0 context: ") + SDL_GetError());
@@ -167,6 +174,12 @@ bool DesktopApp::PumpEvents(Scene& scene) {
     switch (e.type) {
       case SDL_QUIT:
         impl_->quit = true;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:  // phones and tablets: the app leaves the screen
+        scene.SetPaused(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        if (!minimized_) scene.SetPaused(false);
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) impl_->quit = true;
@@ -289,7 +302,8 @@ int Run(const Options& options, Scene& scene, const std::function<void(Scene&)>&
   const int frames = options.frames > 0 ? options.frames : (options.screenshot.empty() ? 0 : 1);
   const float fixedDt = options.fps > 0 ? 1.f / static_cast<float>(options.fps) : 1.f / 60.f;
   const auto cap = options.fps > 0 && frames == 0
-                       ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.fps))
+                       ? std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(1.0 / options.fps))
                        : Clock::duration::zero();
   ImageRGBA shot;
   Clock::time_point last = Clock::now();
@@ -299,7 +313,9 @@ int Run(const Options& options, Scene& scene, const std::function<void(Scene&)>&
   while (frames == 0 || done < frames) {
     const Clock::time_point start = Clock::now();
     if (!app.PumpEvents(scene)) break;
-    const float dt = frames > 0 ? fixedDt : static_cast<float>(std::chrono::duration<double>(start - last).count());
+    const float dt = frames > 0
+                         ? fixedDt
+                         : static_cast<float>(std::chrono::duration<double>(start - last).count());
     last = start;
     const bool capture = !options.screenshot.empty() && done + 1 == frames;
     app.Frame(scene, dt, capture ? &shot : nullptr);
@@ -321,7 +337,8 @@ int Run(const Options& options, Scene& scene, const std::function<void(Scene&)>&
   int code = 0;
   if (!options.screenshot.empty()) {
     if (shot.empty()) {
-      Debug::LogError("desktop: no frame was drawn; screenshot '", options.screenshot, "' not written");
+      Debug::LogError("desktop: no frame was drawn; screenshot '", options.screenshot,
+                      "' not written");
       code = 2;
     } else if (!SavePng(options.screenshot, shot, &error)) {
       Debug::LogError("desktop: screenshot not saved: ", error);

@@ -23,7 +23,7 @@ struct Options {
   std::string screenshot;         // PNG written from the last frame of a `frames` run
   int frames = 0;                 // quit after this many frames (1 when only a screenshot is asked)
   bool vsync = true;
-  std::string fontPath;           // empty: DejaVu Sans Bold from the system
+  std::string fontPath;  // empty: DejaVu Sans Bold from the system
 };
 
 /// Reads one desktop flag: "--window WxH", "--fps N", "--screenshot FILE", "--frames N",
@@ -47,7 +47,7 @@ struct FrameStats {
   int instances = 0;    // mesh instances drawn
   int particles = 0;
   int culled = 0;
-  size_t objects = 0;   // objects in the scene
+  size_t objects = 0;  // objects in the scene
 };
 
 class DesktopApp {

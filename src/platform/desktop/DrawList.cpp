@@ -32,7 +32,8 @@ Matrix4 LocalMatrix(const Transform& t) {
 const MeshBounds& DrawListBuilder::BoundsOf(const MeshPtr& mesh) {
   Bounds& b = bounds_[mesh.get()];
   // A freed mesh's address can come back for a new one: the weak pointer tells them apart.
-  if (b.owner.lock() != mesh || b.version != mesh->version || b.bounds.empty != mesh->positions.empty()) {
+  if (b.owner.lock() != mesh || b.version != mesh->version ||
+      b.bounds.empty != mesh->positions.empty()) {
     b.owner = mesh;
     b.version = mesh->version;
     b.bounds = ComputeBounds(*mesh);
@@ -68,8 +69,8 @@ void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
       owners_.push_back(mr);
       depths_.push_back(glm::dot(Vector3(world[3]) - eye_, forward_));
       const bool mirrored = glm::determinant(glm::mat3(world)) < 0.f;
-      items_.push_back({mr->mesh.get(), mr->material.get(), mirrored, mr->material->color.a < 1.f,
-                        index});
+      items_.push_back(
+          {mr->mesh.get(), mr->material.get(), mirrored, mr->material->color.a < 1.f, index});
     } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
       // Particles on an interface element are drawn by the UI, in its units.
       if (!obj.GetComponent<RectTransform>()) ps->GetWorldParticles(out_->particles);
@@ -116,7 +117,8 @@ void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const V
   for (size_t i = 0; i < items_.size(); ++i) {
     const Item& it = items_[i];
     const bool same = !out.batches.empty() && i > 0 && items_[i - 1].mesh == it.mesh &&
-                      items_[i - 1].material == it.material && items_[i - 1].mirrored == it.mirrored &&
+                      items_[i - 1].material == it.material &&
+                      items_[i - 1].mirrored == it.mirrored &&
                       items_[i - 1].transparent == it.transparent;
     if (!same) {
       DrawBatch b;

@@ -17,14 +17,15 @@
 namespace ml::desktop {
 
 struct InstanceRows {
-  Vector4 row0, row1, row2;  // world = (dot(row0, p), dot(row1, p), dot(row2, p)) for p = (x, y, z, 1)
+  Vector4 row0, row1,
+      row2;  // world = (dot(row0, p), dot(row1, p), dot(row2, p)) for p = (x, y, z, 1)
 };
 
 struct DrawBatch {
   MeshPtr mesh;
   MaterialPtr material;
-  bool mirrored = false;     // negative determinant: faces wind the other way on screen
-  bool transparent = false;  // material alpha below 1: blended after the opaque batches
+  bool mirrored = false;          // negative determinant: faces wind the other way on screen
+  bool transparent = false;       // material alpha below 1: blended after the opaque batches
   uint32_t first = 0, count = 0;  // range in DrawList::instances
   float depth = 0;  // nearest instance's distance along the view (sorts transparent batches)
 };
@@ -46,8 +47,8 @@ class DrawListBuilder {
   /// Rebuilds `out` from the scene's active, enabled MeshRenderers with a mesh and a material
   /// and the live particles of its ParticleSystems. Renderers outside `viewProj`'s frustum are
   /// left out unless `cull` is false; `eye` and `forward` order the transparent batches.
-  void Build(const Scene& scene, const Matrix4& viewProj, const Vector3& eye, const Vector3& forward,
-             DrawList& out, bool cull = true);
+  void Build(const Scene& scene, const Matrix4& viewProj, const Vector3& eye,
+             const Vector3& forward, DrawList& out, bool cull = true);
 
  private:
   struct Item {

@@ -13,7 +13,7 @@
 namespace ml::desktop {
 
 namespace {
-constexpr int kPadding = 4;            // texels of distance field around each outline
+constexpr int kPadding = 4;             // texels of distance field around each outline
 constexpr unsigned char kOnEdge = 128;  // the outline's value: 0.5 in the shader
 constexpr float kDistanceScale = 128.f / kPadding;
 }  // namespace
@@ -26,7 +26,9 @@ struct Font::Impl {
 Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
-bool Font::loaded() const { return scale_ > 0.f; }
+bool Font::loaded() const {
+  return scale_ > 0.f;
+}
 
 bool Font::Load(const std::string& path) {
   scale_ = 0.f;
@@ -180,7 +182,9 @@ float Measure(Font& font, const std::u32string& cps, size_t begin, size_t end) {
   return w;
 }
 
-bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
+bool IsSpace(char32_t c) {
+  return c == ' ' || c == '\t' || c == 0x3000;
+}
 }  // namespace
 
 void LayoutText(Font& font, std::string_view text, const Rect& box, float pixelSize,
@@ -207,7 +211,8 @@ void LayoutText(Font& font, std::string_view text, const Rect& box, float pixelS
         // Greedy: the longest run of whole words that fits, at least one word.
         size_t best = std::u32string::npos;
         for (size_t i = lineStart + 1; i < hard; ++i)
-          if (IsSpace(cps[i]) && !IsSpace(cps[i - 1]) && Measure(font, cps, lineStart, i) <= maxWidth)
+          if (IsSpace(cps[i]) && !IsSpace(cps[i - 1]) &&
+              Measure(font, cps, lineStart, i) <= maxWidth)
             best = i;
         if (best == std::u32string::npos) {  // first word too long: keep it whole
           best = lineStart;

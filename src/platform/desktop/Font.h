@@ -18,11 +18,11 @@
 namespace ml::desktop {
 
 struct Glyph {
-  float advance = 0;                 // pen advance, atlas pixels
+  float advance = 0;                     // pen advance, atlas pixels
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // quad around the pen on the baseline, y up, atlas pixels
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // atlas texture coordinates (v0 at y0)
-  int index = 0;                     // glyph index in the font (for kerning)
-  bool visible = false;              // has an outline (a space has none)
+  int index = 0;                         // glyph index in the font (for kerning)
+  bool visible = false;                  // has an outline (a space has none)
 };
 
 class Font {

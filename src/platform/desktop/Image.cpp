@@ -13,7 +13,8 @@ bool LoadPng(const std::string& path, ImageRGBA& out, std::string* error) {
   int w = 0, h = 0, n = 0;
   unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
   if (!data) {
-    if (error) *error = "'" + path + "': " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
+    if (error)
+      *error = "'" + path + "': " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
     return false;
   }
   out.width = w;
@@ -44,7 +45,8 @@ double MeanAbsDifference(const ImageRGBA& a, const ImageRGBA& b) {
   if (a.pixels.empty()) return 0.0;
   uint64_t sum = 0;
   for (size_t i = 0; i < a.pixels.size(); ++i)
-    sum += static_cast<uint64_t>(std::abs(static_cast<int>(a.pixels[i]) - static_cast<int>(b.pixels[i])));
+    sum += static_cast<uint64_t>(
+        std::abs(static_cast<int>(a.pixels[i]) - static_cast<int>(b.pixels[i])));
   return static_cast<double>(sum) / static_cast<double>(a.pixels.size());
 }
 

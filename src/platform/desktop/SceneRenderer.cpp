@@ -125,7 +125,9 @@ struct ParticleInstance {
   float rotRound[2];
 };
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.f + 0.5f); }
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.f + 0.5f);
+}
 
 void SetInstanceRows(GLintptr offset) {
   for (GLuint i = 0; i < 3; ++i)
@@ -143,20 +145,21 @@ void Stream(GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
 
 }  // namespace
 
-SceneRenderer::~SceneRenderer() { Shutdown(); }
+SceneRenderer::~SceneRenderer() {
+  Shutdown();
+}
 
 bool SceneRenderer::Init(std::string* error) {
   if (!meshProgram_.Build("mesh", kMeshVS, kMeshFS, error)) return false;
   if (!particleProgram_.Build("particle", kParticleVS, kParticleFS, error)) return false;
   const Program& m = meshProgram_;
-  mu_ = {m.Uniform("u_viewProj"), m.Uniform("u_eye"),      m.Uniform("u_forward"),
-         m.Uniform("u_color"),    m.Uniform("u_toLight"),  m.Uniform("u_sunColor"),
-         m.Uniform("u_ambient"),  m.Uniform("u_lit"),      m.Uniform("u_fogColor"),
+  mu_ = {m.Uniform("u_viewProj"), m.Uniform("u_eye"),     m.Uniform("u_forward"),
+         m.Uniform("u_color"),    m.Uniform("u_toLight"), m.Uniform("u_sunColor"),
+         m.Uniform("u_ambient"),  m.Uniform("u_lit"),     m.Uniform("u_fogColor"),
          m.Uniform("u_fog"),      m.Uniform("u_exposure")};
   const Program& p = particleProgram_;
-  pu_ = {p.Uniform("u_viewProj"), p.Uniform("u_right"),    p.Uniform("u_up"),
-         p.Uniform("u_eye"),      p.Uniform("u_forward"),  p.Uniform("u_fogColor"),
-         p.Uniform("u_fog")};
+  pu_ = {p.Uniform("u_viewProj"), p.Uniform("u_right"),    p.Uniform("u_up"), p.Uniform("u_eye"),
+         p.Uniform("u_forward"),  p.Uniform("u_fogColor"), p.Uniform("u_fog")};
 
   glGenBuffers(1, &instanceBuffer_);
 

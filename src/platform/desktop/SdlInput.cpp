@@ -41,7 +41,8 @@ PointerAction PointerTranslator::TranslateEvent(const SDL_Event& e) {
   using K = PointerAction::Kind;
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerActive_)
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+          fingerActive_)
         return {};
       mouseDown_ = true;
       return FromWindow(K::Down, e.button.x, e.button.y);

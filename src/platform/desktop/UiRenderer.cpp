@@ -80,7 +80,9 @@ void main() {
 constexpr float kDefaultRing = 12.f;     // line width of "#ring", reference units
 constexpr float kDefaultRounded = 24.f;  // corner radius of "#rounded", reference units
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.f + 0.5f); }
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.f + 0.5f);
+}
 
 // A resource path ("Images/...", extension optional) below assets/, or a file given whole.
 std::string ResolveSpritePath(const std::string& sprite) {
@@ -154,7 +156,9 @@ ImageQuad ComputeImageQuad(const Rect& full, bool filled, FillMethod method, flo
   return q;
 }
 
-UiRenderer::~UiRenderer() { Shutdown(); }
+UiRenderer::~UiRenderer() {
+  Shutdown();
+}
 
 bool UiRenderer::Init(const std::string& fontPath, std::string* error) {
   if (!program_.Build("ui", kUiVS, kUiFS, error)) return false;
@@ -168,7 +172,8 @@ bool UiRenderer::Init(const std::string& fontPath, std::string* error) {
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   const auto stride = static_cast<GLsizei>(sizeof(Vertex));
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, x)));
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(Vertex, x)));
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                         reinterpret_cast<const void*>(offsetof(Vertex, color)));
@@ -203,7 +208,8 @@ bool UiRenderer::Init(const std::string& fontPath, std::string* error) {
 bool UiRenderer::LoadFont(const std::string& fontPath) {
   const std::string path = FindSystemFont(fontPath);
   if (path.empty()) {
-    Debug::LogWarning("ui: no font found (install fonts-dejavu-core or give --font FILE); texts are not drawn");
+    Debug::LogWarning(
+        "ui: no font found (install fonts-dejavu-core or give --font FILE); texts are not drawn");
     return false;
   }
   if (font_.Load(path)) return true;
@@ -271,8 +277,9 @@ void UiRenderer::AddQuad(const Rect& full, const ImageQuad& q, const Color& c, f
   const uint8_t rgba[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
   const Rect& r = q.rect;
   auto vertex = [&](float x, float y, float u, float v) {
-    Vertex out{x, y, u, v, {rgba[0], rgba[1], rgba[2], rgba[3]}, x - cx, y - cy, hw, hh, mode, param,
-               q.radialFill};
+    Vertex out{x,      y,           u,  v,  {rgba[0], rgba[1], rgba[2], rgba[3]},
+               x - cx, y - cy,      hw, hh, mode,
+               param,  q.radialFill};
     vertices_.push_back(out);
   };
   const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
@@ -336,8 +343,8 @@ void UiRenderer::AddParticles(const ParticleSystem& ps, const Rect& r, float alp
                               float canvasScale) {
   // Interface particles live in the element's units around its pivot.
   const auto* rt = ps.gameObject().GetComponent<RectTransform>();
-  const Vector2 pivot = rt ? Vector2(r.x + r.width * rt->pivot.x, r.y + r.height * rt->pivot.y)
-                           : Vector2(r.x, r.y);
+  const Vector2 pivot =
+      rt ? Vector2(r.x + r.width * rt->pivot.x, r.y + r.height * rt->pivot.y) : Vector2(r.x, r.y);
   const bool world = ps.simulationSpace == ParticleSimulationSpace::World;
   const Vector3 origin = world ? ps.transform().position() : Vec3::zero;
   const Color tint = ps.material ? ps.material->color : Color{};
@@ -386,8 +393,7 @@ void UiRenderer::Walk(const GameObject& obj, float alpha, float scale, float can
       }
     }
     if (any)
-      elements_.push_back({&obj, r,
-                           target && target->enabled() && target->raycastTarget && blocks,
+      elements_.push_back({&obj, r, target && target->enabled() && target->raycastTarget && blocks,
                            vertices_.size() > before});
   }
   for (const GameObject* child : obj.transform().children())
@@ -421,7 +427,8 @@ void UiRenderer::Build(const Scene& scene, int width, int height, std::string_vi
     const float pad = px * 0.4f;
     const Rect box{pad, 0, static_cast<float>(width) - 2 * pad, static_cast<float>(height) - pad};
     LayoutText(font_, overlay, box, px, TextAnchor::UpperLeft, false, layout_);
-    const float lineHeight = (font_.ascent() - font_.descent() + font_.lineGap()) * px / Font::kBasePixels;
+    const float lineHeight =
+        (font_.ascent() - font_.descent() + font_.lineGap()) * px / Font::kBasePixels;
     const Rect back{0, static_cast<float>(height) - layout_.lines * lineHeight - 2 * pad,
                     layout_.width + 2 * pad, layout_.lines * lineHeight + 2 * pad};
     ImageQuad q;

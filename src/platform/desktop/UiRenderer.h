@@ -32,10 +32,10 @@ struct SpriteShape {
 SpriteShape ParseSprite(std::string_view sprite);
 
 struct ImageQuad {
-  Rect rect;                        // screen pixels to cover
+  Rect rect;  // screen pixels to cover
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
-  float radialFill = 1;             // Radial360: the share of the turn drawn, from the bottom, clockwise
-  bool visible = true;              // false when the fill leaves nothing
+  float radialFill = 1;  // Radial360: the share of the turn drawn, from the bottom, clockwise
+  bool visible = true;   // false when the fill leaves nothing
 };
 
 /// Where an image with `full` screen rect draws once its fill (when `filled`) is applied.

@@ -17,11 +17,11 @@ bool g_loaded = false;
 bool LoadFunctions(void* (*getProc)(const char*), std::string* missing) {
   g_loaded = false;
   bool ok = true;
-#define ML_GL_LOAD(type, name)                                     \
-  name = reinterpret_cast<type>(getProc(#name));                   \
-  if (!name && ok) {                                               \
-    ok = false;                                                    \
-    if (missing) *missing = #name;                                 \
+#define ML_GL_LOAD(type, name)                   \
+  name = reinterpret_cast<type>(getProc(#name)); \
+  if (!name && ok) {                             \
+    ok = false;                                  \
+    if (missing) *missing = #name;               \
   }
   ML_GL_FUNCTIONS(ML_GL_LOAD)
 #undef ML_GL_LOAD
@@ -29,7 +29,9 @@ bool LoadFunctions(void* (*getProc)(const char*), std::string* missing) {
   return ok;
 }
 
-bool Loaded() { return g_loaded; }
+bool Loaded() {
+  return g_loaded;
+}
 
 int CheckErrors(const char* where) {
   if (!g_loaded) return 0;
