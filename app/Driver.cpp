@@ -9,6 +9,7 @@
 #include "battle/EndgameController.h"
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/AlliesController.h"
+#include "crowd/CrowdState.h"
 #include "economy/PlayerStats.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
@@ -262,7 +263,9 @@ std::string Driver::State() {
       .Add("x", json::Array(xs, raw))
       .Add("z", json::Array(zs, raw))
       .Add("commander", std::to_string(commander));
+  for (const auto& [name, value] : CrowdMemberFields()) crowd.Add(name, value);
   o.Add("crowd", crowd.str());
+  for (const auto& [name, value] : CrowdRunFields()) o.Add(name, value);
   o.Add("coins", std::to_string(PlayerStats::Instance ? PlayerStats::Instance->currentCoins
                                                       : PlayerPrefsUtil::CurrentCoinPlayer.get()));
   o.Add("keys", std::to_string(PlayerStats::Instance ? PlayerStats::Instance->currentKeys
