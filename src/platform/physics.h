@@ -7,6 +7,20 @@
 //   PhysicsWorld the scene's world; Step() runs once per fixed step and delivers
 //                OnTriggerEnter / OnTriggerStay / OnTriggerExit to both objects' components
 // Game code includes this header only; Bullet stays inside physics.cpp.
+//
+// Rules the game relies on (docs/engine.md, "Physics"):
+// - A pair interacts only when the layer matrix lets its two layers collide. Colliders on one
+//   object, or carried by one rigid body, never interact with each other.
+// - Trigger events need one trigger in the pair; no rigid body is required, because content
+//   moves characters and obstacles by their transforms. Enter on the first step of contact,
+//   Stay on every later step, Exit on the step they part, or on the next step after one of
+//   them is disabled (at once, from OnDestroy, when it is destroyed).
+// - OnCollisionEnter: two solid colliders, at least one on a non-kinematic rigid body.
+// - Events are collected after the step, then delivered; a handler may disable, deactivate
+//   or Destroy anything. Every event of a step is delivered to the behaviours that are still
+//   enabled when their turn comes.
+// - Queries see the poses of the last physics step (and colliders enabled since then);
+//   Physics::SyncTransforms() pushes the current transforms first.
 #include <memory>
 #include <vector>
 
@@ -96,9 +110,14 @@ class Rigidbody : public Behaviour<Rigidbody> {
   void Sleep();
   void WakeUp();
 
+  /// True while the body rests and is not simulated (after Sleep or when it came to rest).
+  bool IsSleeping() const;
+
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  /// The copy starts outside any world.
+  std::unique_ptr<Component> Clone() const override;
   void* userSlot = nullptr;
 
  protected:
@@ -130,6 +149,9 @@ class Physics {
                       float maxDistance = 1e6f, int layerMask = ~0, bool includeTriggers = false);
   static Vector3 gravity();
   static void SetGravity(const Vector3& g);
+  /// Pushes the current transforms of every collider into the world, so that queries made
+  /// later in this frame see objects moved since the last physics step.
+  static void SyncTransforms();
 };
 
 /// The scene's physics world. Owned by the Scene.
