@@ -20,6 +20,7 @@
 #include "platform/input.h"
 #include "platform/mesh.h"
 #include "platform/particles.h"
+#include "platform/resources.h"
 #include "platform/ui.h"
 
 // Mesa and LLVM keep allocations for the life of the process; they are not ours to free.
@@ -262,6 +263,49 @@ TEST_F(RenderTest, SkyFogAndLight) {
   RenderSettings::sunDirection = {0, 0, -1};  // now from behind the boxes: only ambient reaches us
   const ImageRGBA dark = Shot();
   ExpectNear(PixelAt(dark, cam, {-1.5f, 0, -4.5f}), {0.3f, 0.3f, 0.3f, 1}, 0.02f, "ambient only");
+}
+
+// A picture found by resource path below the assets folder, upright; a missing one is a plain
+// rect in the image's colour.
+TEST_F(RenderTest, SpritesFromAssetsAndTheirFallback) {
+  MakeCamera({0, 0, -10}, {0, 0, 0}, {0, 0, 0, 1});
+  const fs::path root =
+      fs::temp_directory_path() / ("marchlight_assets_" + std::to_string(getpid()));
+  fs::create_directories(root / "Images");
+  ImageRGBA pic;  // top half red, bottom half blue
+  pic.width = 4;
+  pic.height = 4;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const uint8_t px[4] = {uint8_t(y < 2 ? 255 : 0), 0, uint8_t(y < 2 ? 0 : 255), 255};
+      pic.pixels.insert(pic.pixels.end(), px, px + 4);
+    }
+  ASSERT_TRUE(SavePng((root / "Images" / "Split.png").string(), pic));
+  const fs::path oldRoot = Resources::Root();
+  Resources::SetRoot(root);
+
+  GameObject& canvas = scene.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<RectTransform>();
+  auto element = [&](const char* sprite, float anchorX) -> Image& {
+    GameObject& o = scene.CreateObject(sprite, &canvas.transform());
+    auto& rt = o.AddComponent<RectTransform>();
+    rt.anchorMin = {anchorX, 0.25f};
+    rt.anchorMax = {anchorX + 0.4f, 0.75f};
+    rt.sizeDelta = {0, 0};
+    Image& img = o.AddComponent<Image>();
+    img.sprite = sprite;
+    return img;
+  };
+  element("Images/Split", 0.05f);
+  element("Images/Missing", 0.55f).color = {0, 1, 0, 1};
+  const ImageRGBA img = Shot();
+  Resources::SetRoot(oldRoot);
+  fs::remove_all(root);
+  const int left = kW * 25 / 100, right = kW * 75 / 100;
+  ExpectNear(PixelXY(img, left, kH * 35 / 100), {1, 0, 0, 1}, 0.02f, "picture's top at the top");
+  ExpectNear(PixelXY(img, left, kH * 65 / 100), {0, 0, 1, 1}, 0.02f, "picture's bottom below");
+  ExpectNear(PixelXY(img, right, kH / 2), {0, 1, 0, 1}, 0.02f, "missing picture: plain colour");
 }
 
 TEST_F(RenderTest, ThreeHundredCharactersInAHandfulOfDrawCalls) {

@@ -164,6 +164,14 @@ TEST(Font, UnreadableFileIsRefused) {
   EXPECT_FALSE(f.loaded());
 }
 
+TEST(UiRenderer, UnreadableConfiguredFontFallsBackToTheSystemOne) {
+  if (FindSystemFont("").empty()) GTEST_SKIP() << "no system font (fonts-dejavu-core)";
+  UiRenderer ui;
+  EXPECT_TRUE(ui.LoadFont("/nonexistent/font.ttf"));
+  EXPECT_TRUE(ui.font().loaded());
+  EXPECT_NE(ui.font().path(), "/nonexistent/font.ttf");
+}
+
 // A menu-like tree with every case hit-testing has to agree on: canvases out of scene order,
 // overlapping panels, a group that lets the pointer through, an invisible group that still
 // catches it, texts that never catch it, scaled and offset elements.
