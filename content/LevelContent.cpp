@@ -33,7 +33,9 @@ void AddBox(Scene& s, Transform& parent, const char* name, Vector3 size, Vector3
   AddMesh(s, parent, name, std::make_shared<Mesh>(MeshGen::Box(size)), pos, material);
 }
 
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool Contains(const std::string& s, const char* part) {
+  return s.find(part) != std::string::npos;
+}
 
 // Stand-in bodies for the things on a module, one shared mesh and material per look, so the
 // track can be seen before their behaviour exists.
@@ -57,9 +59,11 @@ class ItemLooks {
  private:
   static std::string ObstacleShape(const std::string& cls) {
     if (Contains(cls, "Sphere")) return "sphere";
-    if (Contains(cls, "Saw") || Contains(cls, "Spinner") || Contains(cls, "Cylinder")) return "disc";
+    if (Contains(cls, "Saw") || Contains(cls, "Spinner") || Contains(cls, "Cylinder"))
+      return "disc";
     if (Contains(cls, "Pit")) return "pit";
-    if (Contains(cls, "Hammer") || Contains(cls, "Axe") || Contains(cls, "Pendulum")) return "swing";
+    if (Contains(cls, "Hammer") || Contains(cls, "Axe") || Contains(cls, "Pendulum"))
+      return "swing";
     if (Contains(cls, "Spike")) return "spikes";
     return "block";
   }
@@ -70,7 +74,9 @@ class ItemLooks {
     if (key == "neutral")
       return {mesh(MeshGen::Capsule(0.35f, 1.8f)), Paint("Neutral", {0.8f, 0.8f, 0.82f, 1}), 0.9f};
     if (key == "coin") {
-      Mesh m = MeshBuilder().Add(MeshGen::Cylinder(0.4f, 0.1f, 12), Vec3::zero, {90, 0, 0}).Build("Coin");
+      Mesh m = MeshBuilder()
+                   .Add(MeshGen::Cylinder(0.4f, 0.1f, 12), Vec3::zero, {90, 0, 0})
+                   .Build("Coin");
       return {mesh(std::move(m)), Paint("Coin", {1, 0.82f, 0.15f, 1}), 0};
     }
     if (key == "jumpPad")
@@ -78,16 +84,21 @@ class ItemLooks {
     if (key == "boostPad")
       return {mesh(MeshGen::Box({4, 0.1f, 4})), Paint("BoostPad", {0.2f, 0.75f, 0.95f, 1}), 0.05f};
     if (key == "trapButton")
-      return {mesh(MeshGen::Cylinder(0.8f, 0.2f, 12)), Paint("TrapButton", {1, 0.55f, 0.1f, 1}), 0.1f};
+      return {mesh(MeshGen::Cylinder(0.8f, 0.2f, 12)), Paint("TrapButton", {1, 0.55f, 0.1f, 1}),
+              0.1f};
     if (key == "gunman")
       return {mesh(MeshGen::Capsule(0.4f, 1.9f)), Paint("Gunman", {0.55f, 0.1f, 0.1f, 1}), 0.95f};
     if (key == "firingPosition")
-      return {mesh(MeshGen::Plane(1.6f, 1.6f)), Paint("FiringPosition", {0.2f, 0.45f, 0.9f, 1}), 0.02f};
+      return {mesh(MeshGen::Plane(1.6f, 1.6f)), Paint("FiringPosition", {0.2f, 0.45f, 0.9f, 1}),
+              0.02f};
     if (key == "chest")
       return {mesh(MeshGen::Box({2, 1.4f, 1.4f})), Paint("Chest", {0.6f, 0.38f, 0.15f, 1}), 0.7f};
-    if (key == "obstacle:sphere") return {mesh(MeshGen::Sphere(1.2f)), Paint("Obstacle", danger), 1.2f};
+    if (key == "obstacle:sphere")
+      return {mesh(MeshGen::Sphere(1.2f)), Paint("Obstacle", danger), 1.2f};
     if (key == "obstacle:disc") {
-      Mesh m = MeshBuilder().Add(MeshGen::Cylinder(1.2f, 0.15f, 16), Vec3::zero, {0, 0, 90}).Build("Saw");
+      Mesh m = MeshBuilder()
+                   .Add(MeshGen::Cylinder(1.2f, 0.15f, 16), Vec3::zero, {0, 0, 90})
+                   .Build("Saw");
       return {mesh(std::move(m)), Paint("Obstacle", danger), 1.2f};
     }
     if (key == "obstacle:pit")
@@ -96,7 +107,8 @@ class ItemLooks {
       return {mesh(MeshGen::Box({0.6f, 3, 0.6f})), Paint("Obstacle", danger), 1.5f};
     if (key == "obstacle:spikes") {
       MeshBuilder b;
-      for (int i = -3; i <= 3; ++i) b.Add(MeshGen::Cone(0.3f, 1, 6), {1.f * static_cast<float>(i), 0, 0});
+      for (int i = -3; i <= 3; ++i)
+        b.Add(MeshGen::Cone(0.3f, 1, 6), {1.f * static_cast<float>(i), 0, 0});
       return {mesh(b.Build("Spikes")), Paint("Obstacle", danger), 0.5f};
     }
     return {mesh(MeshGen::Box({5, 1.5f, 1})), Paint("Obstacle", danger), 0.75f};
@@ -220,7 +232,8 @@ void BuildLevelContent(Scene& s, LevelController& level) {
       AddBox(s, t.transform(), "Mesh", {0.3f, 0.3f, 1.2f}, {0, 1, 0},
              Paint("Key", {1, 0.85f, 0.2f, 1}));
     else
-      AddBox(s, t.transform(), "Mesh", {1, 1, 1}, {0, 0.6f, 0}, Paint("Gift", {0.9f, 0.3f, 0.75f, 1}));
+      AddBox(s, t.transform(), "Mesh", {1, 1, 1}, {0, 0.6f, 0},
+             Paint("Gift", {0.9f, 0.3f, 0.75f, 1}));
     (isKey ? level.keyItemPrefab : level.giftItemPrefab) = t;
   }
 

@@ -147,7 +147,8 @@ struct ClassRule {
 const std::vector<ClassRule>& ObstacleClasses() {
   using T = FieldType;
   static const std::vector<ClassRule> rules = {
-      {"Obstacle1_MovingLongBox", {{"moving", T::Bool, nullptr}, {"movingTime", T::Number, "moving"}}},
+      {"Obstacle1_MovingLongBox",
+       {{"moving", T::Bool, nullptr}, {"movingTime", T::Number, "moving"}}},
       {"Obstacle1_MovingPanel",
        {{"horizontalMove", T::Bool, nullptr},
         {"verticalMovingTime", T::Number, nullptr},
@@ -164,7 +165,8 @@ const std::vector<ClassRule>& ObstacleClasses() {
       {"Obstacle5_Saw_ManualTrigger", {}},
       {"Obstacle8_SlamHammer", {}},
       {"Obstacle9_Axe", {}},
-      {"Obstacle11_SpikeWall_Stab", {{"leftSide", T::Bool, nullptr}, {"movementRange", T::Number, nullptr}}},
+      {"Obstacle11_SpikeWall_Stab",
+       {{"leftSide", T::Bool, nullptr}, {"movementRange", T::Number, nullptr}}},
       {"Obstacle12_StabbingSpikes_Stab", {{"stabbing", T::Bool, nullptr}}},
       {"Obstacle13_SpikePit", {{"movingTime", T::Number, ""}}},
       {"Obstacle15_SpikeBarrier_Open", {{"startRotateCloclwise", T::Bool, nullptr}}},
@@ -177,14 +179,18 @@ const std::vector<ClassRule>& ObstacleClasses() {
       {"Obstacle17_FragileObstacle", {}},
       {"Obstacle19_DualRotatingPendulums", {}},
       {"Obstacle_SelfSpinner",
-       {{"spinningAxis", T::Axis, nullptr}, {"timePerRound", T::Number, ""}, {"clockwise", T::Bool, nullptr}}},
+       {{"spinningAxis", T::Axis, nullptr},
+        {"timePerRound", T::Number, ""},
+        {"clockwise", T::Bool, nullptr}}},
       {"Obstacle_XMovement",
        {{"moving", T::Bool, nullptr},
         {"movingRange", T::Number, "moving"},
         {"movingTime", T::Number, "moving"},
         {"stallTime", T::Number, "moving"}}},
       {"TriggerButton",
-       {{"trapAnimatorIndex", T::Whole, nullptr}, {"usingScript", T::Bool, nullptr}, {"buttonEnabled", T::Bool, nullptr}}},
+       {{"trapAnimatorIndex", T::Whole, nullptr},
+        {"usingScript", T::Bool, nullptr},
+        {"buttonEnabled", T::Bool, nullptr}}},
   };
   return rules;
 }
@@ -299,7 +305,7 @@ void CheckOnModule(Reader& r, const std::string& field, const Vector3& p, int le
 // fields a file adds to the module's own.
 ModuleSpec ReadModule(Reader& r, const JsonValue& m, const std::string& path, Map_item_type type,
                       bool drawn, std::initializer_list<std::string_view> extra = {}) {
-  std::vector<std::string_view> known = {"name",        "lenght",     "hardlevel", "posStart",
+  std::vector<std::string_view> known = {"name",        "lenght",     "hardlevel",  "posStart",
                                          "isOverBegin", "isEmptyEnd", "itemAnchor", "items"};
   known.insert(known.end(), extra.begin(), extra.end());
   for (const auto& [name, value] : m.AsObject())
@@ -315,7 +321,8 @@ ModuleSpec ReadModule(Reader& r, const JsonValue& m, const std::string& path, Ma
   spec.isEmptyEnd = r.Bool(m, path, "isEmptyEnd", true);
   spec.itemAnchor = r.Vec(m, path, "itemAnchor", false);
   ReadItems(r, m, path, spec.items);
-  if (spec.itemAnchor) CheckOnModule(r, Reader::Join(path, "itemAnchor"), *spec.itemAnchor, spec.lenght);
+  if (spec.itemAnchor)
+    CheckOnModule(r, Reader::Join(path, "itemAnchor"), *spec.itemAnchor, spec.lenght);
   for (size_t i = 0; i < spec.items.size(); ++i)
     CheckOnModule(r, Reader::Join(path, Reader::At("items", i) + ".pos"), spec.items[i].pos,
                   spec.lenght);

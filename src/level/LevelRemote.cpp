@@ -78,8 +78,7 @@ void LevelController::parInfoArmy(std::string_view jsonString) {
       }
       if (text.size() > 10) text += ',';
       text += '"' + section + "\":{";
-      if (section == "enemys")
-        text += "\"count\":" + std::to_string(ArmyCount(v["count"])) + ',';
+      if (section == "enemys") text += "\"count\":" + std::to_string(ArmyCount(v["count"])) + ',';
       AppendStats(text, v);
       text += '}';
     }

@@ -13,7 +13,9 @@ namespace ml {
 namespace {
 
 // JSON has no NaN or infinity.
-std::string Num(float v) { return std::isfinite(v) ? FormatFloat7(v) : "null"; }
+std::string Num(float v) {
+  return std::isfinite(v) ? FormatFloat7(v) : "null";
+}
 
 void Stat(std::string& s, const char* name, float v, bool comma = true) {
   if (comma) s += ',';
@@ -31,7 +33,9 @@ std::string Record(const BaseEnemyObj& r) {
   return s + '}';
 }
 
-bool OnBonusLevel() { return PlayerPrefsUtil::memIdxbonusMap >= -1; }
+bool OnBonusLevel() {
+  return PlayerPrefsUtil::memIdxbonusMap >= -1;
+}
 
 }  // namespace
 

@@ -128,7 +128,9 @@ enum class Token {
   Bad,  // no JSON token starts here, or a string or number is malformed
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -129,7 +129,13 @@ TEST_F(ArmyTest, AlliesAboveLevel15FollowWhatThePlayerIsExpectedToHaveUpgraded) 
       // Level 21: a boss of 26 x 15 = 390; n = 26; armour 21 / 10 + 1.
       {"boss", 21, 21, 0, 1, 1, {(390.f - 160 + 5) / 26, (390.f - 160) / 26, 3}},
       {"boss raised", 21, 21, 1, 1, 1, {15 / 1.4f, 15 / 1.4f, 3}},
-      {"boss, free fight", 21, 21, 0, 0, 1, {(390.f - 160 + 5) / 26, (312.f - 160) * 1.25f / 26, 3}},
+      {"boss, free fight",
+       21,
+       21,
+       0,
+       0,
+       1,
+       {(390.f - 160 + 5) / 26, (312.f - 160) * 1.25f / 26, 3}},
       // From level 25 the ratio is capped at 1.65: 30 soldiers of 15, E = 200.
       {"cap 1.65", 25, 25, 1, 1, 30, {15 / 1.65f, 15 / 1.65f, 3}},
   };
@@ -144,9 +150,9 @@ TEST_F(ArmyTest, AlliesAboveLevel15FollowWhatThePlayerIsExpectedToHaveUpgraded) 
 }
 
 TEST_F(ArmyTest, TheExpectedUpgradeLevelIsFourPiecesThatJoin) {
-  const std::pair<int, int> cases[] = {{1, 0},   {2, 1},   {10, 8},  {24, 19}, {25, 20}, {30, 24},
-                                       {31, 24}, {40, 28}, {50, 33}, {51, 34}, {80, 42}, {81, 43},
-                                       {84, 44}, {100, 48}};
+  const std::pair<int, int> cases[] = {{1, 0},   {2, 1},   {10, 8},  {24, 19}, {25, 20},
+                                       {30, 24}, {31, 24}, {40, 28}, {50, 33}, {51, 34},
+                                       {80, 42}, {81, 43}, {84, 44}, {100, 48}};
   for (auto [lvl, expected] : cases)
     EXPECT_EQ(LevelController::getRequireLvPlayer(lvl), expected) << "level " << lvl;
 }
@@ -160,15 +166,18 @@ TEST_F(ArmyTest, TheSavedArmyTextHasItsMembersInOrderWithNoSpaces) {
   level->ListEnemys.resize(2);
   level->alliesInfo.originBlood = 12.5f;
   level->SaveListInfo4Battle();
-  EXPECT_EQ(PlayerPrefsUtil::memdataenemy.get(),
-            "{\"enemys\":[{\"typeEnemy\":0,\"blood\":11,\"power\":11,\"armor\":1,\"originBlood\":11},"
-            "{\"typeEnemy\":0,\"blood\":11,\"power\":11,\"armor\":1,\"originBlood\":11}],"
-            "\"allies\":{\"blood\":10,\"power\":10,\"armor\":1,\"originBlood\":12.5}}");
+  EXPECT_EQ(
+      PlayerPrefsUtil::memdataenemy.get(),
+      "{\"enemys\":[{\"typeEnemy\":0,\"blood\":11,\"power\":11,\"armor\":1,\"originBlood\":11},"
+      "{\"typeEnemy\":0,\"blood\":11,\"power\":11,\"armor\":1,\"originBlood\":11}],"
+      "\"allies\":{\"blood\":10,\"power\":10,\"armor\":1,\"originBlood\":12.5}}");
   level->ListEnemys.clear();
-  EXPECT_EQ(level->ArmyText(),
-            "{\"enemys\":[],\"allies\":{\"blood\":10,\"power\":10,\"armor\":1,\"originBlood\":12.5}}");
-  EXPECT_EQ(BaseEnemyObj({1, 24.428572f, 0.1f, 1.5f, 1e7f}).toString(),
-            "{\"typeEnemy\":1,\"blood\":24.42857,\"power\":0.1,\"armor\":1.5,\"originBlood\":1E+07}");
+  EXPECT_EQ(
+      level->ArmyText(),
+      "{\"enemys\":[],\"allies\":{\"blood\":10,\"power\":10,\"armor\":1,\"originBlood\":12.5}}");
+  EXPECT_EQ(
+      BaseEnemyObj({1, 24.428572f, 0.1f, 1.5f, 1e7f}).toString(),
+      "{\"typeEnemy\":1,\"blood\":24.42857,\"power\":0.1,\"armor\":1.5,\"originBlood\":1E+07}");
 }
 
 TEST_F(ArmyTest, SavingAndLoadingGivesBackTheSameArmy) {
@@ -257,14 +266,14 @@ TEST_F(ArmyTest, ALevelArmyWithOnlyAlliesHasNoEnemies) {
 }
 
 TEST_F(ArmyTest, CountsAreRoundedAndHeldToSixteenBits) {
-  const std::pair<const char*, size_t> cases[] = {{"6.0", 6}, {"2.5", 2}, {"3.5", 4}, {"-4", 0},
-                                                  {"\"6\"", 0}, {"0", 0}};
+  const std::pair<const char*, size_t> cases[] = {{"6.0", 6}, {"2.5", 2},   {"3.5", 4},
+                                                  {"-4", 0},  {"\"6\"", 0}, {"0", 0}};
   for (auto [count, expected] : cases) {
     SCOPED_TRACE(count);
     PlayerPrefsUtil::memdataenemy = "";
-    PlayerPrefs::SetString(PlayerPrefsUtil::RemoteArmyKey(2),
-                           std::string(R"({"enemys":{"count":)") + count +
-                               R"(,"blood":1,"power":1,"armor":1}})");
+    PlayerPrefs::SetString(
+        PlayerPrefsUtil::RemoteArmyKey(2),
+        std::string(R"({"enemys":{"count":)") + count + R"(,"blood":1,"power":1,"armor":1}})");
     level->LoadArmyIfHasGen(2);
     EXPECT_EQ(level->ListEnemys.size(), expected);
   }

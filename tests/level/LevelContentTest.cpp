@@ -41,7 +41,8 @@ class BrokenPackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("marchlight-levels-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("marchlight-levels-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy(fs::path(ML_ASSETS_DIR) / "levels", dir / "levels");
@@ -97,33 +98,41 @@ TEST_F(BrokenPackTest, EachFaultNamesItsFileAndField) {
        "levels/obstacle.json: modules[0].hardlevel: must be 1 to 4 (is 5)"},
       {"obstacle.json", "\"lenght\": 6", "\"lenght\": 6.5",
        "levels/obstacle.json: modules[0].lenght: must be a whole number"},
-      {"obstacle.json", "\"lenght\": 6", "\"length\": 6", "levels/obstacle.json: modules[0].length: unknown field"},
+      {"obstacle.json", "\"lenght\": 6", "\"length\": 6",
+       "levels/obstacle.json: modules[0].length: unknown field"},
       {"obstacle.json", "\"isEmptyEnd\": true", "\"isEmptyEnd\": 1",
        "levels/obstacle.json: modules[0].isEmptyEnd: must be true or false"},
       {"obstacle.json", "Obstacle1_MovingLongBox", "Obstacle1_MovingLongBoks",
-       "levels/obstacle.json: modules[0].items[5].class: unknown obstacle class \"Obstacle1_MovingLongBoks\""},
+       "levels/obstacle.json: modules[0].items[5].class: unknown obstacle class "
+       "\"Obstacle1_MovingLongBoks\""},
       {"obstacle.json", "\"movingTime\": 1.6", "\"movingTime\": \"fast\"",
        "levels/obstacle.json: modules[0].items[5].fields.movingTime: must be a number"},
       {"obstacle.json", ", \"movingTime\": 1.6", "",
-       "levels/obstacle.json: modules[0].items[5].fields.movingTime: missing (needed while moving is true)"},
+       "levels/obstacle.json: modules[0].items[5].fields.movingTime: missing (needed while moving "
+       "is true)"},
       {"obstacle.json", "\"moving\": true", "\"movin\": true",
-       "levels/obstacle.json: modules[0].items[5].fields.movin: not a field of Obstacle1_MovingLongBox"},
+       "levels/obstacle.json: modules[0].items[5].fields.movin: not a field of "
+       "Obstacle1_MovingLongBox"},
       {"obstacle.json", "\"kind\": \"neutral\"", "\"kind\": \"zombie\"",
        "levels/obstacle.json: modules[0].items[0].kind: unknown kind \"zombie\""},
       {"obstacle.json", "\"itemAnchor\": [0, 0.5, 16.75]", "\"itemAnchor\": [0, 0.5, 40]",
        "levels/obstacle.json: modules[0].itemAnchor: [0, 0.5, 40] is off the module"},
       {"obstacle.json", "\"pos\": [-3.0, 0, -15.75]", "\"pos\": [-3.0, 0]",
        "levels/obstacle.json: modules[0].items[0].pos: must be [x, y, z]"},
-      {"start.json", "\"Module_empty2\"", "\"Module\"", "levels/start.json: type: must be \"Module_empty2\""},
-      {"start.json", "\"code\": 0", "\"code\": 1000", "levels/start.json: code: must be -999 to 999 (is 1000)"},
+      {"start.json", "\"Module_empty2\"", "\"Module\"",
+       "levels/start.json: type: must be \"Module_empty2\""},
+      {"start.json", "\"code\": 0", "\"code\": 1000",
+       "levels/start.json: code: must be -999 to 999 (is 1000)"},
       {"castles.json", "\"rowSizeEnemy\": 7", "\"rowSizeEnemy\": 0",
        "levels/castles.json: castles[0].rowSizeEnemy: must be 1 to 20 (is 0)"},
       {"bonus.json", "\"waveDefence\": true", "\"waveDefence\": false",
        "levels/bonus.json: maps: no map with waveDefence true"},
       {"bonus.json", "\"finalBonus\"", "\"finalBonos\"", "levels/bonus.json: finalBonus: missing"},
-      {"jump.json", "{", "[", "levels/jump.json: not a JSON object Error: 'Invalid token' at line 2"},
+      {"jump.json", "{", "[",
+       "levels/jump.json: not a JSON object Error: 'Invalid token' at line 2"},
       {"obstacle.json", "\"trapAnimatorIndex\": 0", "\"trapAnimatorIndex\": 0.5",
-       "levels/obstacle.json: modules[1].items[6].fields.trapAnimatorIndex: must be a whole number"},
+       "levels/obstacle.json: modules[1].items[6].fields.trapAnimatorIndex: must be a whole "
+       "number"},
       {"speed.json", "\"kind\": \"boostPad\"", "\"kind\": \"boostPad\", \"fields\": {\"power\": 2}",
        "levels/speed.json: modules[0].items[5].fields: a boostPad takes no fields"},
   };
@@ -190,13 +199,16 @@ TEST_F(BuiltContentTest, TheGeneratorGetsItsListsNumberedAndSortedByHardness) {
       EXPECT_EQ((*list)[i]->GetComponent<ItemMapModel>()->idxinList, static_cast<int>(i));
   size_t sorted = 0;
   for (int h = 1; h <= 4; ++h) {
-    const auto& list = h == 1 ? level->listEndHard1 : h == 2 ? level->listEndHard2
-                       : h == 3 ? level->listEndHard3 : level->listEndHard4;
+    const auto& list = h == 1   ? level->listEndHard1
+                       : h == 2 ? level->listEndHard2
+                       : h == 3 ? level->listEndHard3
+                                : level->listEndHard4;
     EXPECT_FALSE(list.empty()) << "hardness " << h;
     for (const auto& m : list) EXPECT_EQ(m->hardlevel, h);
     sorted += list.size();
   }
-  EXPECT_EQ(sorted, level->mapItemJump.size() + level->mapItemModule.size() + level->mapItemSpeed.size());
+  EXPECT_EQ(sorted,
+            level->mapItemJump.size() + level->mapItemModule.size() + level->mapItemSpeed.size());
 
   // Map 2, the bonus of level 4 and of every bonus from level 11, is the wave-defence one;
   // the others are chest tracks ending at the final bonus.
@@ -233,10 +245,11 @@ TEST_F(BuiltContentTest, EverythingOnATrackHasABodyToDraw) {
     }
   check(*level->mapItemFinalBonus.get());
   EXPECT_GT(items, 100);
-  for (const char* k : {"neutral", "boostPad", "jumpPad", "coin", "obstacle", "trapButton", "gunman",
-                        "firingPosition", "chest"})
+  for (const char* k : {"neutral", "boostPad", "jumpPad", "coin", "obstacle", "trapButton",
+                        "gunman", "firingPosition", "chest"})
     EXPECT_TRUE(kinds.count(k)) << k;
-  for (const auto& c : level->listCastle) EXPECT_NE(c->GetComponentInChildren<MeshRenderer>(true), nullptr);
+  for (const auto& c : level->listCastle)
+    EXPECT_NE(c->GetComponentInChildren<MeshRenderer>(true), nullptr);
   EXPECT_NE(level->keyItemPrefab->GetComponentInChildren<MeshRenderer>(true), nullptr);
   EXPECT_NE(level->giftItemPrefab->GetComponentInChildren<MeshRenderer>(true), nullptr);
   ASSERT_NE(PoolEnemy::Instance, nullptr);

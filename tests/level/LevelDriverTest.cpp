@@ -74,9 +74,10 @@ TEST_F(LevelDriverTest, WinningThreeLevelsLeadsThroughBonusMap2ToLevel4) {
   // Each module's placed centre follows from the one before it.
   const JsonValue& track = Member(s, "track");
   for (size_t i = 1; i < track.size(); ++i)
-    EXPECT_DOUBLE_EQ(track[i]["z"].AsDouble(),
-                     track[i - 1]["z"].AsDouble() +
-                         6.25 * (track[i - 1]["lenght"].AsInt() + track[i]["lenght"].AsInt()) * 0.5);
+    EXPECT_DOUBLE_EQ(
+        track[i]["z"].AsDouble(),
+        track[i - 1]["z"].AsDouble() +
+            6.25 * (track[i - 1]["lenght"].AsInt() + track[i]["lenght"].AsInt()) * 0.5);
 }
 
 TEST_F(LevelDriverTest, LosingReplaysTheSameCastleOnANewTrackAgainstTheSameArmy) {

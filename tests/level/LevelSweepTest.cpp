@@ -98,8 +98,8 @@ TEST_F(LevelSweepTest, EveryLevelFindsEnoughModulesAndGetsAWholeTrack) {
   for (int lvl = 1; lvl <= 200; ++lvl) {
     for (int seed = 1; seed <= seeds; ++seed) {
       for (bool replay : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << "level " << lvl << " seed " << seed
-                                          << (replay ? " replay" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << "level " << lvl << " seed " << seed << (replay ? " replay" : ""));
         Random::SetReplaySeed(static_cast<uint64_t>(lvl * 1000 + seed));
         PlayerPrefsUtil::Level = lvl;
         PlayerPrefsUtil::MemMapgen = "";

@@ -24,7 +24,8 @@ TEST_F(RemoteLevelTest, TracksAreStoredUnderTheLevelNumberOfTheirMember) {
 }
 
 TEST_F(RemoteLevelTest, AMemberOfTheWrongKindStopsTheIngestionThere) {
-  LevelController::parLevelMaps(R"({"level_1":"1000,1001,1002","level_2":5,"level_3":"1000,1001"})");
+  LevelController::parLevelMaps(
+      R"({"level_1":"1000,1001,1002","level_2":5,"level_3":"1000,1001"})");
   EXPECT_EQ(Stored("cf_map_level_1"), "1000,1001,1002");
   EXPECT_EQ(Stored("cf_map_level_3"), "<none>");
 
@@ -58,10 +59,12 @@ TEST_F(RemoteLevelTest, ArmiesAreRebuiltAsOneLineInTheOrderOfTheirMembers) {
       R"( "boss": {"power": 2}},)"
       R"("level_5": {"colour": {"r": 1}},)"
       R"("level_6": {"enemys": {"count": 70000, "blood": 1, "power": 1, "armor": 1}}})");
-  EXPECT_EQ(Stored("cf_army_level_3"),
-            R"({"enemys":{"count":6,"blood":11,"power":11,"armor":1},"boss":{"blood":88,"power":88,"armor":1.5}})");
-  EXPECT_EQ(Stored("cf_army_level_4"),
-            R"({"allies":{"blood":24.42857,"power":1E+08,"armor":0.1},"boss":{"blood":0,"power":2,"armor":0}})");
+  EXPECT_EQ(
+      Stored("cf_army_level_3"),
+      R"({"enemys":{"count":6,"blood":11,"power":11,"armor":1},"boss":{"blood":88,"power":88,"armor":1.5}})");
+  EXPECT_EQ(
+      Stored("cf_army_level_4"),
+      R"({"allies":{"blood":24.42857,"power":1E+08,"armor":0.1},"boss":{"blood":0,"power":2,"armor":0}})");
   EXPECT_EQ(Stored("cf_army_level_5"), "{}");
   EXPECT_EQ(Stored("cf_army_level_6"),
             R"({"enemys":{"count":32767,"blood":1,"power":1,"armor":1}})");

@@ -78,14 +78,14 @@ TEST_F(TrackTest, ATrackTextIsReadPieceByPieceAndWhatNamesNoModuleIsSkipped) {
       {"2005,0,1000", {2005, 0, 1000}},  // 11 characters
       {"2005,1000", {}},                 // 10 or fewer: nothing
       {"", {}},
-      {"2005,-5,999,1000", {2005, 0, 0, 1000}},        // -999..999 is the filler
-      {"2005,2013,3001,4000,1000", {2005, 1000}},      // beyond the lists or the ranges
+      {"2005,-5,999,1000", {2005, 0, 0, 1000}},    // -999..999 is the filler
+      {"2005,2013,3001,4000,1000", {2005, 1000}},  // beyond the lists or the ranges
       {"2005,-1000,1002,3000", {2005, 3000}},
-      {"2005,abc,1000,2012", {2005, 1000, 2012}},      // not a number
-      {"2005,,1000,2012,", {2005, 1000, 2012}},        // empty pieces
-      {"2005, 1000 ,2012", {2005, 1000, 2012}},        // spaces around a number
+      {"2005,abc,1000,2012", {2005, 1000, 2012}},  // not a number
+      {"2005,,1000,2012,", {2005, 1000, 2012}},    // empty pieces
+      {"2005, 1000 ,2012", {2005, 1000, 2012}},    // spaces around a number
       {"2005,1000.5,2012,2001", {2005, 2012, 2001}},
-      {"99999999999,2001,2002", {2001, 2002}},         // out of int range
+      {"99999999999,2001,2002", {2001, 2002}},  // out of int range
   };
   for (const auto& [text, codes] : cases) {
     SCOPED_TRACE(text);
@@ -173,8 +173,8 @@ TEST_F(TrackTest, AFillerGoesBetweenAnOpenEndedModuleAndAnEndThatRunsOverItsBegi
     bool endOverBegin, modulesEmptyEnd;
     const char* shape;
   };
-  for (const Case c : {Case{true, false, "MMFMFE"}, Case{true, true, "MMME"},
-                       Case{false, false, "MMME"}}) {
+  for (const Case c :
+       {Case{true, false, "MMFMFE"}, Case{true, true, "MMME"}, Case{false, false, "MMME"}}) {
     SCOPED_TRACE(c.shape);
     SetLists({}, Many(6, {10, 1, false, c.modulesEmptyEnd}), {});
     ItemMapModel& e = Module(T::Module, 10, 1, c.endOverBegin, true);
@@ -189,12 +189,12 @@ TEST_F(TrackTest, ShortTracksGetExtraModulesUpToTen) {
     size_t size;
   };
   const Case cases[] = {
-      {5, 4, 6, 4},     // 24 >= 22
-      {5, 4, 5, 5},     // 20 < 22: one more
-      {45, 4, 4, 10},   // 16 < 40: six more
-      {35, 4, 1, 14},   // 4 < 34: ten more, the tenth not counted
-      {25, 5, 2, 14},   // 10 < 28: nine more
-      {15, 4, 3, 8},    // 12 < 24: four more
+      {5, 4, 6, 4},    // 24 >= 22
+      {5, 4, 5, 5},    // 20 < 22: one more
+      {45, 4, 4, 10},  // 16 < 40: six more
+      {35, 4, 1, 14},  // 4 < 34: ten more, the tenth not counted
+      {25, 5, 2, 14},  // 10 < 28: nine more
+      {15, 4, 3, 8},   // 12 < 24: four more
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "level " << c.level << " lenght " << c.lenght);
@@ -282,8 +282,8 @@ TEST_F(TrackTest, TheSpeedModuleChanceFollowsTheLevelAndTheReplay) {
 
 TEST_F(TrackTest, TheNumberOfModulesGrowsWithTheLevel) {
   const std::pair<int, std::set<int>> cases[] = {
-      {1, {4}},       {39, {4}}, {40, {4, 5}}, {59, {4, 5}},
-      {60, {5}},      {79, {5}}, {80, {5, 6, 7}}, {200, {5, 6, 7}},
+      {1, {4}},  {39, {4}}, {40, {4, 5}},    {59, {4, 5}},
+      {60, {5}}, {79, {5}}, {80, {5, 6, 7}}, {200, {5, 6, 7}},
   };
   for (const auto& [lvl, allowed] : cases) {
     std::set<int> seen;
@@ -311,8 +311,8 @@ TEST_F(EndModuleTest, HardEndsComeEveryFewLevelsAndResetTheirCounter) {
     int level;
     const IntPref* counter;
     int before;
-    int hard;        // hardness of a hard end
-    double chance;   // of a hard end
+    int hard;       // hardness of a hard end
+    double chance;  // of a hard end
   };
   const Case cases[] = {
       {12, &PlayerPrefsUtil::Count4Hard3, 4, 3, 1.0},   // above 3: forced
@@ -371,7 +371,8 @@ TEST_F(EndModuleTest, AReplayAfterALostBattleEndsOnAnEasyModule) {
     int level, hardness;
     bool obstacleEnd;  // never a jump or speed end
   };
-  for (const Case c : {Case{5, 1, true}, Case{8, 1, true}, Case{20, 1, false}, Case{35, 2, false}}) {
+  for (const Case c :
+       {Case{5, 1, true}, Case{8, 1, true}, Case{20, 1, false}, Case{35, 2, false}}) {
     for (int i = 0; i < 200; ++i) {
       PlayerPrefsUtil::MemMapgen = "";
       level->idxCastleCurr = 0;
@@ -492,7 +493,8 @@ TEST_F(TrackTest, TheTestLevelSwitchReplacesTheStoredLevelAndForgetsItsState) {
 }
 
 TEST_F(TrackTest, WinningForgetsTheLevelAndMakesABonusDueBeforeLevels4_7_10) {
-  const std::pair<int, int> cases[] = {{1, -2}, {2, -2}, {3, -1}, {4, -2}, {6, -1}, {9, -1}, {12, -1}};
+  const std::pair<int, int> cases[] = {{1, -2}, {2, -2}, {3, -1}, {4, -2},
+                                       {6, -1}, {9, -1}, {12, -1}};
   for (auto [won, bonus] : cases) {
     SCOPED_TRACE(won);
     PlayerPrefsUtil::Level = won;

@@ -10,7 +10,9 @@ namespace {
 
 using T = Map_item_type;
 
-float Z(const GameObject* o) { return o->transform().position().z; }
+float Z(const GameObject* o) {
+  return o->transform().position().z;
+}
 
 TEST_F(LevelTest, ModulesOfLength4_2_6BehindPosStart2StandWhereTheRoadSaysAndTheCastleAtItsEnd) {
   UseBareLevel();
@@ -48,10 +50,10 @@ TEST_F(LevelTest, TheStartAreaHoldsPosStartOver2PiecesAndPushesTheFirstModuleFor
     float firstZ;
   };
   const Case cases[] = {
-      {0, 4, {}, 12.5f},                  // no start area
-      {1, 5, {}, 18.75f},                 // 1 / 2 = 0 pieces, 5 / 2 = 2 units of the module
-      {2, 3, {6.25f}, 18.75f},            //
-      {5, 3, {6.25f, 18.75f}, 37.5f},     // 5 / 2 = 2 pieces
+      {0, 4, {}, 12.5f},               // no start area
+      {1, 5, {}, 18.75f},              // 1 / 2 = 0 pieces, 5 / 2 = 2 units of the module
+      {2, 3, {6.25f}, 18.75f},         //
+      {5, 3, {6.25f, 18.75f}, 37.5f},  // 5 / 2 = 2 pieces
       {6, 8, {6.25f, 18.75f, 31.25f}, 62.5f},
   };
   UseBareLevel();
@@ -83,7 +85,8 @@ TEST_F(LevelTest, PlacingAgainReplacesTheLastTrackAndKeepsTheStartArea) {
   EXPECT_EQ(Placed().size(), first - 1);
   EXPECT_EQ(&level->transform().GetChild(0).gameObject(), startArea);
   Flush();
-  EXPECT_EQ(level->transform().childCount(), static_cast<int>(first));  // 1 + piece + module + castle
+  EXPECT_EQ(level->transform().childCount(),
+            static_cast<int>(first));  // 1 + piece + module + castle
 }
 
 TEST_F(LevelTest, AChestTrackEndsAtTheFinalBonusAndAWaveDefenceMapStandsAtItsOwnPlace) {

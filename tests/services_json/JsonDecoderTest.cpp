@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"{\"a\" 1}", "Error: 'Invalid token; expected ':'' at line 1"},
         ErrorCase{"{\"a\",1}", "Error: 'Invalid token; expected ':'' at line 1"},
         ErrorCase{"{\"a\"", "Error: 'Invalid token; expected ':'' at line 1"},
-        ErrorCase{"{\n  \"a\": 1,\n  \"b\"\n  2\n}", "Error: 'Invalid token; expected ':'' at line 4"},
+        ErrorCase{"{\n  \"a\": 1,\n  \"b\"\n  2\n}",
+                  "Error: 'Invalid token; expected ':'' at line 4"},
         // Text after the value.
         ErrorCase{"{} x", "Error: 'Invalid token' at line 1"},
         ErrorCase{"[]\n\n[]", "Error: 'Invalid token' at line 3"},
@@ -162,7 +163,9 @@ TEST(JsonDecoder, StringEscapes) {
       {R"("\uDBFF\uDFFF")", "\xF4\x8F\xBF\xBF"},
       {R"("\uD83Dx")", "\xEF\xBF\xBDx"},  // a lone half becomes U+FFFD
       {R"("\uDE00")", "\xEF\xBF\xBD"},
-      {R"("\uD83D\u0041")", "\xEF\xBF\xBD" "A"},
+      {R"("\uD83D\u0041")",
+       "\xEF\xBF\xBD"
+       "A"},
       {R"("\uD83D\uD83D\uDE00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
       {R"("\u0000")", std::string(1, '\0')},
       {"\"h\xC3\xA9llo\"", "h\xC3\xA9llo"},  // raw UTF-8 passes through
@@ -178,10 +181,17 @@ TEST(JsonDecoder, StringEscapes) {
 
 TEST(JsonDecoder, NumbersInTheInvariantForm) {
   const std::pair<const char*, double> cases[] = {
-      {"1e3", 1000},     {"-0.5", -0.5},       {"0", 0},
-      {"2.5e+1", 25},    {"1E-2", 0.01},       {"0.1", 0.1},
-      {"-12", -12},      {"123456789012", 123456789012.0},
-      {"1e-400", 0},     {"0.000e5", 0},       {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"1e3", 1000},
+      {"-0.5", -0.5},
+      {"0", 0},
+      {"2.5e+1", 25},
+      {"1E-2", 0.01},
+      {"0.1", 0.1},
+      {"-12", -12},
+      {"123456789012", 123456789012.0},
+      {"1e-400", 0},
+      {"0.000e5", 0},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
@@ -259,9 +269,8 @@ TEST(EncodeText, NumbersReadBackTheSame) {
 }
 
 TEST(EncodeText, DecodedTextRoundTrips) {
-  const char* text =
-      R"({"default":{"typeBanner":1,"fullDeltatime":30,"step_show_gift":"cir:3"},)"
-      R"("VN":{"giftTotalOfday":200,"x":[[],{},"\u20ac",-0.25]}})";
+  const char* text = R"({"default":{"typeBanner":1,"fullDeltatime":30,"step_show_gift":"cir:3"},)"
+                     R"("VN":{"giftTotalOfday":200,"x":[[],{},"\u20ac",-0.25]}})";
   const JsonValue v = Decode(text);
   EXPECT_EQ(Decode(EncodeText(v)), v);
 }
