@@ -55,6 +55,7 @@ TEST_F(Hazards, ObstacleContactDependsOnInvulnerabilityBoostAndTag) {
     SCOPED_TRACE(c.what);
     GameObject& keeper = Troop({-3, 0, 0});
     GameObject& t = Troop({0, 0, 0});
+    const Ref<GameObject> keeperRef(keeper), troopRef(t);
     Frames(1);
     if (c.boosting) movement->StartBoosting();
     t.GetComponent<AllyStatus>()->SetInvulnerable(c.invulnerable);
@@ -67,13 +68,18 @@ TEST_F(Hazards, ObstacleContactDependsOnInvulnerabilityBoostAndTag) {
     EXPECT_EQ(!InCrowd(t), c.dies);
     EXPECT_EQ(!t.transform().GetChild(0).gameObject().activeSelf(), c.dies);  // model hidden
     EXPECT_EQ(!BodyCollider(t).enabled(), c.dies);
+    const Ref<GameObject> obstacleRef(obstacleObj);  // taken while it surely exists
+    // Only the contact above counts: out of reach, physics cannot add one of its own.
+    obstacleObj.transform().SetPosition({50, 0, -50});
     Frames(1);
-    EXPECT_EQ(!Ref<GameObject>(obstacleObj), c.smashed);
+    EXPECT_EQ(!obstacleRef, c.smashed);
+    EXPECT_EQ(!troopRef, false) << "a dead member is kept for its death effect";
     Frames(250);  // the dead are gone after 4 s, the boost is over
+    EXPECT_EQ(!troopRef, c.dies);
     allies->UpdateAllCrowdData();
-    scene.Destroy(keeper);
-    if (!c.dies) scene.Destroy(t);
-    if (!c.smashed) scene.Destroy(obstacleObj);
+    // Clean up through handles: whatever died or was smashed is already gone.
+    for (const Ref<GameObject>& r : {keeperRef, troopRef, obstacleRef})
+      if (GameObject* o = r.get()) scene.Destroy(*o);
     Frames(1);
   }
 }
@@ -102,8 +108,9 @@ TEST_F(Hazards, AWaitingNeutralKilledOnTheTrackLeavesTheCrowdAlone) {
   EXPECT_TRUE(InCrowd(member));
   EXPECT_FALSE(neutral.transform().GetChild(0).gameObject().activeSelf());
   EXPECT_EQ(Played("fx:Death"), 0);
+  const Ref<GameObject> neutralRef(neutral);
   Frames(250);
-  EXPECT_FALSE(Ref<GameObject>(neutral));
+  EXPECT_FALSE(neutralRef);
 }
 
 TEST_F(Hazards, ANeutralJoinsOnceKeepingItsPlaceAndTakesTheCrowdsColourAndBoost) {
