@@ -28,9 +28,12 @@ void AddMesh(Scene& s, Transform& parent, const char* name, const MeshPtr& mesh,
   mr.material = material;
 }
 
+// One unit box scaled per use, so every ground and gate of a look shares a draw call.
 void AddBox(Scene& s, Transform& parent, const char* name, Vector3 size, Vector3 pos,
             const MaterialPtr& material) {
-  AddMesh(s, parent, name, std::make_shared<Mesh>(MeshGen::Box(size)), pos, material);
+  static const MeshPtr unitBox = std::make_shared<Mesh>(MeshGen::Box(Vec3::one));
+  AddMesh(s, parent, name, unitBox, pos, material);
+  parent.GetChild(parent.childCount() - 1).SetLocalScale(size);
 }
 
 bool Contains(const std::string& s, const char* part) {
