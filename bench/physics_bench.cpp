@@ -55,7 +55,8 @@ class Track {
     for (int i = 0; i < obstacles; ++i) {
       GameObject& o = scene_.CreateObject("obstacle");
       o.SetLayer(obstacle);
-      o.transform().SetPosition({static_cast<float>((i * 7) % 9 - 4) * 1.5f, 0.5f, 10.f + 2.f * static_cast<float>(i)});
+      o.transform().SetPosition(
+          {static_cast<float>((i * 7) % 9 - 4) * 1.5f, 0.5f, 10.f + 2.f * static_cast<float>(i)});
       auto& box = o.AddComponent<BoxCollider>();
       box.size = {2.f, 1.f, 0.5f};
       box.isTrigger = true;
@@ -98,5 +99,23 @@ void BM_PhysicsStepResting(benchmark::State& state) {
   for (auto _ : state) track.Rest();
 }
 BENCHMARK(BM_PhysicsStepResting)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// Building a track's colliders, the first step, and tearing them down: the cost of a level
+// change, which inserts and removes every collider at once.
+void BM_PhysicsBuildAndClearTrack(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Scene scene;
+    for (int i = 0; i < count; ++i) {
+      GameObject& o = scene.CreateObject("piece");
+      o.transform().SetPosition(
+          {static_cast<float>((i * 7) % 17 - 8), 0.5f, 0.5f * static_cast<float>(i)});
+      auto& box = o.AddComponent<BoxCollider>();
+      box.isTrigger = (i % 3) == 0;
+    }
+    scene.physics().Step(0.02f);
+  }
+}
+BENCHMARK(BM_PhysicsBuildAndClearTrack)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

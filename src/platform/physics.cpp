@@ -40,12 +40,22 @@ Settings& Global() {
   return s;
 }
 
-btVector3 Bt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
-btQuaternion Bt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-Vector3 Ml(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
-Quaternion Ml(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+btVector3 Bt(const Vector3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+btQuaternion Bt(const Quaternion& q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+Vector3 Ml(const btVector3& v) {
+  return Vector3(v.x(), v.y(), v.z());
+}
+Quaternion Ml(const btQuaternion& q) {
+  return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // World pose composed the way Transform composes it (points through the matrix chain,
 // rotation and lossy scale as products), in one walk. `chain` changes with any ancestor.
@@ -74,32 +84,59 @@ WorldPose ComposeChild(WorldPose w, const Transform& t) {
 
 WorldPose Compose(const Transform& t) {
   if (const Transform* p = t.parent()) return ComposeChild(Compose(*p), t);
-  return ComposeChild({glm::mat3(1.f), Vector3(0.f), Quaternion(1.f, 0.f, 0.f, 0.f), Vector3(1.f), 0}, t);
+  return ComposeChild(
+      {glm::mat3(1.f), Vector3(0.f), Quaternion(1.f, 0.f, 0.f, 0.f), Vector3(1.f), 0}, t);
 }
 
-// Colliders of one character sit side by side in the walk: compose their parent once.
+// Where a collider's shape sits: its centre point, the object's rotation and lossy scale.
+struct ShapePose {
+  Vector3 position;
+  Quaternion rotation;
+  Vector3 scale;
+  uint64_t chain;
+};
+
+// Colliders of one character share their ancestors: each ancestor is composed once per
+// pass (a small direct-mapped cache), and the collider's own level without matrices.
 class PoseCache {
  public:
   /// Forget everything; call whenever transforms may have changed.
-  void Reset() { parent_ = nullptr; }
-  WorldPose Of(const Transform& t) {
+  void Reset() {
+    for (Slot& s : slots_) s.t = nullptr;
+  }
+  ShapePose Of(const Transform& t, const Vector3& center) {
+    const Quaternion lr = t.localRotation();
+    const Vector3 ls = t.localScale();
+    const Vector3 local = t.localPosition() + lr * (ls * center);
+    const uint64_t self = reinterpret_cast<uintptr_t>(&t);
     const Transform* p = t.parent();
-    if (!p) return Compose(t);
-    if (p != parent_) {
-      pose_ = Compose(*p);
-      parent_ = p;
-    }
-    return ComposeChild(pose_, t);
+    if (!p) return {local, lr, ls, self};
+    const WorldPose w = Node(*p);
+    return {w.position + w.linear * local, w.rotation * lr, w.scale * ls,
+            w.chain * 0x9E3779B97F4A7C15ull + self};
   }
 
  private:
-  const Transform* parent_ = nullptr;
-  WorldPose pose_{};
+  WorldPose Node(const Transform& t) {
+    const size_t i = (reinterpret_cast<uintptr_t>(&t) >> 6) % kSlots;
+    if (slots_[i].t == &t) return slots_[i].pose;
+    const Transform* p = t.parent();
+    const WorldPose w = p ? ComposeChild(Node(*p), t) : Compose(t);
+    slots_[i] = {&t, w};
+    return w;
+  }
+  static constexpr size_t kSlots = 32;
+  struct Slot {
+    const Transform* t = nullptr;
+    WorldPose pose{};
+  };
+  Slot slots_[kSlots];
 };
 
 bool SamePosition(const Vector3& a, const Vector3& b) {
   const Vector3 d = a - b;
-  const float scale = std::max(1.f, std::max(std::fabs(a.x), std::max(std::fabs(a.y), std::fabs(a.z))));
+  const float scale =
+      std::max(1.f, std::max(std::fabs(a.x), std::max(std::fabs(a.y), std::fabs(a.z))));
   return glm::dot(d, d) <= 1e-10f * scale * scale;
 }
 
@@ -128,9 +165,9 @@ struct ColliderEntry : Tag {
   int layer = -1;
   bool isTrigger = false;
   bool inWorld = false;
-  bool readd = false;        // filter inputs changed: leave and re-enter the broadphase
-  bool moved = true;         // pose or shape changed since the last step
-  bool attachDirty = true;   // look for the carrying body again
+  bool readd = false;       // filter inputs changed: leave and re-enter the broadphase
+  bool moved = true;        // pose or shape changed since the last step
+  bool attachDirty = true;  // look for the carrying body again
   bool warned = false;
   uint64_t chain = 0;
   Vector3 dims{-1.f, -1.f, -1.f};  // box: half extents; sphere: (r); capsule: (r, half, axis)
@@ -165,10 +202,16 @@ struct BodyEntry : Tag {
   std::unique_ptr<btRigidBody> body;
 };
 
-const Tag* TagOf(const btCollisionObject* o) { return static_cast<const Tag*>(o->getUserPointer()); }
+const Tag* TagOf(const btCollisionObject* o) {
+  return static_cast<const Tag*>(o->getUserPointer());
+}
 
-int GroupOf(int layer) { return static_cast<int>(1u << layer); }
-int MaskOf(int layer) { return static_cast<int>(Global().collide[layer]); }
+int GroupOf(int layer) {
+  return static_cast<int>(1u << layer);
+}
+int MaskOf(int layer) {
+  return static_cast<int>(Global().collide[layer]);
+}
 
 bool Interacts(const Tag& a, const Tag& b) {
   if (a.kind == Kind::Collider && b.kind == Kind::Collider) {
@@ -279,10 +322,18 @@ void Send(EventKind kind, GameObject& target, Collider& other) {
     Component* c = comps[i].get();
     if (!c->isActiveAndEnabled()) continue;
     switch (kind) {
-      case EventKind::TriggerEnter: c->OnTriggerEnter(other); break;
-      case EventKind::TriggerStay: c->OnTriggerStay(other); break;
-      case EventKind::TriggerExit: c->OnTriggerExit(other); break;
-      case EventKind::CollisionEnter: c->OnCollisionEnter(other); break;
+      case EventKind::TriggerEnter:
+        c->OnTriggerEnter(other);
+        break;
+      case EventKind::TriggerStay:
+        c->OnTriggerStay(other);
+        break;
+      case EventKind::TriggerExit:
+        c->OnTriggerExit(other);
+        break;
+      case EventKind::CollisionEnter:
+        c->OnCollisionEnter(other);
+        break;
     }
   }
 }
@@ -323,7 +374,8 @@ struct PhysicsWorld::Impl {
   BodyEntry* FindBody(const GameObject& go) const;
   int ValidLayer(ColliderEntry* e, int layer);
 
-  std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, int mask, bool triggers);
+  std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, int mask,
+                                       bool triggers);
   bool Raycast(const Vector3& origin, const Vector3& direction, Physics::RaycastHit& hit,
                float maxDistance, int mask, bool triggers);
 
@@ -342,7 +394,7 @@ struct PhysicsWorld::Impl {
   std::vector<Event> events, pendingExits, batch;
   size_t pendingNew = 0;  // colliders enabled since the last sync
   uint32_t matrixVersion = 0;
-  PoseCache poses;        // valid within one sync pass
+  PoseCache poses;  // valid within one sync pass
 };
 
 PhysicsWorld::Impl::Impl() {
@@ -424,7 +476,7 @@ void PhysicsWorld::Impl::PrepareBody(BodyEntry& b) {
 void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   Collider& c = *e.collider;
   const GameObject& go = *e.owner;
-  const WorldPose w = poses.Of(go.transform());
+  const ShapePose w = poses.Of(go.transform(), c.center);
   bool readd = e.readd || !e.inWorld;
 
   if (e.attachDirty || w.chain != e.chain) {
@@ -455,12 +507,13 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   const bool reshape = dims != e.dims && Finite(dims);
   if (reshape) readd = true;
 
-  Vector3 position = w.position + w.linear * c.center;
+  Vector3 position = w.position;
   Quaternion rotation = glm::normalize(w.rotation);
   if (!Finite(position) || !std::isfinite(rotation.w)) {
     if (!e.warned) {
       e.warned = true;
-      Debug::LogWarning("Physics: collider on '", go.name(), "' has a non-finite pose; left where it was");
+      Debug::LogWarning("Physics: collider on '", go.name(),
+                        "' has a non-finite pose; left where it was");
     }
     position = e.position;
     rotation = e.rotation;
@@ -681,7 +734,8 @@ void PhysicsWorld::Impl::CollectPairs() {
   for (const Pair& p : pairs)
     if (!slots[p.key >> 32]->moved && !slots[static_cast<uint32_t>(p.key)]->moved)
       scratch.push_back(p);
-  std::sort(scratch.begin(), scratch.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  std::sort(scratch.begin(), scratch.end(),
+            [](const Pair& x, const Pair& y) { return x.key < y.key; });
   scratch.erase(std::unique(scratch.begin(), scratch.end(),
                             [](const Pair& x, const Pair& y) { return x.key == y.key; }),
                 scratch.end());
@@ -691,7 +745,8 @@ void PhysicsWorld::Impl::CollectPairs() {
     return *slots[high ? key >> 32 : static_cast<uint32_t>(key)];
   };
   auto exit = [&](const Pair& p) {
-    if (p.trigger) events.push_back(MakeEvent(EventKind::TriggerExit, entry(p.key, true), entry(p.key, false)));
+    if (p.trigger)
+      events.push_back(MakeEvent(EventKind::TriggerExit, entry(p.key, true), entry(p.key, false)));
   };
   auto enter = [&](const Pair& p) {
     events.push_back(MakeEvent(p.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter,
@@ -788,8 +843,8 @@ std::vector<Collider*> PhysicsWorld::Impl::OverlapSphere(const Vector3& center, 
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
       if (cp.getDistance() > kTouch) return 0;
-      const btCollisionObject* o = w0->getCollisionObject() == probe ? w1->getCollisionObject()
-                                                                     : w0->getCollisionObject();
+      const btCollisionObject* o =
+          w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
       hits.push_back(static_cast<const ColliderEntry*>(TagOf(o)));
       return 0;
     }
@@ -810,7 +865,8 @@ std::vector<Collider*> PhysicsWorld::Impl::OverlapSphere(const Vector3& center, 
 }
 
 bool PhysicsWorld::Impl::Raycast(const Vector3& origin, const Vector3& direction,
-                                 Physics::RaycastHit& hit, float maxDistance, int mask, bool triggers) {
+                                 Physics::RaycastHit& hit, float maxDistance, int mask,
+                                 bool triggers) {
   const float len = glm::length(direction);
   if (!(len > 1e-12f) || !Finite(origin) || !(maxDistance > 0.f)) return false;
   FlushNew();
@@ -870,7 +926,8 @@ void PhysicsWorld::Add(Collider& c) {
   else if (dynamic_cast<CapsuleCollider*>(&c))
     e.shapeKind = ShapeKind::Capsule;
   else {
-    assert(dynamic_cast<BoxCollider*>(&c) && "Collider: derive from BoxCollider, SphereCollider or CapsuleCollider");
+    assert(dynamic_cast<BoxCollider*>(&c) &&
+           "Collider: derive from BoxCollider, SphereCollider or CapsuleCollider");
     e.shapeKind = ShapeKind::Box;
   }
   e.object.setUserPointer(static_cast<Tag*>(&e));
@@ -897,7 +954,8 @@ void PhysicsWorld::Remove(Collider& c) {
   auto it = std::remove_if(w.pairs.begin(), w.pairs.end(), [&](const Pair& p) {
     const uint32_t lo = static_cast<uint32_t>(p.key >> 32), hi = static_cast<uint32_t>(p.key);
     if (lo != slot && hi != slot) return false;
-    if (p.trigger) w.pendingExits.push_back(MakeEvent(EventKind::TriggerExit, *w.slots[lo], *w.slots[hi]));
+    if (p.trigger)
+      w.pendingExits.push_back(MakeEvent(EventKind::TriggerExit, *w.slots[lo], *w.slots[hi]));
     return true;
   });
   w.pairs.erase(it, w.pairs.end());
@@ -943,7 +1001,8 @@ void PhysicsWorld::Remove(Rigidbody& rb) {
     e->attached = nullptr;
     e->attachDirty = e->readd = true;
   }
-  auto it = std::find_if(w.bodies.begin(), w.bodies.end(), [b](const auto& p) { return p.get() == b; });
+  auto it =
+      std::find_if(w.bodies.begin(), w.bodies.end(), [b](const auto& p) { return p.get() == b; });
   w.bodies.erase(it);
   rb.userSlot = nullptr;
 }
@@ -959,10 +1018,16 @@ Rigidbody* Collider::attachedRigidbody() const {
   return nullptr;
 }
 
-Vector3 Collider::WorldCenter() const { return transform().TransformPoint(center); }
+Vector3 Collider::WorldCenter() const {
+  return transform().TransformPoint(center);
+}
 
-void Collider::OnEnable() { scene().physics().Add(*this); }
-void Collider::OnDisable() { scene().physics().Remove(*this); }
+void Collider::OnEnable() {
+  scene().physics().Add(*this);
+}
+void Collider::OnDisable() {
+  scene().physics().Remove(*this);
+}
 void Collider::OnDestroy() {
   PhysicsWorld& world = scene().physics();
   world.Remove(*this);
@@ -987,7 +1052,9 @@ std::unique_ptr<Component> CapsuleCollider::Clone() const {
 }
 
 namespace {
-BodyEntry* BodyOf(const Rigidbody& rb) { return static_cast<BodyEntry*>(rb.userSlot); }
+BodyEntry* BodyOf(const Rigidbody& rb) {
+  return static_cast<BodyEntry*>(rb.userSlot);
+}
 }  // namespace
 
 Vector3 Rigidbody::velocity() const {
@@ -1035,10 +1102,18 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
   BodyEntry* b = BodyOf(*this);
   if (!b || isKinematic || !Finite(force)) return;
   switch (mode) {
-    case ForceMode::Force: b->force += force; break;
-    case ForceMode::Acceleration: b->acceleration += force; break;
-    case ForceMode::Impulse: b->impulse += force; break;
-    case ForceMode::VelocityChange: b->velocityChange += force; break;
+    case ForceMode::Force:
+      b->force += force;
+      break;
+    case ForceMode::Acceleration:
+      b->acceleration += force;
+      break;
+    case ForceMode::Impulse:
+      b->impulse += force;
+      break;
+    case ForceMode::VelocityChange:
+      b->velocityChange += force;
+      break;
   }
 }
 
@@ -1046,10 +1121,18 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
   BodyEntry* b = BodyOf(*this);
   if (!b || isKinematic || !Finite(torque)) return;
   switch (mode) {
-    case ForceMode::Force: b->torque += torque; break;
-    case ForceMode::Acceleration: b->angularAcceleration += torque; break;
-    case ForceMode::Impulse: b->torqueImpulse += torque; break;
-    case ForceMode::VelocityChange: b->angularChange += torque; break;
+    case ForceMode::Force:
+      b->torque += torque;
+      break;
+    case ForceMode::Acceleration:
+      b->angularAcceleration += torque;
+      break;
+    case ForceMode::Impulse:
+      b->torqueImpulse += torque;
+      break;
+    case ForceMode::VelocityChange:
+      b->angularChange += torque;
+      break;
   }
 }
 
@@ -1092,9 +1175,15 @@ bool Rigidbody::IsSleeping() const {
   return b->sleepRequest || b->body->getActivationState() == ISLAND_SLEEPING;
 }
 
-void Rigidbody::OnEnable() { scene().physics().Add(*this); }
-void Rigidbody::OnDisable() { scene().physics().Remove(*this); }
-void Rigidbody::OnDestroy() { scene().physics().Remove(*this); }
+void Rigidbody::OnEnable() {
+  scene().physics().Add(*this);
+}
+void Rigidbody::OnDisable() {
+  scene().physics().Remove(*this);
+}
+void Rigidbody::OnDestroy() {
+  scene().physics().Remove(*this);
+}
 
 std::unique_ptr<Component> Rigidbody::Clone() const {
   auto c = std::make_unique<Rigidbody>(*this);
@@ -1135,10 +1224,13 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
                       float maxDistance, int layerMask, bool includeTriggers) {
   Scene* s = Scene::Current();
   if (!s) return false;
-  return s->physics().impl().Raycast(origin, direction, hit, maxDistance, layerMask, includeTriggers);
+  return s->physics().impl().Raycast(origin, direction, hit, maxDistance, layerMask,
+                                     includeTriggers);
 }
 
-Vector3 Physics::gravity() { return Global().gravity; }
+Vector3 Physics::gravity() {
+  return Global().gravity;
+}
 
 void Physics::SetGravity(const Vector3& g) {
   if (Finite(g)) Global().gravity = g;

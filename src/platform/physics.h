@@ -105,8 +105,8 @@ class Rigidbody : public Behaviour<Rigidbody> {
   void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
   /// Push away from `position`, falling off linearly to 0 at `radius`; `upwards` lifts the
   /// apparent centre below the body by that many units.
-  void AddExplosionForce(float force, const Vector3& position, float radius,
-                         float upwards = 0.f, ForceMode mode = ForceMode::Force);
+  void AddExplosionForce(float force, const Vector3& position, float radius, float upwards = 0.f,
+                         ForceMode mode = ForceMode::Force);
   void Sleep();
   void WakeUp();
 

@@ -18,10 +18,14 @@ struct ShapeCase {
 
 const char* Name(Kind k) {
   switch (k) {
-    case Kind::Sphere: return "sphere";
-    case Kind::Box: return "box";
-    case Kind::CapsuleAlong: return "capsule along x";
-    case Kind::CapsuleAcross: return "capsule across x";
+    case Kind::Sphere:
+      return "sphere";
+    case Kind::Box:
+      return "box";
+    case Kind::CapsuleAlong:
+      return "capsule along x";
+    case Kind::CapsuleAcross:
+      return "capsule across x";
   }
   return "";
 }
@@ -32,18 +36,30 @@ class ShapeTest : public PhysicsTest {
   // lying along x (its cap faces the other shape) or standing along y (its side does).
   void Make(GameObject& o, Kind k, bool trigger) {
     switch (k) {
-      case Kind::Sphere: Sphere(o, 0.5f, trigger); break;
-      case Kind::Box: Box(o, {1.2f, 1.f, 1.f}, trigger); break;
-      case Kind::CapsuleAlong: Capsule(o, 0.3f, 2.f, 0, trigger); break;
-      case Kind::CapsuleAcross: Capsule(o, 0.3f, 2.f, 1, trigger); break;
+      case Kind::Sphere:
+        Sphere(o, 0.5f, trigger);
+        break;
+      case Kind::Box:
+        Box(o, {1.2f, 1.f, 1.f}, trigger);
+        break;
+      case Kind::CapsuleAlong:
+        Capsule(o, 0.3f, 2.f, 0, trigger);
+        break;
+      case Kind::CapsuleAcross:
+        Capsule(o, 0.3f, 2.f, 1, trigger);
+        break;
     }
   }
   static float Extent(Kind k) {
     switch (k) {
-      case Kind::Sphere: return 0.5f;
-      case Kind::Box: return 0.6f;
-      case Kind::CapsuleAlong: return 1.f;
-      case Kind::CapsuleAcross: return 0.3f;
+      case Kind::Sphere:
+        return 0.5f;
+      case Kind::Box:
+        return 0.6f;
+      case Kind::CapsuleAlong:
+        return 1.f;
+      case Kind::CapsuleAcross:
+        return 0.3f;
     }
     return 0.f;
   }
@@ -81,14 +97,26 @@ TEST_F(PhysicsTest, ShapesScaleWithTheirObjectAndItsParents) {
     Vector3 edge;    // a point of its surface; probes go 2 % inside and outside of it
   };
   const Case cases[] = {
-      {"sphere takes the largest axis", {1, 1, 1}, {2, 1, 3}, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 1.5f}},
+      {"sphere takes the largest axis",
+       {1, 1, 1},
+       {2, 1, 3},
+       0,
+       {0, 0, 0},
+       {0, 0, 0},
+       {0, 0, 1.5f}},
       {"sphere under a scaled parent", {2, 2, 2}, {1, 1, 1}, 0, {0, 0, 0}, {0, 0, 0}, {1.f, 0, 0}},
       {"box per axis: z", {1, 1, 1}, {2, 1, 4}, 1, {0, 0, 0}, {0, 0, 0}, {0, 0, 2.f}},
       {"box per axis: x", {1, 1, 1}, {2, 1, 4}, 1, {0, 0, 0}, {0, 0, 0}, {1.f, 0, 0}},
       {"box with a scaled centre", {1, 1, 1}, {2, 1, 1}, 1, {1, 0, 0}, {2, 0, 0}, {3.f, 0, 0}},
       {"capsule height along its axis", {1, 1, 1}, {1, 2, 1}, 2, {0, 0, 0}, {0, 0, 0}, {0, 2.f, 0}},
       {"capsule radius across", {1, 1, 1}, {3, 1, 1}, 2, {0, 0, 0}, {0, 0, 0}, {1.5f, 0, 0}},
-      {"capsule shorter than wide is a ball", {1, 1, 1}, {3, 1, 1}, 2, {0, 0, 0}, {0, 0, 0}, {0, 1.5f, 0}},
+      {"capsule shorter than wide is a ball",
+       {1, 1, 1},
+       {3, 1, 1},
+       2,
+       {0, 0, 0},
+       {0, 0, 0},
+       {0, 1.5f, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +135,29 @@ TEST_F(PhysicsTest, ShapesScaleWithTheirObjectAndItsParents) {
     const Vector3 in = c.middle + (c.edge - c.middle) * 0.98f;
     EXPECT_EQ(Physics::OverlapSphere(in, 0.f).size(), 1u) << "inside";
     EXPECT_TRUE(Physics::OverlapSphere(out, 0.f).empty()) << "outside";
+  }
+}
+
+TEST_F(PhysicsTest, ShapesSitWhereTheTransformPutsTheirCentre) {
+  // Under an unevenly scaled grandparent a turned parent is sheared: the hard case for
+  // composing poses, which must agree with Transform's own matrices.
+  GameObject& grandparent = Object("grandparent", {1, 2, 3});
+  grandparent.transform().SetLocalScale({2, 1, 0.5f});
+  grandparent.transform().SetEulerAngles({0, 30, 0});
+  GameObject& parent = Object("parent", {0, 0, 0}, &grandparent.transform());
+  parent.transform().SetLocalPosition({1, 0.5f, 1});
+  parent.transform().SetLocalEulerAngles({0, 45, 0});
+  GameObject& child = Object("child", {0, 0, 0}, &parent.transform());
+  child.transform().SetLocalPosition({1, 0, 1});
+  child.transform().SetLocalEulerAngles({10, 90, 20});
+  SphereCollider& sphere = Sphere(child, 0.1f);
+  sphere.center = {0.5f, 0.2f, -0.3f};
+  Step();
+  const Vector3 c = sphere.WorldCenter();
+  const float r = 0.1f * 2.f;  // the largest axis of the lossy scale
+  for (const Vector3& dir : {Vec3::right, Vec3::up, Vec3::forward, -Vec3::right}) {
+    EXPECT_EQ(Physics::OverlapSphere(c + dir * (0.95f * r), 0.f).size(), 1u);
+    EXPECT_TRUE(Physics::OverlapSphere(c + dir * (1.05f * r), 0.f).empty());
   }
 }
 
@@ -144,7 +195,9 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByLayerMaskAndTriggers) {
     int layer;
     bool trigger;
   };
-  const Spec specs[] = {{"wall", walls, false}, {"coin", coins, true}, {"coinBody", coins, false},
+  const Spec specs[] = {{"wall", walls, false},
+                        {"coin", coins, true},
+                        {"coinBody", coins, false},
                         {"plain", 0, false}};
   for (const Spec& s : specs) {
     GameObject& o = Object(s.name, {0.3f, 0, 0});
@@ -160,13 +213,16 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByLayerMaskAndTriggers) {
     return out;
   };
   using Names = std::vector<std::string>;
-  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 1.f)), (Names{"coin", "coinBody", "plain", "wall"}));
-  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 1.f, ~0, false)), (Names{"coinBody", "plain", "wall"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 1.f)),
+            (Names{"coin", "coinBody", "plain", "wall"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 1.f, ~0, false)),
+            (Names{"coinBody", "plain", "wall"}));
   EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 1.f, LayerMask::GetMask({"Coins"}))),
             (Names{"coin", "coinBody"}));
   EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 1.f, LayerMask::GetMask({"Coins"}), false)),
             (Names{"coinBody"}));
-  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 1.f, 1 << walls | 1)), (Names{"plain", "wall"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 1.f, 1 << walls | 1)),
+            (Names{"plain", "wall"}));
   EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, 1.f, 0).empty());
   EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, -1.f).empty());
 }
@@ -210,6 +266,8 @@ TEST_F(PhysicsTest, RaycastFindsTheClosestShapeItMayHit) {
   Physics::RaycastHit hit;
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, -1}, hit));
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}, hit)) << "no direction";
+  EXPECT_FALSE(Physics::Raycast({0, 0, 8}, {0, 0, 1}, hit))
+      << "a ray leaves the shape it starts in";
 }
 
 TEST_F(PhysicsTest, QueriesSeeTheLastStepUnlessSynced) {

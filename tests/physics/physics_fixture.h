@@ -59,7 +59,8 @@ class PhysicsTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) scene.Frame(0.02f);
   }
 
-  GameObject& Object(const std::string& name, const Vector3& at = {0, 0, 0}, Transform* parent = nullptr) {
+  GameObject& Object(const std::string& name, const Vector3& at = {0, 0, 0},
+                     Transform* parent = nullptr) {
     GameObject& o = scene.CreateObject(name, parent);
     o.transform().SetPosition(at);
     return o;
@@ -85,7 +86,9 @@ class PhysicsTest : public ::testing::Test {
     c.isTrigger = trigger;
     return c;
   }
-  ContactLog& Listen(GameObject& o, const std::string& id) { return o.AddComponent<ContactLog>(&log, id); }
+  ContactLog& Listen(GameObject& o, const std::string& id) {
+    return o.AddComponent<ContactLog>(&log, id);
+  }
 
   Log log;  // outlives the scene: teardown may still log exits
   Scene scene;

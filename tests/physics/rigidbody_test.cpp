@@ -25,9 +25,11 @@ TEST_F(BodyTest, FallsUnderGravityByAboutHalfGTSquared) {
     Vector3 gravity;
     int steps;
   };
-  const Case cases[] = {{{0, -9.81f, 0}, 50}, {{0, -9.81f, 0}, 25}, {{0, -20.f, 0}, 50}, {{3, 0, 0}, 50}};
+  const Case cases[] = {
+      {{0, -9.81f, 0}, 50}, {{0, -9.81f, 0}, 25}, {{0, -20.f, 0}, 50}, {{3, 0, 0}, 50}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "g " << c.gravity.x << "," << c.gravity.y << " steps " << c.steps);
+    SCOPED_TRACE(::testing::Message()
+                 << "g " << c.gravity.x << "," << c.gravity.y << " steps " << c.steps);
     Scene local;
     Physics::SetGravity(c.gravity);
     GameObject& o = local.CreateObject("ball");
@@ -69,12 +71,9 @@ TEST_F(BodyTest, ForceModesChangeVelocityAsTheirUnitsSay) {
     float dv;  // velocity after one step of a push of 10
   };
   const Case cases[] = {
-      {ForceMode::Force, 2.f, 10.f * 0.02f / 2.f},
-      {ForceMode::Acceleration, 2.f, 10.f * 0.02f},
-      {ForceMode::Impulse, 2.f, 10.f / 2.f},
-      {ForceMode::VelocityChange, 2.f, 10.f},
-      {ForceMode::Force, 0.5f, 10.f * 0.02f / 0.5f},
-      {ForceMode::Impulse, 0.5f, 10.f / 0.5f},
+      {ForceMode::Force, 2.f, 10.f * 0.02f / 2.f},   {ForceMode::Acceleration, 2.f, 10.f * 0.02f},
+      {ForceMode::Impulse, 2.f, 10.f / 2.f},         {ForceMode::VelocityChange, 2.f, 10.f},
+      {ForceMode::Force, 0.5f, 10.f * 0.02f / 0.5f}, {ForceMode::Impulse, 0.5f, 10.f / 0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(c.mode) << " mass " << c.mass);
@@ -113,10 +112,12 @@ TEST_F(BodyTest, ExplosionPushesAwayAndFallsOffToNothingAtItsRadius) {
     Vector3 at;
     float speed;  // 10 × (1 − distance / 5)
   };
-  const Spot spots[] = {{{1, 0, 0}, 8.f}, {{0, 0, -2.5f}, 5.f}, {{0, 4, 0}, 2.f}, {{-6, 0, 0}, 0.f}};
+  const Spot spots[] = {
+      {{1, 0, 0}, 8.f}, {{0, 0, -2.5f}, 5.f}, {{0, 4, 0}, 2.f}, {{-6, 0, 0}, 0.f}};
   std::vector<Rigidbody*> bodies;
   for (const Spot& s : spots) bodies.push_back(&Ball("b", s.at));
-  for (Rigidbody* rb : bodies) rb->AddExplosionForce(10.f, {0, 0, 0}, 5.f, 0.f, ForceMode::VelocityChange);
+  for (Rigidbody* rb : bodies)
+    rb->AddExplosionForce(10.f, {0, 0, 0}, 5.f, 0.f, ForceMode::VelocityChange);
   Step();
   for (size_t i = 0; i < bodies.size(); ++i) {
     SCOPED_TRACE(i);
@@ -150,7 +151,10 @@ TEST_F(BodyTest, ConstraintsFreezeTheAxesTheyName) {
   const Case cases[] = {
       {"free", RigidbodyConstraints::None, {1, 1, 1}, true},
       {"no fall", RigidbodyConstraints::FreezePositionY, {1, 0, 1}, true},
-      {"track only", RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionY, {0, 0, 1}, true},
+      {"track only",
+       RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionY,
+       {0, 0, 1},
+       true},
       {"no turning", RigidbodyConstraints::FreezeRotation, {1, 1, 1}, false},
       {"frozen", RigidbodyConstraints::FreezeAll, {0, 0, 0}, false},
   };
@@ -249,7 +253,8 @@ TEST_F(BodyTest, BodiesRestOnSolidCollidersAndOnEachOtherAndHitOnce) {
   EXPECT_NEAR(bottom.transform().position().y, 1.f, 0.05f);
   EXPECT_NEAR(top.transform().position().y, 2.f, 0.08f);
   EXPECT_NEAR(top.transform().position().x, 3.f, 0.05f);
-  for (const char* hit : {"ball hit floor", "floor hit ball", "bottom hit floor", "top hit bottom", "bottom hit top"})
+  for (const char* hit :
+       {"ball hit floor", "floor hit ball", "bottom hit floor", "top hit bottom", "bottom hit top"})
     EXPECT_EQ(std::count(log.begin(), log.end(), hit), 1) << hit;
   EXPECT_EQ(std::count(log.begin(), log.end(), "top hit floor"), 0);
 }

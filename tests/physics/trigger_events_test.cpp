@@ -150,9 +150,15 @@ TEST_F(PhysicsTest, SwitchingAColliderOffEndsItsContactsOnTheNextStep) {
 
     log.clear();
     switch (c.how) {
-      case How::DisableCollider: box.SetEnabled(false); break;
-      case How::DeactivateObject: mover.SetActive(false); break;
-      case How::DeactivateParent: root.SetActive(false); break;
+      case How::DisableCollider:
+        box.SetEnabled(false);
+        break;
+      case How::DeactivateObject:
+        mover.SetActive(false);
+        break;
+      case How::DeactivateParent:
+        root.SetActive(false);
+        break;
     }
     EXPECT_TRUE(log.empty()) << "events wait for the step";
     local.Frame(0.02f);
@@ -163,9 +169,15 @@ TEST_F(PhysicsTest, SwitchingAColliderOffEndsItsContactsOnTheNextStep) {
 
     // Back on: a fresh contact.
     switch (c.how) {
-      case How::DisableCollider: box.SetEnabled(true); break;
-      case How::DeactivateObject: mover.SetActive(true); break;
-      case How::DeactivateParent: root.SetActive(true); break;
+      case How::DisableCollider:
+        box.SetEnabled(true);
+        break;
+      case How::DeactivateObject:
+        mover.SetActive(true);
+        break;
+      case How::DeactivateParent:
+        root.SetActive(true);
+        break;
     }
     local.Frame(0.02f);
     EXPECT_EQ(log, (Log{"zone enter mover", "mover enter zone"}));
