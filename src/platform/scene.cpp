@@ -416,31 +416,23 @@ GameObject& Scene::CloneTree(const GameObject& src, Transform* parent, CloneMap&
 }
 
 GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {
-  CloneMap map;
-  std::vector<GameObject*> created;
-  GameObject& root = CloneTree(original, parent, map, created);
-  if (!parent) roots_.push_back(&root);
-  const bool parentTemplate = parent && parent->owner_->isTemplate_;
-  for (GameObject* o : created) {
-    o->isTemplate_ = parentTemplate;
-    for (auto& c : o->components_) {
-      c->OnCloned(map);
-      Register(*c);
-    }
-  }
-  if (!parentTemplate) Activate(root);
-  return root;
+  return InstantiateTree(original, parent, nullptr, nullptr);
 }
 
 GameObject& Scene::Instantiate(const GameObject& original, const Vector3& position,
                                const Quaternion& rotation, Transform* parent) {
-  // Place before activation so Awake and OnEnable see the final pose.
+  return InstantiateTree(original, parent, &position, &rotation);
+}
+
+GameObject& Scene::InstantiateTree(const GameObject& original, Transform* parent,
+                                   const Vector3* position, const Quaternion* rotation) {
   CloneMap map;
   std::vector<GameObject*> created;
   GameObject& root = CloneTree(original, parent, map, created);
   if (!parent) roots_.push_back(&root);
-  root.transform_.SetPosition(position);
-  root.transform_.SetRotation(rotation);
+  // Placed before activation so Awake and OnEnable see the final pose.
+  if (position) root.transform_.SetPosition(*position);
+  if (rotation) root.transform_.SetRotation(*rotation);
   const bool parentTemplate = parent && parent->owner_->isTemplate_;
   for (GameObject* o : created) {
     o->isTemplate_ = parentTemplate;

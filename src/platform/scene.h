@@ -368,6 +368,8 @@ class Scene {
   void StartPending();
   GameObject& CloneTree(const GameObject& src, Transform* parent, CloneMap& map,
                         std::vector<GameObject*>& created);
+  GameObject& InstantiateTree(const GameObject& original, Transform* parent,
+                              const Vector3* position, const Quaternion* rotation);
   void Activate(GameObject& root);
   void RemoveRoot(GameObject* o);
   void AddRoot(GameObject* o);
