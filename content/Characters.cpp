@@ -259,7 +259,9 @@ GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero
   rescue.SetLayer(LayerMask::NameToLayer("Rescue Trigger"));
   auto& sphere = rescue.AddComponent<SphereCollider>();
   sphere.isTrigger = true;
-  sphere.radius = 0.9f;
+  // The track stands neutrals 1.5 apart: with the body's 0.35 this reaches the next one, so a
+  // group joins as a chain from its first touch.
+  sphere.radius = 1.25f;
   sphere.center = {0, 0.9f, 0};
   rescue.AddComponent<AlliesGatherer>().selfStandardCollider = collider;
   if (isHero) rescue.SetActive(false);
