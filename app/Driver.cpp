@@ -84,11 +84,34 @@ std::string Vec(const Vector3& v) {
 
 Driver::Driver(GameOptions options) : app_(std::move(options)) {}
 
+bool Driver::Advance(int frames) {
+  if (!frontEnd_) {
+    headless::Advance(*app_.scene(), frames);
+    return true;
+  }
+  if (frontEnd_->Advance(*app_.scene(), frames)) return true;
+  quit_ = true;  // nobody is left to watch the window
+  return false;
+}
+
 std::string Driver::Boot() {
   app_.Build();
-  headless::Advance(*app_.scene(), 1);
   booted_ = true;
-  return json::Ok();
+  return Advance(1) ? json::Ok() : json::Error("the window was closed");
+}
+
+std::string Driver::Screenshot(const std::string& path) {
+  if (!frontEnd_) return json::Error("nothing is drawn headless: screenshot needs the window");
+  if (path.empty()) return json::Error("usage: screenshot FILE");
+  int width = 0, height = 0;
+  std::string error;
+  if (!frontEnd_->Screenshot(*app_.scene(), path, width, height, error))
+    return json::Error("screenshot not saved: " + error);
+  json::Object o;
+  o.Add("path", json::Str(path))
+      .Add("width", std::to_string(width))
+      .Add("height", std::to_string(height));
+  return json::Ok(o);
 }
 
 std::string Driver::Execute(const std::string& rawLine) {
@@ -112,6 +135,7 @@ std::string Driver::Execute(const std::string& rawLine) {
     if (booted_) return json::Error("screen must come before boot");
     app_.options().screenWidth = w;
     app_.options().screenHeight = h;
+    if (frontEnd_) frontEnd_->SetScreenSize(w, h);
     return json::Ok();
   }
   if (cmd == "seed") {
@@ -147,20 +171,17 @@ std::string Driver::Execute(const std::string& rawLine) {
   if (cmd == "restart") return Boot();
   if (!needBoot()) return json::Error("not booted: send boot first");
 
-  Scene& scene = *app_.scene();
   if (cmd == "frames") {
     int n;
     if (argc != 1 || !ParseInt32(words[1], n) || n < 0 || n > 10'000'000)
       return json::Error("usage: frames N (0 or more)");
-    headless::Advance(scene, n);
-    return json::Ok();
+    return Advance(n) ? json::Ok() : json::Error("the window was closed");
   }
   if (cmd == "wait") {
     float s;
     if (argc != 1 || !ParseFloat(words[1], s) || s < 0 || s > 1e6f)
       return json::Error("usage: wait SECONDS (0 or more)");
-    headless::Advance(scene, headless::FramesFor(s));
-    return json::Ok();
+    return Advance(headless::FramesFor(s)) ? json::Ok() : json::Error("the window was closed");
   }
   if (cmd == "down" || cmd == "move") {
     float x, y;
@@ -187,6 +208,7 @@ std::string Driver::Execute(const std::string& rawLine) {
     return Find(RestAfter(line, 1));  // object names may hold spaces ("CM vcam1")
   }
   if (cmd == "events") return Events();
+  if (cmd == "screenshot") return Screenshot(RestAfter(line, 1));  // paths may hold spaces
   // Outcome hooks of the battle, for tests until the battle itself runs.
   if (cmd == "win") return LevelWin() ? json::Ok() : json::Error("no level to win");
   if (cmd == "lose")

@@ -8,6 +8,21 @@
 
 namespace ml {
 
+/// Where the driver's frames run and how a frame becomes a picture: the headless loop unless a
+/// window takes over (`marchlight --script` on desktop).
+class DriverFrontEnd {
+ public:
+  virtual ~DriverFrontEnd() = default;
+  /// Runs `frames` frames of 1/60 s of game time; false once the front end has to stop (its
+  /// window was closed), possibly before all of them ran.
+  virtual bool Advance(Scene& scene, int frames) = 0;
+  /// Saves the frame last shown as PNG; false with `error` set when nothing can be saved.
+  virtual bool Screenshot(Scene& scene, const std::string& path, int& width, int& height,
+                          std::string& error) = 0;
+  /// The `screen` command: a window takes the size; headless, the options alone carry it.
+  virtual void SetScreenSize(int /*width*/, int /*height*/) {}
+};
+
 class Driver {
  public:
   explicit Driver(GameOptions options);
@@ -17,6 +32,9 @@ class Driver {
   int Run(std::istream& in, std::ostream& out);
   bool quitRequested() const { return quit_; }
   GameApp& app() { return app_; }
+  /// Runs frames and takes pictures through `frontEnd` (borrowed, must outlive the driver);
+  /// nullptr: headless, where `screenshot` answers an error.
+  void SetFrontEnd(DriverFrontEnd* frontEnd) { frontEnd_ = frontEnd; }
 
  private:
   std::string Boot();
@@ -26,8 +44,11 @@ class Driver {
   std::string Kill();
   std::string Events();
   std::string Get(const std::string& key);
+  std::string Screenshot(const std::string& path);
+  bool Advance(int frames);
 
   GameApp app_;
+  DriverFrontEnd* frontEnd_ = nullptr;
   bool booted_ = false;
   bool quit_ = false;
 };

@@ -14,6 +14,7 @@
 
 #ifdef ML_HAVE_DESKTOP
 #include "platform/desktop/DesktopApp.h"
+#include "platform/desktop/ScriptWindow.h"
 #endif
 
 namespace {
@@ -21,7 +22,8 @@ namespace {
 const char* kUsage =
     "usage: marchlight [options]\n"
     "  --headless            run without a window; commands from --script or standard input\n"
-    "  --script FILE         headless commands from FILE\n"
+    "  --script FILE         driver commands from FILE ('-': standard input); without\n"
+    "                        --headless they drive the window, one JSON answer a line\n"
     "  --data-dir DIR        where saves and logs go (default: the XDG data folder;\n"
     "                        headless without it keeps the store in memory)\n"
     "  --seed N              repeatable randomness\n"
@@ -44,6 +46,53 @@ bool ParseNum(const char* s, long long& v) {
   auto [p, ec] = std::from_chars(s, end, v);
   return ec == std::errc() && p == end;
 }
+
+#ifdef ML_HAVE_DESKTOP
+// The driver's frames and pictures come from the window.
+class WindowFrontEnd final : public ml::DriverFrontEnd {
+ public:
+  explicit WindowFrontEnd(ml::desktop::ScriptWindow& window) : window_(window) {}
+  bool Advance(ml::Scene& scene, int frames) override { return window_.Advance(scene, frames); }
+  bool Screenshot(ml::Scene& scene, const std::string& path, int& width, int& height,
+                  std::string& error) override {
+    return window_.Screenshot(scene, path, width, height, error);
+  }
+  void SetScreenSize(int width, int height) override { window_.Resize(width, height); }
+
+ private:
+  ml::desktop::ScriptWindow& window_;
+};
+
+// `--script` without `--headless`: the driver's commands play the game in the window.
+int RunWindowScript(ml::GameOptions options, const ml::desktop::Options& windowOptions,
+                    const std::string& script) {
+  std::ifstream file;
+  if (script != "-") {
+    file.open(script);
+    if (!file) {
+      std::fprintf(stderr, "marchlight: cannot read script %s\n", script.c_str());
+      return 2;
+    }
+  }
+  ml::desktop::ScriptWindow window;
+  std::string error;
+  if (!window.Open(windowOptions, &error)) {
+    ml::Debug::LogError("desktop: cannot start: ", error);
+    return 1;
+  }
+  options.screenWidth = window.app().drawableWidth();
+  options.screenHeight = window.app().drawableHeight();
+  WindowFrontEnd frontEnd(window);
+  ml::Driver driver(std::move(options));
+  driver.SetFrontEnd(&frontEnd);
+  window.Feed(script == "-" ? std::cin : file, script == "-", [&](const std::string& line) {
+    const std::string answer = driver.Execute(line);
+    if (!answer.empty()) std::cout << answer << '\n' << std::flush;
+    return !driver.quitRequested();
+  });
+  return 0;
+}
+#endif
 
 }  // namespace
 
@@ -132,7 +181,7 @@ int main(int argc, char** argv) {
 #endif
   if (headless) {
     ml::Driver driver(std::move(options));
-    if (!script.empty()) {
+    if (!script.empty() && script != "-") {
       std::ifstream in(script);
       if (!in) {
         std::fprintf(stderr, "marchlight: cannot read script %s\n", script.c_str());
@@ -144,14 +193,25 @@ int main(int argc, char** argv) {
   }
 
 #ifdef ML_HAVE_DESKTOP
-  if (!options.dataDir) options.dataDir = ml::DefaultDataDir();
-  options.screenWidth = winW;
-  options.screenHeight = winH;
-  ml::GameApp app(std::move(options));
   ml::desktop::Options d = desktopOptions;
   d.width = winW;
   d.height = winH;
   d.fps = static_cast<int>(fps);
+  if (!script.empty()) {
+    if (!screenshot.empty() || frames > 0) {
+      std::fprintf(stderr,
+                   "marchlight: --script takes its pictures with the screenshot command; "
+                   "drop --screenshot and --frames\n");
+      return 2;
+    }
+    // Like headless, a script keeps its store in memory unless told where: a bot's run must
+    // not play on the player's save.
+    return RunWindowScript(std::move(options), d, script);
+  }
+  if (!options.dataDir) options.dataDir = ml::DefaultDataDir();
+  options.screenWidth = winW;
+  options.screenHeight = winH;
+  ml::GameApp app(std::move(options));
   d.screenshot = screenshot;
   d.frames = static_cast<int>(frames);
   app.Build();

@@ -144,13 +144,23 @@ bool DesktopApp::Open(const Options& options, std::string* error) {
   if (!impl_->scene.Init(&why)) return fail("scene renderer: " + why);
   if (!impl_->ui.Init(options.fontPath, &why)) return fail("ui renderer: " + why);
 
+  UpdateSizes();
+  lastFrameStart_ = Clock::now();
+  return true;
+}
+
+void DesktopApp::UpdateSizes() {
   int ww = 0, wh = 0;
   SDL_GetWindowSize(impl_->window, &ww, &wh);
   SDL_GL_GetDrawableSize(impl_->window, &drawableW_, &drawableH_);
   impl_->pointer.SetSizes(ww, wh, drawableW_, drawableH_);
   Input::SetScreenSize(drawableW_, drawableH_);
-  lastFrameStart_ = Clock::now();
-  return true;
+}
+
+void DesktopApp::Resize(int width, int height) {
+  if (!impl_->window) return;
+  SDL_SetWindowSize(impl_->window, width, height);
+  UpdateSizes();
 }
 
 void DesktopApp::Close() {
@@ -168,7 +178,15 @@ void DesktopApp::Close() {
 }
 
 bool DesktopApp::PumpEvents(Scene& scene) {
+  return PumpEvents(&scene);
+}
+
+bool DesktopApp::PumpEvents(Scene* scene) {
   if (!impl_->window) return false;
+  // Scripted runs keep time going whatever the window does (see SetScripted).
+  auto setPaused = [&](bool paused) {
+    if (scene && !scripted_) scene->SetPaused(paused);
+  };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -176,10 +194,10 @@ bool DesktopApp::PumpEvents(Scene& scene) {
         impl_->quit = true;
         break;
       case SDL_APP_WILLENTERBACKGROUND:  // phones and tablets: the app leaves the screen
-        scene.SetPaused(true);
+        setPaused(true);
         break;
       case SDL_APP_DIDENTERFOREGROUND:
-        if (!minimized_) scene.SetPaused(false);
+        if (!minimized_) setPaused(false);
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) impl_->quit = true;
@@ -190,34 +208,31 @@ bool DesktopApp::PumpEvents(Scene& scene) {
           case SDL_WINDOWEVENT_CLOSE:
             impl_->quit = true;
             break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            int ww = 0, wh = 0;
-            SDL_GetWindowSize(impl_->window, &ww, &wh);
-            SDL_GL_GetDrawableSize(impl_->window, &drawableW_, &drawableH_);
-            impl_->pointer.SetSizes(ww, wh, drawableW_, drawableH_);
-            Input::SetScreenSize(drawableW_, drawableH_);
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateSizes();
             break;
-          }
           case SDL_WINDOWEVENT_FOCUS_LOST:  // the release would go to another window
-            PointerTranslator::Feed(impl_->pointer.Cancel());
+            if (!scripted_) PointerTranslator::Feed(impl_->pointer.Cancel());
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
-            if (!minimized_) scene.SetPaused(true);
+            if (!minimized_) setPaused(true);
             minimized_ = true;
             break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_SHOWN:
-            if (minimized_) scene.SetPaused(false);
+            if (minimized_) setPaused(false);
             minimized_ = false;
             break;
           default:
             break;
         }
         break;
-      default:
-        PointerTranslator::Feed(impl_->pointer.Translate(e));
+      default: {
+        const PointerAction a = impl_->pointer.Translate(e);
+        if (!scripted_) PointerTranslator::Feed(a);
         break;
+      }
     }
   }
   return !impl_->quit;
@@ -239,40 +254,14 @@ void DesktopApp::Frame(Scene& scene, float dt, ImageRGBA* capture) {
   scene.Frame(dt);
   const Clock::time_point afterScene = Clock::now();
 
-  if (minimized_ && !capture) {  // nothing to show; keep the loop cheap
+  if (minimized_ && !capture && !scripted_) {  // nothing to show; keep the loop cheap
     stats_.sceneMs = Ms(afterScene - start);
     return;
   }
   RenderStats rs;
-  impl_->scene.Render(scene, drawableW_, drawableH_, rs);
-  if (overlay_) {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "frame %.2f ms (scene %.2f, draw %.2f)\ndraw calls %d\nobjects %zu, drawn %d, "
-                  "culled %d\nparticles %d",
-                  stats_.frameMs, stats_.sceneMs, stats_.renderMs, stats_.drawCalls,
-                  scene.objectCount(), rs.instances, rs.culled, rs.particles);
-    impl_->overlayText = text;
-  } else {
-    impl_->overlayText.clear();
-  }
   UiStats us;
-  impl_->ui.Render(scene, drawableW_, drawableH_, impl_->overlayText, us);
-
-  if (capture) {
-    capture->width = drawableW_;
-    capture->height = drawableH_;
-    capture->pixels.assign(static_cast<size_t>(drawableW_) * drawableH_ * 4, 0);
-    std::vector<uint8_t> rows(capture->pixels.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, drawableW_, drawableH_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    const size_t stride = static_cast<size_t>(drawableW_) * 4;
-    for (int y = 0; y < drawableH_; ++y) {  // GL's first row is the bottom one
-      uint8_t* dst = &capture->pixels[static_cast<size_t>(y) * stride];
-      std::copy_n(&rows[static_cast<size_t>(drawableH_ - 1 - y) * stride], stride, dst);
-      for (size_t x = 3; x < stride; x += 4) dst[x] = 255;  // the window is opaque
-    }
-  }
+  Draw(scene, rs, us);
+  if (capture) ReadBack(*capture);
   if (impl_->frame % 600 == 1) gl::CheckErrors("frame");
   if (finishEachFrame_) glFinish();
   SDL_GL_SwapWindow(impl_->window);
@@ -286,6 +275,47 @@ void DesktopApp::Frame(Scene& scene, float dt, ImageRGBA* capture) {
   stats_.particles = rs.particles;
   stats_.culled = rs.culled;
   stats_.objects = scene.objectCount();
+}
+
+bool DesktopApp::Capture(const Scene& scene, ImageRGBA& out) {
+  if (!impl_->window) return false;
+  // Drawing is a pure function of the scene, so drawing it again gives the picture shown.
+  RenderStats rs;
+  UiStats us;
+  Draw(scene, rs, us);
+  ReadBack(out);
+  return true;
+}
+
+void DesktopApp::Draw(const Scene& scene, RenderStats& rs, UiStats& us) {
+  impl_->scene.Render(scene, drawableW_, drawableH_, rs);
+  if (overlay_) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "frame %.2f ms (scene %.2f, draw %.2f)\ndraw calls %d\nobjects %zu, drawn %d, "
+                  "culled %d\nparticles %d",
+                  stats_.frameMs, stats_.sceneMs, stats_.renderMs, stats_.drawCalls,
+                  scene.objectCount(), rs.instances, rs.culled, rs.particles);
+    impl_->overlayText = text;
+  } else {
+    impl_->overlayText.clear();
+  }
+  impl_->ui.Render(scene, drawableW_, drawableH_, impl_->overlayText, us);
+}
+
+void DesktopApp::ReadBack(ImageRGBA& out) const {
+  out.width = drawableW_;
+  out.height = drawableH_;
+  out.pixels.assign(static_cast<size_t>(drawableW_) * drawableH_ * 4, 0);
+  std::vector<uint8_t> rows(out.pixels.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, drawableW_, drawableH_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  const size_t stride = static_cast<size_t>(drawableW_) * 4;
+  for (int y = 0; y < drawableH_; ++y) {  // GL's first row is the bottom one
+    uint8_t* dst = &out.pixels[static_cast<size_t>(y) * stride];
+    std::copy_n(&rows[static_cast<size_t>(drawableH_ - 1 - y) * stride], stride, dst);
+    for (size_t x = 3; x < stride; x += 4) dst[x] = 255;  // the window is opaque
+  }
 }
 
 int Run(const Options& options, Scene& scene, const std::function<void(Scene&)>& build) {

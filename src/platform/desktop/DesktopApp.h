@@ -3,7 +3,8 @@
 //   Options       window size, frame cap, vsync, font, and the screenshot run (--frames N)
 //   ParseOption   reads one command-line flag into Options (for app/main.cpp)
 //   Run           opens the window, builds the game, runs the frame loop; the process exit code
-//   DesktopApp    the same pieces one at a time (benchmarks and tests drive frames themselves)
+//   DesktopApp    the same pieces one at a time (benchmarks, tests and scripted runs drive
+//                 frames themselves; Capture re-reads the frame last shown)
 // Frame: SDL events -> Input (pointer, screen size) -> Input::BeginFrame -> Scene::Frame ->
 // 3D -> UI -> overlay -> swap. Escape or closing the window quits; minimising pauses the scene.
 #include <chrono>
@@ -16,6 +17,9 @@
 #include "platform/scene.h"
 
 namespace ml::desktop {
+
+struct RenderStats;
+struct UiStats;
 
 struct Options {
   int width = 540, height = 960;  // window size in screen coordinates
@@ -64,9 +68,20 @@ class DesktopApp {
   void Close();
   /// Handles pending SDL events; false once the app should quit.
   bool PumpEvents(Scene& scene);
+  /// The same with no scene to pause (a script waiting for its next command, before boot).
+  bool PumpEvents() { return PumpEvents(nullptr); }
   /// One frame of `dt` seconds: Input::BeginFrame, Scene::Frame, draw, swap. With `capture`,
   /// the finished frame is read back into it before the swap.
   void Frame(Scene& scene, float dt, ImageRGBA* capture = nullptr);
+  /// Draws `scene` as it stands again, without running a frame, and reads it back: the
+  /// picture of the frame last shown. False when there is no window.
+  bool Capture(const Scene& scene, ImageRGBA& out);
+  /// Asks for a window of `width` x `height` screen coordinates; Input sees the new drawable
+  /// size at once. The window manager may give another size: read drawableWidth/Height after.
+  void Resize(int width, int height);
+  /// A script drives the window: the real mouse and touches do not reach Input, and
+  /// minimising neither pauses the game nor skips drawing, so every run gives the same frames.
+  void SetScripted(bool on) { scripted_ = on; }
   /// Waits for the GPU after every frame (honest timings on a software renderer).
   void SetFinishEachFrame(bool on) { finishEachFrame_ = on; }
   void SetOverlay(bool on) { overlay_ = on; }
@@ -78,10 +93,14 @@ class DesktopApp {
 
  private:
   struct Impl;
+  bool PumpEvents(Scene* scene);
+  void Draw(const Scene& scene, RenderStats& rs, UiStats& us);
+  void ReadBack(ImageRGBA& out) const;
+  void UpdateSizes();
   std::unique_ptr<Impl> impl_;
   FrameStats stats_;
   int drawableW_ = 0, drawableH_ = 0;
-  bool overlay_ = false, minimized_ = false, finishEachFrame_ = false;
+  bool overlay_ = false, minimized_ = false, finishEachFrame_ = false, scripted_ = false;
   std::chrono::steady_clock::time_point lastFrameStart_{};
 };
 

@@ -1,0 +1,108 @@
+#include "platform/desktop/ScriptWindow.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/desktop/Image.h"
+
+namespace ml::desktop {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Lines from a reader thread to the frame-loop thread.
+struct LineQueue {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::string> lines;
+  bool done = false;
+};
+
+}  // namespace
+
+bool ScriptWindow::Open(const Options& options, std::string* error) {
+  Options o = options;
+  o.vsync = false;  // a script runs as fast as it can unless --fps asks otherwise
+  fps_ = options.fps;
+  app_.SetScripted(true);
+  return app_.Open(o, error);
+}
+
+bool ScriptWindow::Advance(Scene& scene, int frames) {
+  const auto period =
+      fps_ > 0
+          ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_))
+          : Clock::duration::zero();
+  for (int i = 0; i < frames; ++i) {
+    const Clock::time_point start = Clock::now();
+    if (!app_.PumpEvents(scene)) return false;
+    app_.Frame(scene, kFrameTime);
+    if (period > Clock::duration::zero()) std::this_thread::sleep_until(start + period);
+  }
+  return true;
+}
+
+bool ScriptWindow::Screenshot(const Scene& scene, const std::string& path, int& width, int& height,
+                              std::string& error) {
+  ImageRGBA shot;
+  if (!app_.Capture(scene, shot) || shot.empty()) {
+    error = "no window to read the frame from";
+    return false;
+  }
+  if (!SavePng(path, shot, &error)) return false;
+  width = shot.width;
+  height = shot.height;
+  return true;
+}
+
+void ScriptWindow::Feed(std::istream& in, bool interactive,
+                        const std::function<bool(const std::string&)>& execute) {
+  if (!interactive) {
+    for (std::string line; std::getline(in, line);)
+      if (!app_.PumpEvents() || !execute(line)) return;
+    return;
+  }
+  // Shared with the reader, which may still be blocked in a read when the run ends.
+  auto queue = std::make_shared<LineQueue>();
+  std::thread reader([queue, &in] {
+    for (std::string line; std::getline(in, line);) {
+      std::lock_guard lock(queue->mutex);
+      queue->lines.push_back(std::move(line));
+      queue->ready.notify_one();
+    }
+    std::lock_guard lock(queue->mutex);
+    queue->done = true;
+    queue->ready.notify_one();
+  });
+  bool inputEnded = false;
+  for (;;) {
+    std::unique_lock lock(queue->mutex);
+    // Window events are handled every 10 ms while the next command is awaited.
+    if (!queue->ready.wait_for(lock, std::chrono::milliseconds(10),
+                               [&] { return !queue->lines.empty() || queue->done; })) {
+      lock.unlock();
+      if (!app_.PumpEvents()) break;
+      continue;
+    }
+    if (queue->lines.empty()) {
+      inputEnded = true;
+      break;
+    }
+    std::string line = std::move(queue->lines.front());
+    queue->lines.pop_front();
+    lock.unlock();
+    if (!execute(line)) break;
+  }
+  // A reader still waiting for input cannot be woken; the process ends without it.
+  if (inputEnded)
+    reader.join();
+  else
+    reader.detach();
+}
+
+}  // namespace ml::desktop
