@@ -161,6 +161,21 @@ TEST_F(Contacts, AWaitingNeutralInAnObstaclesWayDiesAsANeutral) {
   EXPECT_EQ(Played("fx:Death"), 0);
 }
 
+TEST_F(Contacts, ANeutralKilledOnTheTrackCannotBeRescuedAfterwards) {
+  Troop({0.5f, 0, 0});
+  // The neutral dies in the pit at once; the crowd later passes close enough to touch its
+  // rescue trigger, but not the pit.
+  Module({{"neutral", "", {-1, 0, 10}},
+          {"obstacle", "Obstacle13_SpikePit", {-7.5f, 0, 10}, R"({"movingTime": 1000})"}},
+         Vec3::zero);
+  Run(1.5f);
+  EXPECT_EQ(Size(), 1u);
+  EXPECT_EQ(Played("fx:ConnectAllies"), 0);
+  Run(4.f);  // the dead neutral is removed meanwhile
+  EXPECT_EQ(Size(), 1u);
+  for (auto& m : allies->AlliesCrowd()) EXPECT_TRUE(m);
+}
+
 TEST_F(Contacts, PadsActOnEveryMemberThatRunsOverThem) {
   std::vector<GameObject*> members;
   for (float x : {-1.f, 0.f, 1.f}) members.push_back(&Troop({x, 0, 0}));
