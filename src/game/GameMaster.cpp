@@ -51,14 +51,10 @@ void GameMaster::Start() {
   if (UIController* ui = uiController.get())
     UIController::SetPressAction(ui->panelStart.get(), [this] { ClickToStartGame(); });
   AdsHelper::Instance().loadGift4ThisTurn();
-  ResetHeroEquipment();
-}
-
-void GameMaster::ResetHeroEquipment() {
-  AlliesController* allies = alliesController.get();
-  if (!allies || allies->AlliesCrowd().empty()) return;
-  if (GameObject* hero = allies->AlliesCrowd().front().get())
-    if (auto* eq = hero->GetComponent<HeroEquipment>()) eq->ResetData();
+  // The crowd list is not built yet on the first frame: the hero is the crowd object's first child.
+  if (AlliesController* allies = alliesController.get(); allies && allies->transform().childCount() > 0)
+    if (auto* eq = allies->transform().GetChild(0).gameObject().GetComponent<HeroEquipment>())
+      eq->ResetData();
 }
 
 void GameMaster::Update() {
@@ -116,7 +112,7 @@ void GameMaster::ClickToStartGame() {
   } else {
     StartCoroutine(followCameraPlay());
   }
-  AdsHelper::Instance().loadFull4ThisTurn(0, L + 1, 0, nullptr);
+  AdsHelper::Instance().loadFull4ThisTurn(false, L + 1, false, nullptr);
   AdsHelper::Instance().loadGift4ThisTurn();
 }
 
@@ -173,8 +169,11 @@ void GameMaster::Reset() {
   if (PlayerPrefsUtil::IsSecondPlay == 0)
     if (auto* themes = GetComponent<ThemesController>()) themes->ResetColorPalette();
   if (CameraController* cam = cameraController.get()) cam->Reset();
-  if (AlliesController* allies = alliesController.get()) allies->Reset();
-  ResetHeroEquipment();
+  AlliesController* allies = alliesController.get();
+  if (allies) allies->Reset();
+  if (allies && !allies->AlliesCrowd().empty())
+    if (GameObject* hero = allies->AlliesCrowd().front().get())
+      if (auto* eq = hero->GetComponent<HeroEquipment>()) eq->ResetData();
   setCameraWaitPlay();
 }
 

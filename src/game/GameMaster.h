@@ -41,8 +41,6 @@ class GameMaster : public Behaviour<GameMaster> {
   /// The camera's waiting view for the current track.
   void setCameraWaitPlay();
   void OnAlliesMoving();
-  /// ResetData on the hero's equipment (the first crowd member), when it has one.
-  void ResetHeroEquipment();
   void OnAlliesDataUpdated() {}
   /// The crowd died out on the track.
   void OnGameOver();

@@ -201,8 +201,8 @@ void UIController::OpenChestRewardUI() {
 }
 
 void UIController::OpenBonusGiftWithAd() {
-  const bool shown = AdsHelper::Instance().showFull(0, PlayerPrefsUtil::Level - 1, 1, [this](AdEvent e) {
-    if (e == AdEvent::AD_CLOSE) OpenBonusGift();
+  const bool shown = AdsHelper::Instance().showFull(false, PlayerPrefsUtil::Level - 1, true, [this](AD_State e) {
+    if (e == AD_State::AD_CLOSE) OpenBonusGift();
   });
   if (!shown) OpenBonusGift();
 }

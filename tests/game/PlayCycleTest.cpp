@@ -2,10 +2,12 @@
 
 #include "game/DriverFixture.h"
 #include "crowd/AlliesController.h"
+#include "crowd/HeroEquipment.h"
 #include "game/GameMaster.h"
 #include "platform/ui.h"
 #include "level/LevelController.h"
 #include "platform/scene.h"
+#include "services/AdsHelper.h"
 
 namespace ml::testing {
 namespace {
@@ -32,7 +34,14 @@ TEST_F(PlayCycle, BootShowsTheMenuWithTheLevelReady) {
 
 TEST_F(PlayCycle, PressStartsTheRunOnceWithItsEventAndPhases) {
   EventNames();  // drop start-up events
+  AdsHelper& ads = AdsHelper::Instance();
+  const int gifts = ads.giftLoadRequests, fulls = ads.fullLoadRequests;
   StartRun();
+  EXPECT_EQ(ads.giftLoadRequests, gifts + 1);
+  EXPECT_EQ(ads.fullLoadRequests, fulls + 1);
+  EXPECT_FALSE(ads.lastFullRequest.isSplash);
+  EXPECT_EQ(ads.lastFullRequest.level, 2) << "the interstitial is asked for the next level";
+  EXPECT_FALSE(ads.lastFullRequest.ischecknumover);
   JsonValue s = State();
   EXPECT_EQ(Num(s, "gameStates"), 1);
   EXPECT_EQ(Num(s, "endgameState"), 1);
@@ -153,6 +162,19 @@ TEST_F(PlayCycle, TheProgressBarFollowsTheFirstMemberUnclamped) {
   GameObject* fill = driver.app().scene()->Find("Fill");
   ASSERT_NE(fill, nullptr);
   EXPECT_FLOAT_EQ(fill->GetComponent<Image>()->fillAmount, 1.5f);
+}
+
+class FirstFrame : public DriverTest {};
+
+TEST_F(FirstFrame, TheHeroHoldsTheGunOfTheStoredAttackLevel) {
+  Ok("set ATK_Level 3");  // the second classic gun
+  Ok("boot");
+  Transform& crowd = GameMaster::Instance->alliesController->transform();
+  ASSERT_GT(crowd.childCount(), 0);
+  auto* eq = crowd.GetChild(0).gameObject().GetComponent<HeroEquipment>();
+  ASSERT_NE(eq, nullptr);
+  EXPECT_EQ(eq->currentGunIndex, 1);
+  EXPECT_FALSE(eq->isLuxury);
 }
 
 }  // namespace
