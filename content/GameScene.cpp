@@ -9,6 +9,9 @@
 #include "crowd/AlliesMovement.h"
 #include "crowd/CharactersDeathFX.h"
 #include "crowd/AllyStatus.h"
+#include "crowd/ItemPickUp.h"
+#include "economy/CheckReward.h"
+#include "economy/LosePanel.h"
 #include "economy/PlayerStats.h"
 #include "game/AudioManager.h"
 #include "game/CameraController.h"
@@ -109,11 +112,12 @@ void BuildUI(Scene& s, GameMaster& gm) {
   for (int i = 0; i < 3; ++i) {
     GameObject& slot = s.CreateObject("keySlot" + std::to_string(i), &keys.transform());
     Rect(slot, {0, 0.5f}, {0, 0.5f}, {80, 80}, {50.f + 100.f * i, 0});
-    slot.AddComponent<Image>().color = {1, 1, 1, 0.3f};
-    GameObject& key = s.CreateObject("key", &slot.transform());
-    Rect(key, {0, 0}, {1, 1});
-    key.AddComponent<Image>().color = {1, 0.85f, 0.2f, 1};
-    key.SetActive(false);
+    auto& slotImg = slot.AddComponent<Image>();
+    slotImg.color = {1, 0.85f, 0.2f, 1};
+    slotImg.sprite = "#ring";
+    auto& keySlot = slot.AddComponent<KeyDisplay>();
+    keySlot.key = "#circle";
+    keySlot.hideKey = "#ring";
   }
 
   GameObject& levelDisplay = Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.97f}, {600, 80}, 60);
@@ -125,7 +129,13 @@ void BuildUI(Scene& s, GameMaster& gm) {
       Button(s, winPanel.transform(), "continueBtn", "CONTINUE", {0.5f, 0.3f}, {500, 140}, green);
   GameObject& noThanksBtn =
       Button(s, winPanel.transform(), "noThanksBtn", "NO,THANKS", {0.5f, 0.18f}, {400, 100}, clear);
+  GameObject& winTitle = Label(s, winPanel.transform(), "winTitle", "YOU WIN", {0.5f, 0.65f}, {800, 150}, 96);
+  auto& reward = winPanel.AddComponent<CheckReward>();
+  reward.skipButton = noThanksBtn;
+  reward.continueButton = continueBtn;
+  reward.winTitle = winTitle;
   GameObject& losePanel = Panel(s, root, "losePanel", dim, true);
+  losePanel.AddComponent<LosePanel>();
   Label(s, losePanel.transform(), "title", "YOU LOSE", {0.5f, 0.65f}, {800, 150}, 96);
   GameObject& backLose = Button(s, losePanel.transform(), "backToMenuButton0", "CONTINUE",
                                 {0.5f, 0.3f}, {500, 140}, green);
@@ -184,7 +194,7 @@ void BuildGameScene(Scene& s) {
   master.AddComponent<BloodFXDelayer>();
 
   GameObject& services = s.CreateObject("Services");
-  services.AddComponent<PlayerStats>();
+  auto& stats = services.AddComponent<PlayerStats>();
   AnalyticCommonParam::Instance = nullptr;
   GameObject& audio = s.CreateObject("AudioManager");
   auto& am = audio.AddComponent<AudioManager>();
@@ -238,6 +248,7 @@ void BuildGameScene(Scene& s) {
 
   // The user interface opens the menu on its first frame, after the level is built: it is created last.
   BuildUI(s, gm);
+  stats.uIController = gm.uiController;
 }
 
 }  // namespace ml::content

@@ -3,11 +3,15 @@
 #include "battle/EndgameController.h"
 #include "core/MutilLanguage.h"
 #include "core/PlayerPrefsUtil.h"
+#include "crowd/ItemPickUp.h"
+#include "economy/CheckReward.h"
+#include "economy/LosePanel.h"
 #include "economy/PlayerStats.h"
 #include "game/AudioManager.h"
 #include "game/GameMaster.h"
 #include "level/LevelController.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/render.h"
 #include "services/AdsHelper.h"
 #include "services/AnaLyticHelper.h"
@@ -27,6 +31,15 @@ void SetLabel(const Ref<GameObject>& obj, const std::string& text) {
   if (GameObject* o = obj.get())
     if (auto* t = o->GetComponentInChildren<Text>(true)) t->text = text;
 }
+
+// A button's caption is the text on its first child.
+void SetCaption(const Ref<GameObject>& button, const std::string& text) {
+  GameObject* b = button.get();
+  if (!b || b->transform().childCount() == 0) return;
+  if (auto* t = b->transform().GetChild(0).gameObject().GetComponent<Text>()) t->text = text;
+}
+
+int CoinHarvestValue() { return PlayerStats::Instance ? PlayerStats::Instance->playerCoinHavest.value : 0; }
 
 void SetEndgameState(EndgameStates s) {
   if (EndgameController::Instance) EndgameController::Instance->SetCurrentState(s);
@@ -161,17 +174,32 @@ void UIController::DisplayCurrentKey() {
   const int k = PlayerStats::Instance->currentKeys;
   if (k < 0 || k > 3) return;
   for (int i = 0; i < slots->transform().childCount(); ++i) {
-    GameObject& slot = slots->transform().GetChild(i).gameObject();
-    // A slot shows its key through its first child.
-    if (slot.transform().childCount() > 0)
-      slot.transform().GetChild(0).gameObject().SetActive(i < k);
+    auto* slot = slots->transform().GetChild(i).gameObject().GetComponent<KeyDisplay>();
+    if (!slot) continue;
+    if (i < k)
+      slot->SetImageKey();
+    else
+      slot->SetEmpty();
   }
 }
 
 void UIController::OpenEndGamePanel(bool isWin, bool isBonus) {
-  // The reward screen itself comes with the economy work; the panel opens with its labels.
-  (void)isWin;
-  (void)isBonus;
+  CheckReward* reward = winPanel ? winPanel->GetComponent<CheckReward>() : nullptr;
+  if (reward) SetShown(reward->winTitle, isWin);
+  int baseReward = 100;
+  if (isWin) {
+    SetCaption(noThanksBtn, MutilLanguage::getStringWithKey("_nothanks", StateCapText::AllCap, "NO,THANKS"));
+    baseReward = isBonus ? 400 : 200;
+  } else if (isBonus) {
+    SetCaption(noThanksBtn, MutilLanguage::getStringWithKey("_continue", StateCapText::AllCap, "CONTINUE"));
+  } else {
+    SetCaption(noThanksBtn, MutilLanguage::getStringWithKey("_tryAgain", StateCapText::AllCap, "TRY AGAIN"));
+  }
+  SetShown(noThanksBtn, true);
+  if (reward)
+    reward->SetReward(CoinHarvestValue(), baseReward);
+  else
+    Debug::LogError("UIController: winPanel carries no CheckReward; the level pays nothing");
   SetShown(winPanel, true);
 }
 
@@ -179,6 +207,10 @@ void UIController::OnGameOver() {
   FIRhelper::logEvent(FIRhelper::LevelEventName(PlayerPrefsUtil::Level, "_dead"));
   StopRunningLoop();
   SetEndgameState(EndgameStates::Lose);
+  if (LosePanel* lose = losePanel ? losePanel->GetComponent<LosePanel>() : nullptr)
+    lose->SetReward(CoinHarvestValue(), 100);
+  else
+    Debug::LogError("UIController: losePanel carries no LosePanel; the run pays nothing");
   SetShown(losePanel, true);
   AnalyticCommonParam::levelLose = AnalyticCommonParam::levelLose + 1;
   AnaLyticHelper::AdjustLog(AdjustEventName::Level_Fail,

@@ -72,6 +72,7 @@ TEST_F(PlayCycle, TheCameraSwingsFromTheWaitingToTheRunningView) {
 }
 
 TEST_F(PlayCycle, TheLastDeathEndsTheRunAtOnceAndTheLosePanelFollowsOneSecondLater) {
+  ASSERT_EQ(Num(State(), "coins"), 0);
   StartRun();
   Ok("frames 5");
   EventNames();
@@ -86,6 +87,7 @@ TEST_F(PlayCycle, TheLastDeathEndsTheRunAtOnceAndTheLosePanelFollowsOneSecondLat
   s = State();
   EXPECT_TRUE(HasPanel(s, "losePanel"));
   EXPECT_EQ(Num(s, "endgameState"), 6);
+  EXPECT_EQ(Num(s, "coins"), 100 + 100) << "harvest value plus the consolation 100, paid at once";
   auto events = EventNames();
   EXPECT_NE(std::find(events.begin(), events.end(), "level_001_dead"), events.end());
   EXPECT_EQ(PlayerPrefs::GetInt("analy_pr_levelLose", 0), 1);

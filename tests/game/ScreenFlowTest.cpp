@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "crowd/AlliesController.h"
+#include "crowd/HeroEquipment.h"
+#include "crowd/ItemPickUp.h"
+#include "economy/CheckReward.h"
+#include "economy/PlayerStats.h"
+#include "game/DriverFixture.h"
+#include "game/GameMaster.h"
+#include "game/UIController.h"
+#include "platform/ui.h"
+#include "services/AdsHelper.h"
+
+namespace ml::testing {
+namespace {
+
+class ScreenFlow : public DriverTest {
+ protected:
+  UIController& Ui() { return *UIController::Instance; }
+  std::string SkipCaption() {
+    return Ui().noThanksBtn->transform().GetChild(0).gameObject().GetComponent<Text>()->text;
+  }
+  std::vector<bool> FilledSlots() {
+    std::vector<bool> out;
+    for (GameObject* slot : Ui().keysDisplay->transform().children())
+      out.push_back(!slot->GetComponent<KeyDisplay>()->isEmpty);
+    return out;
+  }
+};
+
+TEST_F(ScreenFlow, TheEndOfLevelPanelCaptionsItsSkipButtonAndPaysHarvestPlusBase) {
+  struct Case {
+    bool isWin, isBonus;
+    const char* caption;
+    int base;
+  };
+  const Case cases[] = {
+      {true, false, "NO,THANKS", 200},
+      {true, true, "NO,THANKS", 400},
+      {false, false, "TRY AGAIN", 100},
+      {false, true, "CONTINUE", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.isWin) + "," + std::to_string(c.isBonus));
+    Ok("set Current_Coin_Player 0");
+    Ok("set CoinHavestLevel 2");  // harvest value 200
+    Ok(&c == cases ? "boot" : "restart");
+    Ui().OpenEndGamePanel(c.isWin, c.isBonus);
+    JsonValue s = State();
+    EXPECT_TRUE(HasPanel(s, "winPanel"));
+    EXPECT_EQ(SkipCaption(), c.caption);
+    EXPECT_TRUE(Ui().noThanksBtn->activeSelf());
+    auto* reward = Ui().winPanel->GetComponent<CheckReward>();
+    ASSERT_NE(reward, nullptr);
+    EXPECT_EQ(reward->winTitle->activeSelf(), c.isWin);
+    EXPECT_EQ(reward->bonusCoin, 200);
+    EXPECT_EQ(reward->havestCoin, c.base);
+    EXPECT_EQ(Num(s, "coins"), 200 + c.base) << "credited when the panel opens";
+    EXPECT_EQ(PlayerPrefs::GetInt("Current_Coin_Player", 0), 200 + c.base);
+  }
+}
+
+TEST_F(ScreenFlow, KeySlotsFollowTheKeysWhenTheRunStartsAndWhenAKeyIsPickedUp) {
+  Ok("set CurrentKeyPlayer 1");
+  Ok("boot");
+  Ok("press panelStart");
+  EXPECT_EQ(FilledSlots(), (std::vector<bool>{true, false, false}));
+  PlayerStats::Instance->AddKey();  // a key collected on the track
+  EXPECT_EQ(FilledSlots(), (std::vector<bool>{true, true, false}));
+  PlayerStats::Instance->currentKeys = 0;
+  Ui().DisplayCurrentKey();
+  EXPECT_EQ(FilledSlots(), (std::vector<bool>{false, false, false}));
+  PlayerStats::Instance->currentKeys = 3;
+  Ui().DisplayCurrentKey();
+  EXPECT_EQ(FilledSlots(), (std::vector<bool>{true, true, true}));
+  PlayerStats::Instance->currentKeys = 4;  // out of range: slots stay as they were
+  Ui().DisplayCurrentKey();
+  EXPECT_EQ(FilledSlots(), (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(ScreenFlow, TheSeasonalGiftIsGivenAndWornOnceFromLevelNine) {
+  Ok("set play_level 9");
+  Ok("boot");
+  JsonValue s = State();
+  EXPECT_TRUE(HasPanel(s, "halloweenGiftPopup"));
+  EXPECT_EQ(PlayerPrefs::GetInt("halloween_gift", 0), 1);
+  EXPECT_EQ(PlayerPrefs::GetString("ItemOwned", ""), "head28");
+  EXPECT_EQ(PlayerPrefs::GetString("CurrentItemOutfit", ""), "head28");
+  Transform& crowd = GameMaster::Instance->alliesController->transform();
+  auto* eq = crowd.GetChild(0).gameObject().GetComponent<HeroEquipment>();
+  ASSERT_NE(eq, nullptr);
+  GameObject* worn = eq->headHolder->currentItem.get();
+  ASSERT_NE(worn, nullptr) << "the hero wears the gift in this very menu";
+  EXPECT_EQ(worn->name(), "head28");
+  EXPECT_TRUE(worn->activeSelf());
+
+  Ok("restart");
+  EXPECT_FALSE(HasPanel(State(), "halloweenGiftPopup"));
+  EXPECT_EQ(PlayerPrefs::GetString("ItemOwned", ""), "head28") << "not given twice";
+}
+
+TEST_F(ScreenFlow, TheNoThanksButtonOpensTheBonusGiftAtOnceWhenNoInterstitialIsShown) {
+  Ok("set play_level 5");
+  Ok("boot");
+  AdsHelper& ads = AdsHelper::Instance();
+  const int before = ads.fullShowRequests;
+  Ui().OpenEndGamePanel(true, false);
+  Ok("press noThanksBtn");
+  EXPECT_EQ(ads.fullShowRequests, before + 1);
+  EXPECT_FALSE(ads.lastFullRequest.isSplash);
+  EXPECT_EQ(ads.lastFullRequest.level, 4);
+  EXPECT_TRUE(ads.lastFullRequest.ischecknumover);
+  JsonValue s = State();
+  EXPECT_TRUE(HasPanel(s, "bonusGiftPanel"));
+  EXPECT_FALSE(HasPanel(s, "winPanel"));
+}
+
+}  // namespace
+}  // namespace ml::testing
