@@ -1,5 +1,7 @@
 #include "core/PlayerPrefsUtil.h"
 
+#include "platform/log.h"
+
 namespace ml {
 
 PlayerPrefsUtil& PlayerPrefsUtil::Instance() {
@@ -14,7 +16,12 @@ constexpr size_t kRecord = 6;
 std::string PlayerPrefsUtil::EncodeItemOwned(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& n : names) {
-    std::string rec = n.substr(0, kRecord);
+    // A longer name or one with "+" would read back as another costume.
+    if (n.empty() || n.size() > kRecord || n.find('+') != std::string::npos) {
+      Debug::LogError("ItemOwned: costume name '", n, "' is not 1 to 6 characters without '+'; not stored");
+      continue;
+    }
+    std::string rec = n;
     rec.resize(kRecord, '+');
     out += rec;
   }

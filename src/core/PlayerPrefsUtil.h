@@ -107,6 +107,7 @@ class PlayerPrefsUtil {
   static std::string RemoteArmyKey(int level) { return "cf_army_level_" + std::to_string(level); }
 
   /// "ItemOwned" text: one 6-character record per costume, names padded on the right with "+".
+  /// A name that is empty, longer than 6 or holds "+" is logged and left out.
   static std::string EncodeItemOwned(const std::vector<std::string>& names);
   /// Cuts into 6-character slices (a shorter tail is ignored), each cut at its first "+".
   static std::vector<std::string> DecodeItemOwned(std::string_view text);

@@ -59,6 +59,16 @@ TEST(ItemOwned, RecordsAreSixCharactersPaddedWithPlus) {
   for (const Case& c : cases) EXPECT_EQ(PlayerPrefsUtil::DecodeItemOwned(c.text), c.names) << c.text;
 }
 
+TEST_F(Prefs, ItemOwnedAppendsInUnlockOrderAndRefusesNamesThatWouldReadBackWrong) {
+  PlayerPrefsUtil::AddItemOwned("head1");
+  PlayerPrefsUtil::AddItemOwned("head28");
+  EXPECT_EQ(store.GetString("ItemOwned", ""), "head1+head28");
+  // Cut to 6 or split at "+", these would come back as other costumes.
+  for (const char* bad : {"head123", "a+b", ""}) PlayerPrefsUtil::AddItemOwned(bad);
+  EXPECT_EQ(store.GetString("ItemOwned", ""), "head1+head28");
+  EXPECT_EQ(PlayerPrefsUtil::ItemsOwned(), (std::vector<std::string>{"head1", "head28"}));
+}
+
 TEST(Localisation, CapitalisationForms) {
   struct Case {
     const char* in;
