@@ -1,3 +1,6 @@
+#include <cmath>
+#include <functional>
+
 #include "crowd_fixture.h"
 #include "obstacles/Obstacles.h"
 
@@ -126,6 +129,110 @@ TEST_F(Obstacles, SlidersStallThenSlideTheirRangeAndComeBack) {
     EXPECT_NEAR(o.transform().position().x, x0, 1e-3f);
     scene.Destroy(o.gameObject());
   }
+}
+
+TEST_F(Obstacles, PhaseChainsReachEachEndOnTime) {
+  // Each obstacle made at the origin; samples at phase ends (seconds after the first frame),
+  // where the ease no longer matters. Chained phases start a frame after the one before.
+  struct Sample {
+    float at, value;
+  };
+  struct Case {
+    const char* what;
+    std::function<Component&()> make;
+    std::function<float(Component&)> read;
+    std::vector<Sample> samples;
+    float tolerance = 0.05f;
+  };
+  auto ez = [](Component& c) { return c.transform().eulerAngles().z; };
+  auto y = [](Component& c) { return c.transform().position().y; };
+  const Case cases[] = {
+      {"hammer: stall, slam 45 down, stall, raise",
+       [&]() -> Component& {
+         auto& c = Make<Obstacle8_SlamHammer>();
+         c.transform().SetEulerAngles({0, 0, 45});
+         return c;
+       },
+       ez, {{0.45f, 45}, {2.05f, 0}, {2.45f, 0}, {4.1f, 45}}},
+      {"axe swings between 255 and 105",
+       [&]() -> Component& {
+         auto& c = Make<Obstacle9_Axe>();
+         c.transform().SetEulerAngles({0, 0, 180});
+         return c;
+       },
+       ez, {{2.02f, 255}, {4.04f, 105}}, 0.5f},  // no stall: the next swing starts at once
+      {"springs: x scale 1.5 after 0.7 s, 0.5 after 1.35 more",
+       [&]() -> Component& { return Make<Obstacle4_Springs_Bounce>(); },
+       [](Component& c) { return c.transform().localScale().x; }, {{0.75f, 1.5f}, {2.1f, 0.5f}}},
+      {"immobile sphere grows to 1.5 and shrinks to 0.6",
+       [&]() -> Component& { return Make<Obstacle3_ImmobileSphere>(); },
+       [](Component& c) { return c.transform().localScale().y; }, {{1.52f, 1.5f}, {3.04f, 0.6f}}},
+      {"stabbing spikes: up 2.4, down, 1.5 s rest",
+       [&]() -> Component& { return Make<Obstacle12_StabbingSpikes_Stab>(); },
+       y, {{0.62f, 2.4f}, {1.65f, 0}, {3.05f, 0}, {3.75f, 2.4f}}},
+      {"panel from the top: 10 down, then back up",
+       [&]() -> Component& {
+         auto& c = Make<Obstacle1_MovingPanel>();
+         c.movingFromTop = true;
+         c.verticalMovingTime = 1.2f;
+         return c;
+       },
+       y, {{0.25f, 0}, {1.55f, -10}, {1.8f, -10}, {3.1f, 0}}},
+      {"spinning barrier: +182.5, settle to 180, then back to 0",
+       [&]() -> Component& { return Make<Obstacle15_SpikeBarrier_Spin>(); },
+       ez, {{0.45f, 0}, {2.9f, 180}, {3.3f, 180}, {5.8f, 0}}},
+      {"rolling cylinder: forward 12 in the air, then down 3",
+       [&]() -> Component& {
+         auto& c = Make<Obstacle16_RollingSpikeCylinder_Movement>();
+         c.yRange = 3;
+         c.zRange = 12;
+         c.phaseTime = 1.5f;
+         c.stallTime = 0.4f;
+         return c;
+       },
+       [](Component& c) { return c.transform().position().z + 100 * c.transform().position().y; },
+       {{0.35f, 0}, {1.95f, -12}, {3.85f, -312}, {5.75f, -300}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Component& o = c.make();
+    Frames(1);
+    int done = 1;
+    for (const Sample& s : c.samples) {
+      const int frame = headless::FramesFor(s.at);
+      Frames(frame - done);
+      done = frame;
+      const float v = c.read(o);
+      // Angles read back in [0, 360).
+      const float d = std::fabs(v - s.value);
+      EXPECT_LT(std::min(d, std::fabs(d - 360)), c.tolerance) << "at " << s.at << " s: " << v;
+    }
+    scene.Destroy(o.gameObject());
+  }
+}
+
+TEST_F(Obstacles, AManualSawGoesUpAcrossAndDownOnceAndPendulumsSwingInTurn) {
+  auto& saw = Make<Obstacle5_Saw_ManualTrigger>();
+  auto& pendulums = Make<Obstacle19_DualRotatingPendulums>({0, 0, 20});
+  GameObject& p1 = scene.CreateObject("P1", &pendulums.transform());
+  GameObject& p2 = scene.CreateObject("P2", &pendulums.transform());
+  pendulums.rotatingPart1 = p1;
+  pendulums.rotatingPart2 = p2;
+  Frames(1);
+  saw.ChangeTrapStatus();
+  Seconds(0.3f);
+  EXPECT_NEAR(saw.transform().position().y, 2.5f, 1e-3f);
+  Seconds(0.55f);
+  EXPECT_NEAR(saw.transform().position().x, -11, 1e-3f);
+  Seconds(0.3f);
+  EXPECT_NEAR(saw.transform().position().y, 0, 1e-3f);
+  Seconds(3);
+  EXPECT_NEAR(saw.transform().position().x, -11, 1e-3f) << "it does not come back";
+  // The pendulums (started with the saw): 1 up by 1.2 s, down by 2.4 s, then 2 up by 3.6 s.
+  Frames(1);  // 4.2 s in: pendulum 2 on its way down, pendulum 1 resting
+  EXPECT_NEAR(p1.transform().eulerAngles().z, 0, 0.05f);
+  EXPECT_GT(p2.transform().eulerAngles().z, 1);
+  EXPECT_LT(p2.transform().eulerAngles().z, 60);
 }
 
 TEST_F(Obstacles, ASelfSpinnerTurnsOnceARoundEndlessly) {

@@ -1,7 +1,6 @@
 // The crowd run in the real game, driven headless through the driver.
 #include "core/Utilities.h"
 #include "crowd/AlliesController.h"
-#include "crowd/AllyCollidingHandler.h"
 #include "game/DriverFixture.h"
 #include "game/GameMaster.h"
 #include "platform/particles.h"
@@ -37,19 +36,23 @@ TEST_F(Run, TheStateFollowsTheSteeringAndTheMembers) {
   EXPECT_EQ(Crowd(State()).Find("anim")->AsArray()[0].AsString(), "Idle");
 }
 
-TEST_F(Run, AHeroAloneKilledByAnObstacleEndsTheRunAndStillShowsItsDeath) {
+TEST_F(Run, AHeroAloneRunningIntoAnObstacleEndsTheRunAndStillShowsItsDeath) {
   AlliesController* allies = GameMaster::Instance->alliesController.get();
   ASSERT_EQ(allies->AlliesCrowd().size(), 1u);
-  GameObject& hero = *allies->AlliesCrowd()[0].get();
   Scene& scene = *driver.app().scene();
+  // A harmful collider in the hero's way, short of anything the track puts there.
   GameObject& obstacle = scene.CreateObject("Saw");
+  obstacle.transform().SetPosition({0, 0, 3});
   GameObject& hazard = scene.CreateObject("Hazard", &obstacle.transform());
   hazard.SetTag(std::string(Utilities::OBSTACLE_STANDARD_COLLIDER_TAG));
   auto& box = hazard.AddComponent<BoxCollider>();
   box.isTrigger = true;
-  hero.transform().GetChild(1).gameObject().GetComponent<AllyCollidingHandler>()->OnTriggerStay(box);
+  box.size = {2, 2, 1};
+  Ok("down 540 900");
+  Ok("wait 0.4");
   EXPECT_EQ(Num(State(), "gameStates"), 2);
   EXPECT_NE(scene.Find("DeathFX"), nullptr);
+  Ok("up");
   Ok("wait 1.1");
   EXPECT_TRUE(HasPanel(State(), "losePanel"));
 }
