@@ -18,6 +18,8 @@ void AlliesController::Reset() {
     scene().Destroy(child);
   }
   alliesCrowd.clear();
+  // A boost still on (the crowd died or reached the castle boosted) ends with the run.
+  if (AlliesMovement* movement = GetComponent<AlliesMovement>()) movement->StopBoosting();
   if (GameObject* prefab = heroPrefab.get()) {
     GameObject& hero = scene().Instantiate(*prefab, Vec3::zero, kIdentity, &self);
     alliesCrowd.emplace_back(hero);

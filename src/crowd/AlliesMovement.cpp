@@ -273,6 +273,14 @@ void AlliesMovement::StartBoosting() {
   kSpeedCurr = kModeSpeed;
 }
 
+void AlliesMovement::StopBoosting() {
+  StopAllCoroutines();  // only the effect routines run here
+  if (GameObject* fx = speedWarpFX.get()) fx->SetActive(false);
+  boosting = false;
+  boostingTime = 0;
+  kSpeedCurr = 1;
+}
+
 Routine AlliesMovement::DisableSpeedFX() {
   co_await Wait(U::BOOSTING_DURATION);
   if (GameObject* fx = speedWarpFX.get()) fx->SetActive(false);

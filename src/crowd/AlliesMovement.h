@@ -41,6 +41,9 @@ class AlliesMovement : public Behaviour<AlliesMovement> {
   bool Boosting() const { return boosting; }
   /// Starts a boost, or restarts its timer when one runs.
   void StartBoosting();
+  /// Ends a boost at once, effect and all, without touching the members (the crowd is being
+  /// reset, so nothing of one run's boost reaches the next).
+  void StopBoosting();
 
   void Start() override;
   void Update() override;

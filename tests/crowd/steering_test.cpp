@@ -197,6 +197,33 @@ TEST_F(Steering, ABoostRunsWithoutTheFingerAndASecondPadExtendsIt) {
   EXPECT_FLOAT_EQ(Z(a), z);  // no finger, no boost: standing
 }
 
+TEST_F(Steering, ABoostStillOnWhenTheCrowdIsResetDoesNotCarryIntoTheNextRun) {
+  // A boosting crowd wiped out on a fragile wall, or reaching the castle boosted: the next run
+  // starts from a reset crowd and must not start boosted.
+  GameObject& fx = scene.CreateObject("Warp");
+  movement->speedWarpFX = fx;
+  allies->heroPrefab = chars.hero;
+  Troop({0, 0, 0});
+  Frames(1);
+  movement->StartBoosting();
+  Frames(30);
+  allies->Reset();
+  Frames(1);
+  EXPECT_FALSE(movement->Boosting());
+  EXPECT_FLOAT_EQ(movement->kSpeedCurr, 1);
+  EXPECT_FALSE(fx.activeSelf());
+  ASSERT_EQ(allies->AlliesCrowd().size(), 1u);
+  GameObject& hero = *allies->AlliesCrowd()[0].get();
+  EXPECT_FALSE(hero.GetComponent<AllyStatus>()->Invulnerable());
+  const float z = Z(hero);
+  Frames(30);
+  EXPECT_FLOAT_EQ(Z(hero), z) << "no finger, no boost: the new hero stands";
+  // A later boost still shows its effect for the whole of its length.
+  movement->StartBoosting();
+  Frames(headless::FramesFor(4.f));
+  EXPECT_TRUE(fx.activeSelf());
+}
+
 TEST_F(Steering, TheRunRequestsStopOutsideTheRunAndPrebattleRunsOnWithoutTheFinger) {
   GameObject& a = Troop({0, 0, 0});
   Down();
