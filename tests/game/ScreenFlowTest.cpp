@@ -115,5 +115,59 @@ TEST_F(ScreenFlow, TheNoThanksButtonOpensTheBonusGiftAtOnceWhenNoInterstitialIsS
   EXPECT_FALSE(HasPanel(s, "winPanel"));
 }
 
+TEST_F(ScreenFlow, TheRatingPromptOpensAtItsTwoLevelsAndRearmsJustBeforeTheSecond) {
+  struct Step {
+    int level;
+    bool shown;
+    int flagAfter;
+  };
+  // Defaults 15 and 25.
+  const Step steps[] = {{14, false, 0}, {15, true, 1}, {16, false, 1},
+                        {24, false, 0}, {25, true, 1}, {26, false, 1}};
+  bool first = true;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.level);
+    Ok("set play_level " + std::to_string(st.level));
+    Ok(first ? "boot" : "restart");
+    first = false;
+    EXPECT_EQ(HasPanel(State(), "ratingPanel"), st.shown);
+    EXPECT_EQ(PlayerPrefs::GetInt("is_show_rate", 0), st.flagAfter);
+  }
+  Ok("set play_level 25");
+  Ok("set is_show_rate 0");
+  Ok("restart");
+  ASSERT_TRUE(HasPanel(State(), "ratingPanel"));
+  Ok("press closeRatingPanelBtn");
+  JsonValue s = State();
+  EXPECT_FALSE(HasPanel(s, "ratingPanel")) << "the reopened menu does not show it again";
+  EXPECT_TRUE(HasPanel(s, "menuUI"));
+}
+
+TEST_F(ScreenFlow, BackToMenuShowsTheSurpriseGiftFirstThenTheChestRoomOnlyWithThreeKeys) {
+  Ok("boot");
+  PlayerStats& stats = *PlayerStats::Instance;
+  struct Case {
+    int keys, surprise;
+    const char* opens;
+  };
+  const Case cases[] = {{2, 0, "menuUI"}, {3, 0, "chestRewardPanel"}, {3, 1, "surpriseGift"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opens);
+    Ui().OpenEndGamePanel(true, false);
+    Ok("press continueBtn");  // to the bonus gift
+    ASSERT_TRUE(HasPanel(State(), "bonusGiftPanel"));
+    stats.currentKeys = c.keys;
+    stats.currentSurpriseGift = c.surprise;
+    Ok("press backToMenuButton1");
+    JsonValue s = State();
+    EXPECT_TRUE(HasPanel(s, c.opens));
+    EXPECT_FALSE(HasPanel(s, "bonusGiftPanel"));
+    EXPECT_EQ(stats.currentSurpriseGift, 0);
+    EXPECT_EQ(Num(s, "gameStates"), std::string(c.opens) == "menuUI" ? 0 : 2);
+    Ui().OpenMenuUI(false);
+    Ok("wait 0.3");
+  }
+}
+
 }  // namespace
 }  // namespace ml::testing
