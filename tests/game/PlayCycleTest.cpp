@@ -2,6 +2,7 @@
 
 #include "game/DriverFixture.h"
 #include "crowd/AlliesController.h"
+#include "bonus/ThemesController.h"
 #include "crowd/HeroEquipment.h"
 #include "game/GameMaster.h"
 #include "platform/ui.h"
@@ -166,11 +167,33 @@ TEST_F(PlayCycle, TheProgressBarFollowsTheFirstMemberUnclamped) {
   EXPECT_FLOAT_EQ(fill->GetComponent<Image>()->fillAmount, 1.5f);
 }
 
+TEST_F(PlayCycle, BackInTheMenuTheThemeIsRedrawnExceptForTheReplayOfALostBattle) {
+  struct Case {
+    int secondPlay;
+    int resets;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 0}}) {
+    SCOPED_TRACE(c.secondPlay);
+    Ok("restart");
+    Ok("set play_second " + std::to_string(c.secondPlay));
+    auto* themes = GameMaster::Instance->GetComponent<ThemesController>();
+    ASSERT_NE(themes, nullptr);
+    const int before = themes->resetCount;
+    StartRun();
+    Ok("kill");
+    Ok("wait 1.1");
+    Ok("press backToMenuButton0");
+    EXPECT_EQ(themes->resetCount - before, c.resets);
+  }
+}
+
 class FirstFrame : public DriverTest {};
 
 TEST_F(FirstFrame, TheHeroHoldsTheGunOfTheStoredAttackLevel) {
   Ok("set ATK_Level 3");  // the second classic gun
+  const int gifts = AdsHelper::Instance().giftLoadRequests;
   Ok("boot");
+  EXPECT_EQ(AdsHelper::Instance().giftLoadRequests, gifts + 1) << "a rewarded video is preloaded";
   Transform& crowd = GameMaster::Instance->alliesController->transform();
   ASSERT_GT(crowd.childCount(), 0);
   auto* eq = crowd.GetChild(0).gameObject().GetComponent<HeroEquipment>();
