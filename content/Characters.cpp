@@ -45,18 +45,20 @@ struct Kit {
   MeshPtr gunClassic[4], gunLuxury[4];
   std::vector<MeshPtr> costumes;
   std::vector<MaterialPtr> costumePaints;
-  MaterialPtr skin, trousers, shadowPaint, hairPaint, metal, gold, pumpkinPaint, neutralShirt;
+  MaterialPtr skin, trousers, shadowPaint, hairPaint, gunPaint, pumpkinPaint, neutralShirt;
   AnimatorControllerPtr troopController, heroController;
 };
 
 // A gun along +z: barrel, body, stock and magazine; the four guns differ in length and stock.
-Mesh Gun(int type, const Color& trim) {
+// The colours are in the mesh, since equipping a gun swaps only the mesh in the hand.
+Mesh Gun(int type, const Color& body, const Color& trim) {
   const float len = 0.55f + 0.08f * static_cast<float>(type);
   MeshBuilder b;
-  b.Add(MeshGen::Box({0.08f, 0.12f, len}), {0, 0, 0});
-  b.Add(MeshGen::Cylinder(0.025f, 0.3f, 6), {0, 0.02f, len / 2 + 0.15f}, {90, 0, 0});
+  b.Add(MeshGen::Box({0.08f, 0.12f, len}), {0, 0, 0}, Vec3::zero, Vec3::one, body);
+  b.Add(MeshGen::Cylinder(0.025f, 0.3f, 6), {0, 0.02f, len / 2 + 0.15f}, {90, 0, 0}, Vec3::one, body);
   b.Add(MeshGen::Box({0.07f, 0.1f, 0.22f}), {0, -0.03f, -len / 2 - 0.1f}, Vec3::zero, Vec3::one, trim);
-  b.Add(MeshGen::Box({0.06f, type == 2 ? 0.12f : 0.18f, 0.08f}), {0, -0.12f, 0.05f}, {type == 2 ? 0.f : 15.f, 0, 0});
+  b.Add(MeshGen::Box({0.06f, type == 2 ? 0.12f : 0.18f, 0.08f}), {0, -0.12f, 0.05f}, {type == 2 ? 0.f : 15.f, 0, 0},
+        Vec3::one, body);
   if (type == 2) b.Add(MeshGen::Cylinder(0.04f, 0.18f, 6), {0, 0.1f, 0}, {90, 0, 0}, Vec3::one, trim);
   return b.Build("Gun" + std::to_string(type));
 }
@@ -184,13 +186,12 @@ Kit MakeKit() {
   k.trousers = Paint("Trousers", {0.22f, 0.24f, 0.3f, 1});
   k.shadowPaint = Paint("Shadow", {0.1f, 0.1f, 0.1f, 0.5f});
   k.hairPaint = Paint("Hair", {0.25f, 0.15f, 0.08f, 1});
-  k.metal = Paint("GunMetal", {0.18f, 0.18f, 0.2f, 1});
-  k.gold = Paint("GunLuxury", {1.f, 0.8f, 0.25f, 1});
+  k.gunPaint = Paint("Gun", {1, 1, 1, 1});
   k.pumpkinPaint = Paint("Pumpkin", {1.f, 0.5f, 0.08f, 1});
   k.neutralShirt = Paint("NeutralShirt", {0.72f, 0.72f, 0.74f, 1});
   for (int i = 0; i < 4; ++i) {
-    k.gunClassic[i] = Share(Gun(i, {0.45f, 0.3f, 0.15f, 1}));
-    k.gunLuxury[i] = Share(Gun(i, {0.95f, 0.95f, 0.95f, 1}));
+    k.gunClassic[i] = Share(Gun(i, {0.18f, 0.18f, 0.2f, 1}, {0.45f, 0.3f, 0.15f, 1}));
+    k.gunLuxury[i] = Share(Gun(i, {1.f, 0.8f, 0.25f, 1}, {0.95f, 0.95f, 0.95f, 1}));
   }
   // Costumes: hats, helmets, crowns and halos in turn, each in a colour of its own.
   for (int i = 1; i <= kCostumeCount; ++i) {
@@ -232,7 +233,7 @@ GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero
   Part(s, model.transform(), "Body", k.body, shirt, {0, 0.95f, 0});
   GameObject& head = Part(s, model.transform(), "Head", k.head, k.skin, {0, 1.52f, 0});
   GameObject& gun = Part(s, model.transform(), "gun", isHero ? k.gunClassic[0] : k.gunClassic[1],
-                         isHero ? k.metal : k.metal, {0.08f, 1.15f, 0.3f});
+                         k.gunPaint, {0.08f, 1.15f, 0.3f});
   Part(s, model.transform(), "ArmL", k.arm, k.skin, {-0.32f, 1.45f, 0});
   Part(s, model.transform(), "ArmR", k.arm, k.skin, {0.32f, 1.45f, 0});
   Part(s, model.transform(), "LegL", k.leg, k.trousers, {-0.13f, 0.9f, 0});

@@ -89,6 +89,9 @@ TEST_F(Equipment, TheGunFollowsTheAttackLevel) {
     EXPECT_EQ(eq->currentGunIndex, c.index);
     auto* holder = hero.transform().GetChild(0).GetChild(2).gameObject().GetComponent<MeshRenderer>();
     EXPECT_EQ(holder->mesh, (c.luxury ? eq->luxuryGuns : eq->classicGuns)[static_cast<size_t>(c.index)]);
+    // A luxury gun is gold in the hand, a classic one is not.
+    const Color v = holder->mesh->colors.at(0), m = holder->material->color;
+    EXPECT_EQ(v.r * m.r > 0.9f && v.b * m.b < 0.4f, c.luxury);
     auto* anim = hero.GetComponent<HeroAnimator>();
     EXPECT_EQ(anim->Prefix(), c.prefix);
     anim->OnRunTrigger(false);
