@@ -5,6 +5,7 @@
 #include "bonus/ThemesController.h"
 #include "crowd/HeroEquipment.h"
 #include "game/GameMaster.h"
+#include "game/UIController.h"
 #include "platform/ui.h"
 #include "level/LevelController.h"
 #include "platform/scene.h"
@@ -18,6 +19,9 @@ class PlayCycle : public DriverTest {
   void SetUp() override { Ok("boot"); }
   // Puts the finger down on the start panel, as a player would.
   void StartRun() { Ok("press panelStart"); }
+  static std::string LevelLabel() {
+    return GameMaster::Instance->uiController->levelDisplay->GetComponent<Text>()->text;
+  }
 };
 
 TEST_F(PlayCycle, BootShowsTheMenuWithTheLevelReady) {
@@ -31,6 +35,7 @@ TEST_F(PlayCycle, BootShowsTheMenuWithTheLevelReady) {
     EXPECT_FALSE(HasPanel(s, p)) << p;
   ASSERT_NE(LevelController::Instance, nullptr);
   EXPECT_FALSE(LevelController::Instance->listCurr.empty());
+  EXPECT_EQ(LevelLabel(), "Level 1");
 }
 
 TEST_F(PlayCycle, PressStartsTheRunOnceWithItsEventAndPhases) {
@@ -150,6 +155,7 @@ TEST_F(PlayCycle, ABonusLevelReportsItsOwnPlayEvent) {
   Ok("restart");
   // A wave-defence map starts from the menu, a chest track on the press: one event either way.
   if (Num(State(), "gameStates") != 1) StartRun();
+  EXPECT_EQ(LevelLabel(), "Level Bonus");
   auto events = EventNames();
   EXPECT_EQ(std::count(events.begin(), events.end(), "level_003_play_bonus"), 1);
   EXPECT_EQ(std::count(events.begin(), events.end(), "level_004_play"), 0);
