@@ -45,14 +45,21 @@ void CameraController::ShottingGateScene() {
   GameObject* target = followingTarget.get();
   if (!target) return;
   const float z0 = target->transform().position().z;
-  Tweens::Move(*target, {0, 0, z0 + 25}, 3.f).OnStart([this] { TurnCamera({20, 0, 0}, 3.f); });
+  // The move lives on the follow target, which may outlast this controller.
+  Ref<CameraController> self(this);
+  Tweens::Move(*target, {0, 0, z0 + 25}, 3.f).OnStart([self] {
+    if (CameraController* c = self.get()) c->TurnCamera({20, 0, 0}, 3.f);
+  });
 }
 
 void CameraController::RecordWinningScene() {
   GameObject* target = followingTarget.get();
   if (!target) return;
   const float z0 = target->transform().position().z;
-  Tweens::Move(*target, {0, -10, z0 - 8}, 3.5f).OnStart([this] { TurnCamera({-10, 0, 0}, 4.f); });
+  Ref<CameraController> self(this);
+  Tweens::Move(*target, {0, -10, z0 - 8}, 3.5f).OnStart([self] {
+    if (CameraController* c = self.get()) c->TurnCamera({-10, 0, 0}, 4.f);
+  });
 }
 
 void CameraController::RecordLoseScene() {
@@ -66,16 +73,22 @@ void CameraController::RecordLoseScene() {
 void CameraController::BonusWinningScene() {
   GameObject* target = followingTarget.get();
   if (!target) return;
-  Tweens::Move(*target, {0, -5, 7}, 3.f).OnStart([this] {
-    StartCoroutine(Zoom());
-    TurnCamera({5, 0, 0}, 3.f);
+  Ref<CameraController> self(this);
+  Tweens::Move(*target, {0, -5, 7}, 3.f).OnStart([self] {
+    if (CameraController* c = self.get()) {
+      c->StartCoroutine(c->Zoom());
+      c->TurnCamera({5, 0, 0}, 3.f);
+    }
   });
 }
 
 void CameraController::BonusLosingScene() {
   GameObject* target = followingTarget.get();
   if (!target) return;
-  Tweens::Move(*target, {0, 12, 0}, 3.f).OnStart([this] { StartCoroutine(Zoom()); });
+  Ref<CameraController> self(this);
+  Tweens::Move(*target, {0, 12, 0}, 3.f).OnStart([self] {
+    if (CameraController* c = self.get()) c->StartCoroutine(c->Zoom());
+  });
 }
 
 Routine CameraController::Zoom() {

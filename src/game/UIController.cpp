@@ -233,8 +233,10 @@ void UIController::OpenChestRewardUI() {
 }
 
 void UIController::OpenBonusGiftWithAd() {
-  const bool shown = AdsHelper::Instance().showFull(false, PlayerPrefsUtil::Level - 1, true, [this](AD_State e) {
-    if (e == AD_State::AD_CLOSE) OpenBonusGift();
+  // The ad answers in a later frame, when this controller may be gone.
+  Ref<UIController> self(this);
+  const bool shown = AdsHelper::Instance().showFull(false, PlayerPrefsUtil::Level - 1, true, [self](AD_State e) {
+    if (UIController* ui = self.get(); ui && e == AD_State::AD_CLOSE) ui->OpenBonusGift();
   });
   if (!shown) OpenBonusGift();
 }
