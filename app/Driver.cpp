@@ -133,9 +133,11 @@ std::string Driver::Execute(const std::string& rawLine) {
         w > 16384 || h > 16384)
       return json::Error("usage: screen W H (positive pixels)");
     if (booted_) return json::Error("screen must come before boot");
+    std::string error;
+    if (frontEnd_ && !frontEnd_->SetScreenSize(w, h, error))
+      return json::Error("screen size not taken: " + error);
     app_.options().screenWidth = w;
     app_.options().screenHeight = h;
-    if (frontEnd_) frontEnd_->SetScreenSize(w, h);
     return json::Ok();
   }
   if (cmd == "seed") {

@@ -19,8 +19,11 @@ class DriverFrontEnd {
   /// Saves the frame last shown as PNG; false with `error` set when nothing can be saved.
   virtual bool Screenshot(Scene& scene, const std::string& path, int& width, int& height,
                           std::string& error) = 0;
-  /// The `screen` command: a window takes the size; headless, the options alone carry it.
-  virtual void SetScreenSize(int /*width*/, int /*height*/) {}
+  /// The `screen` command, before boot: a window takes the size; headless, the options alone
+  /// carry it. False with `error` set when the front end cannot take it.
+  virtual bool SetScreenSize(int /*width*/, int /*height*/, std::string& /*error*/) {
+    return true;
+  }
 };
 
 class Driver {

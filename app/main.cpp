@@ -57,7 +57,9 @@ class WindowFrontEnd final : public ml::DriverFrontEnd {
                   std::string& error) override {
     return window_.Screenshot(scene, path, width, height, error);
   }
-  void SetScreenSize(int width, int height) override { window_.Resize(width, height); }
+  bool SetScreenSize(int width, int height, std::string& error) override {
+    return window_.Reopen(width, height, error);
+  }
 
  private:
   ml::desktop::ScriptWindow& window_;

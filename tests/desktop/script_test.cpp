@@ -54,7 +54,11 @@ class RecordingFrontEnd final : public DriverFrontEnd {
     height = 34;
     return true;
   }
-  void SetScreenSize(int width, int height) override { sizes.emplace_back(width, height); }
+  bool SetScreenSize(int width, int height, std::string& error) override {
+    sizes.emplace_back(width, height);
+    error = "too big";
+    return width <= 4000;
+  }
 
   std::vector<int> requested;
   std::vector<std::string> paths;
@@ -67,8 +71,12 @@ TEST(DriverFrontEnd, FramesScreensAndPicturesGoThroughTheFrontEnd) {
   RecordingFrontEnd fe;
   Driver driver{GameOptions{}};
   driver.SetFrontEnd(&fe);
+  const JsonValue refused = Decode(driver.Execute("screen 5000 500"));
+  EXPECT_FALSE(IsOk(refused));
+  EXPECT_NE(refused["error"].AsString().find("too big"), std::string::npos);
   EXPECT_TRUE(IsOk(Decode(driver.Execute("screen 300 500"))));
-  EXPECT_EQ(fe.sizes, (std::vector<std::pair<int, int>>{{300, 500}}));
+  EXPECT_EQ(fe.sizes, (std::vector<std::pair<int, int>>{{5000, 500}, {300, 500}}));
+  EXPECT_EQ(driver.app().options().screenWidth, 300) << "a refused size is not kept";
   EXPECT_TRUE(IsOk(Decode(driver.Execute("boot"))));
   EXPECT_TRUE(IsOk(Decode(driver.Execute("frames 5"))));
   EXPECT_TRUE(IsOk(Decode(driver.Execute("wait 0.2"))));
@@ -223,6 +231,41 @@ TEST(WindowScript, PlaysThroughTheWindowAndSavesPictures) {
   desktop::ImageRGBA again;
   ASSERT_TRUE(desktop::LoadPng(png.string(), again, &error)) << error;
   EXPECT_LT(desktop::MeanAbsDifference(img, again), 0.5) << "the same run draws the same picture";
+  fs::remove_all(dir);
+}
+
+// `screen` makes a window of that size, drawn to its corners (an offscreen window keeps the
+// surface it was created with, so only growing the window would leave most of it black).
+TEST(WindowScript, ScreenSizesTheWindowBeforeBoot) {
+  if (!fs::exists(ML_MARCHLIGHT_EXE)) GTEST_SKIP() << ML_MARCHLIGHT_EXE << " is not built";
+  const fs::path dir =
+      fs::temp_directory_path() / ("marchlight_screen_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path png = dir / "big.png";
+  {
+    std::ofstream s(dir / "run.txt");
+    s << "screen 320 560\nboot\nscreenshot " << png.string() << "\nscreen 200 200\n";
+  }
+  const RunResult r =
+      RunGame("--window 180x320 --script '" + (dir / "run.txt").string() + "'", dir / "run.log");
+  if (r.status == 1) GTEST_SKIP() << "no OpenGL ES 3.0 context could be created for the game";
+  ASSERT_EQ(r.status, 0) << "see " << dir / "run.log";
+  ASSERT_EQ(r.lines.size(), 4u);
+  const JsonValue shot = Decode(r.lines[2]);
+  ASSERT_TRUE(IsOk(shot)) << r.lines[2];
+  EXPECT_EQ(shot["width"].AsInt(), 320);
+  EXPECT_EQ(shot["height"].AsInt(), 560);
+  EXPECT_FALSE(IsOk(Decode(r.lines[3]))) << "after boot the size is fixed: " << r.lines[3];
+  desktop::ImageRGBA img;
+  std::string error;
+  ASSERT_TRUE(desktop::LoadPng(png.string(), img, &error)) << error;
+  ASSERT_EQ(img.width, 320);
+  ASSERT_EQ(img.height, 560);
+  for (const auto& [x, y] : {std::pair{2, 2}, {317, 2}, {2, 557}, {317, 557}}) {
+    const uint8_t* p = &img.pixels[(static_cast<size_t>(y) * img.width + x) * 4];
+    EXPECT_GT(p[0] + p[1] + p[2], 30) << "corner " << x << "," << y << " was never drawn";
+  }
   fs::remove_all(dir);
 }
 

@@ -157,12 +157,6 @@ void DesktopApp::UpdateSizes() {
   Input::SetScreenSize(drawableW_, drawableH_);
 }
 
-void DesktopApp::Resize(int width, int height) {
-  if (!impl_->window) return;
-  SDL_SetWindowSize(impl_->window, width, height);
-  UpdateSizes();
-}
-
 void DesktopApp::Close() {
   if (impl_->context) {
     SDL_GL_MakeCurrent(impl_->window, impl_->context);

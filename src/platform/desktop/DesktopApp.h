@@ -76,9 +76,6 @@ class DesktopApp {
   /// Draws `scene` as it stands again, without running a frame, and reads it back: the
   /// picture of the frame last shown. False when there is no window.
   bool Capture(const Scene& scene, ImageRGBA& out);
-  /// Asks for a window of `width` x `height` screen coordinates; Input sees the new drawable
-  /// size at once. The window manager may give another size: read drawableWidth/Height after.
-  void Resize(int width, int height);
   /// A script drives the window: the real mouse and touches do not reach Input, and
   /// minimising neither pauses the game nor skips drawing, so every run gives the same frames.
   void SetScripted(bool on) { scripted_ = on; }

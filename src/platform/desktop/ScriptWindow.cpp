@@ -26,18 +26,29 @@ struct LineQueue {
 }  // namespace
 
 bool ScriptWindow::Open(const Options& options, std::string* error) {
-  Options o = options;
-  o.vsync = false;  // a script runs as fast as it can unless --fps asks otherwise
-  fps_ = options.fps;
+  options_ = options;
+  options_.vsync = false;  // a script runs as fast as it can unless --fps asks otherwise
   app_.SetScripted(true);
-  return app_.Open(o, error);
+  return app_.Open(options_, error);
+}
+
+bool ScriptWindow::Reopen(int width, int height, std::string& error) {
+  Options wanted = options_;
+  wanted.width = width;
+  wanted.height = height;
+  if (app_.Open(wanted, &error)) {
+    options_ = wanted;
+    return true;
+  }
+  std::string again;
+  if (!app_.Open(options_, &again)) error += "; the old size failed too: " + again;
+  return false;
 }
 
 bool ScriptWindow::Advance(Scene& scene, int frames) {
-  const auto period =
-      fps_ > 0
-          ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_))
-          : Clock::duration::zero();
+  const auto period = options_.fps > 0 ? std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(1.0 / options_.fps))
+                                       : Clock::duration::zero();
   for (int i = 0; i < frames; ++i) {
     const Clock::time_point start = Clock::now();
     if (!app_.PumpEvents(scene)) return false;

@@ -3,7 +3,7 @@
 //   ScriptWindow::Open        the window for a scripted run: no vsync, the real pointer ignored
 //   ScriptWindow::Advance     N real rendered frames of exactly 1/60 s of game time each
 //   ScriptWindow::Screenshot  the frame last shown, as PNG
-//   ScriptWindow::Resize      another window size (the `screen` command)
+//   ScriptWindow::Reopen      the window again at another size (the `screen` command)
 //   ScriptWindow::Feed        command lines to a handler, the window kept alive between them
 // It knows nothing of the commands: app/ hands each line to the headless driver.
 #include <functional>
@@ -28,8 +28,11 @@ class ScriptWindow {
   /// Saves the frame last shown as PNG (folders made as needed). False with `error` set.
   bool Screenshot(const Scene& scene, const std::string& path, int& width, int& height,
                   std::string& error);
-  /// Asks for a window of `width` x `height`; the game sees the drawable size it got.
-  void Resize(int width, int height) { app_.Resize(width, height); }
+  /// Closes the window and opens it again at `width` x `height`, before the game is built: an
+  /// offscreen (EGL pbuffer) window keeps the surface it was made with whatever size it is
+  /// given later. The game sees the drawable size it got. False with `error` set when no
+  /// window could be made at that size; the old size is then tried again.
+  bool Reopen(int width, int height, std::string& error);
   /// Reads `in` line by line and hands each line to `execute` on this thread, until the end
   /// of input, until `execute` returns false, or until the window is closed. With
   /// `interactive` (standard input, where the next line may be long in coming) the lines are
@@ -41,7 +44,7 @@ class ScriptWindow {
 
  private:
   DesktopApp app_;
-  int fps_ = 0;
+  Options options_;
 };
 
 }  // namespace ml::desktop
