@@ -50,7 +50,8 @@ void EnsureLoaded() {
   l.fallback = LoadTexts("Langs/default");
   // Only letters: the code becomes part of a resource path.
   bool safe = !lang.empty() && lang.size() <= 8;
-  for (char c : lang) safe = safe && (std::isalpha(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+  for (char c : lang)
+    safe = safe && (std::isalpha(static_cast<unsigned char>(c)) || c == '-' || c == '_');
   l.current = safe ? LoadTexts("Langs/" + lang) : Texts{};
 }
 }  // namespace
@@ -69,12 +70,18 @@ std::string MutilLanguage::DeviceLanguage() {
   return "en";
 }
 
-void MutilLanguage::Reload() { L().ready = false; }
+void MutilLanguage::Reload() {
+  L().ready = false;
+}
 
 std::string MutilLanguage::Capitalise(std::string_view text, StateCapText cap) {
   std::string s(text);
-  auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto upper = [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  };
+  auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
   switch (cap) {
     case StateCapText::None:
       break;

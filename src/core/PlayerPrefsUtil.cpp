@@ -18,7 +18,8 @@ std::string PlayerPrefsUtil::EncodeItemOwned(const std::vector<std::string>& nam
   for (const std::string& n : names) {
     // A longer name or one with "+" would read back as another costume.
     if (n.empty() || n.size() > kRecord || n.find('+') != std::string::npos) {
-      Debug::LogError("ItemOwned: costume name '", n, "' is not 1 to 6 characters without '+'; not stored");
+      Debug::LogError("ItemOwned: costume name '", n,
+                      "' is not 1 to 6 characters without '+'; not stored");
       continue;
     }
     std::string rec = n;

@@ -52,12 +52,16 @@ class PlayerPrefsUtil {
   static PlayerPrefsUtil& Instance();
   int getInt(std::string_view key, int valdef) const { return PlayerPrefs::GetInt(key, valdef); }
   void setInt(std::string_view key, int val) const { PlayerPrefs::SetInt(key, val); }
-  float getFloat(std::string_view key, float valdef) const { return PlayerPrefs::GetFloat(key, valdef); }
+  float getFloat(std::string_view key, float valdef) const {
+    return PlayerPrefs::GetFloat(key, valdef);
+  }
   void setFloat(std::string_view key, float val) const { PlayerPrefs::SetFloat(key, val); }
   std::string getString(std::string_view key, std::string_view valdef) const {
     return PlayerPrefs::GetString(key, valdef);
   }
-  void setString(std::string_view key, std::string_view val) const { PlayerPrefs::SetString(key, val); }
+  void setString(std::string_view key, std::string_view val) const {
+    PlayerPrefs::SetString(key, val);
+  }
 
   static inline const IntPref Level{"play_level", 1};
   static inline const IntPref memIdxbonusMap{"play_level_bonus", -2};

@@ -9,7 +9,8 @@ namespace ml::Utilities {
 inline constexpr std::string_view ALLY_CHARACTER_LAYER = "Ally Character";
 inline constexpr std::string_view NEUTRAL_STANDARD_COLLIDER_TAG = "NeutralStandardCollider";
 inline constexpr std::string_view OBSTACLE_STANDARD_COLLIDER_TAG = "Obstacle Standard Collider";
-inline constexpr std::string_view FRAGILE_OBSTACLE_STANDARD_COLLIDER = "Fragile Obstacle Standard Collider";
+inline constexpr std::string_view FRAGILE_OBSTACLE_STANDARD_COLLIDER =
+    "Fragile Obstacle Standard Collider";
 inline constexpr std::string_view DESTROYABLE_OBSTACLE_TAG = "Destroyable Obstacle";
 inline constexpr std::string_view TRIGGER_BUTTON_TAG = "TriggerButton";
 inline constexpr std::string_view TERRAIN_TAG = "Terrain";

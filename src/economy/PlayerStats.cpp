@@ -76,7 +76,8 @@ void PlayerStats::EquipCostume(const std::string& itemName, bool deSelect) {
   currentCostumeItem = itemName;
   PlayerPrefsUtil::CurrentItemOutfit = itemName;
   // The hero is replaced at every new level, so its head slot is looked up each time.
-  AlliesController* allies = GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
+  AlliesController* allies =
+      GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
   if (!allies || allies->transform().childCount() == 0) return;
   auto* eq = allies->transform().GetChild(0).gameObject().GetComponent<HeroEquipment>();
   HeadHolderSlot* head = eq ? eq->headHolder.get() : nullptr;

@@ -9,9 +9,12 @@ namespace ml {
 AudioManager* AudioManager::Instance = nullptr;
 
 namespace {
-bool SoundOn() { return !GameMaster::Instance || GameMaster::Instance->isTurnOnAudio; }
+bool SoundOn() {
+  return !GameMaster::Instance || GameMaster::Instance->isTurnOnAudio;
+}
 bool Has(const std::vector<SoundClip>& clips, const std::string& name) {
-  return std::any_of(clips.begin(), clips.end(), [&](const SoundClip& c) { return c.name == name; });
+  return std::any_of(clips.begin(), clips.end(),
+                     [&](const SoundClip& c) { return c.name == name; });
 }
 }  // namespace
 
@@ -23,7 +26,9 @@ void AudioManager::Play(const std::string& name, bool isloop) {
   played.push_back("music:" + name);
 }
 
-void AudioManager::Stop(const std::string& /*name*/) { musicSource.playing = false; }
+void AudioManager::Stop(const std::string& /*name*/) {
+  musicSource.playing = false;
+}
 
 void AudioManager::PlayOneShot(const std::string& name, float volume) {
   if (!SoundOn() || !Has(soundsFX, name)) return;
@@ -33,7 +38,9 @@ void AudioManager::PlayOneShot(const std::string& name, float volume) {
   played.push_back("fx:" + name);
 }
 
-void AudioManager::waitPlayMenyEffect() { StartCoroutine(Cooldown()); }
+void AudioManager::waitPlayMenyEffect() {
+  StartCoroutine(Cooldown());
+}
 
 Routine AudioManager::Cooldown() {
   canPlaymanyFx = false;

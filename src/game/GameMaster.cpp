@@ -46,13 +46,15 @@ void GameMaster::CameraNumbers(float ratio, float& z, float& angle) {
 
 void GameMaster::Start() {
   isTurnOnAudio = PlayerPrefsUtil::MusicSetting == 0;
-  CameraNumbers(static_cast<float>(Input::screenHeight()) / static_cast<float>(Input::screenWidth()),
-                camZ, camAngle);
+  CameraNumbers(
+      static_cast<float>(Input::screenHeight()) / static_cast<float>(Input::screenWidth()), camZ,
+      camAngle);
   if (UIController* ui = uiController.get())
     UIController::SetPressAction(ui->panelStart.get(), [this] { ClickToStartGame(); });
   AdsHelper::Instance().loadGift4ThisTurn();
   // The crowd list is not built yet on the first frame: the hero is the crowd object's first child.
-  if (AlliesController* allies = alliesController.get(); allies && allies->transform().childCount() > 0)
+  if (AlliesController* allies = alliesController.get();
+      allies && allies->transform().childCount() > 0)
     if (auto* eq = allies->transform().GetChild(0).gameObject().GetComponent<HeroEquipment>())
       eq->ResetData();
 }
@@ -62,7 +64,8 @@ void GameMaster::Update() {
   if (!ui) return;
   SetShown(ui->tutorial, gameStates == GameStates::MENU);
   AlliesController* allies = alliesController.get();
-  if (gameStates == GameStates::INGAME && !isBonusLevel && allies && !allies->AlliesCrowd().empty()) {
+  if (gameStates == GameStates::INGAME && !isBonusLevel && allies &&
+      !allies->AlliesCrowd().empty()) {
     GameObject* first = allies->AlliesCrowd().front().get();
     GameObject* bar = ui->processLevelBar.get();
     if (first && bar && bar->transform().childCount() > 0)
@@ -148,7 +151,8 @@ void GameMaster::setCameraWaitPlay() {
   if (!vcam) return;
   if (PlayerPrefsUtil::memIdxbonusMap >= -1 && FirstModuleIsWaveDefence()) {
     if (CameraController* cam = cameraController.get())
-      if (GameObject* target = cam->followingTarget.get()) target->transform().SetPosition({0, 30, -25});
+      if (GameObject* target = cam->followingTarget.get())
+        target->transform().SetPosition({0, 30, -25});
     vcam->transform().SetLocalEulerAngles({30, 0, 0});
     vcam->fieldOfView = 75;
     StartCoroutine(CameraBonusLevel());

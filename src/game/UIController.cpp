@@ -39,7 +39,9 @@ void SetCaption(const Ref<GameObject>& button, const std::string& text) {
   if (auto* t = b->transform().GetChild(0).gameObject().GetComponent<Text>()) t->text = text;
 }
 
-int CoinHarvestValue() { return PlayerStats::Instance ? PlayerStats::Instance->playerCoinHavest.value : 0; }
+int CoinHarvestValue() {
+  return PlayerStats::Instance ? PlayerStats::Instance->playerCoinHavest.value : 0;
+}
 
 void SetEndgameState(EndgameStates s) {
   if (EndgameController::Instance) EndgameController::Instance->SetCurrentState(s);
@@ -61,7 +63,8 @@ void UIController::Awake() {
   if (!Instance) Instance = this;
   SetPressAction(settingButton.get(), [this] { OpenSettingOptions(); });
   SetPressAction(outfitButton.get(), [this] { OpenOutfitMenu(); });
-  if (closeRatingPanelBtn) SetPressAction(closeRatingPanelBtn.get(), [this] { CloseRatingPanel(); });
+  if (closeRatingPanelBtn)
+    SetPressAction(closeRatingPanelBtn.get(), [this] { CloseRatingPanel(); });
   SetPressAction(noThanksBtn.get(), [this] { OpenBonusGiftWithAd(); });
   SetPressAction(continueBtn.get(), [this] { OpenBonusGift(); });
   for (auto& b : backToMenuButton) SetPressAction(b.get(), [this] { OpenChestRewardUI(); });
@@ -80,7 +83,11 @@ void UIController::setSafeArea() {
   Transform* menu = transform().Find("MainMenu");
   GameObject* gridObj = nullptr;
   if (menu)
-    for (auto* rt : [&] { std::vector<RectTransform*> v; menu->gameObject().GetComponentsInChildren(v, true); return v; }())
+    for (auto* rt : [&] {
+           std::vector<RectTransform*> v;
+           menu->gameObject().GetComponentsInChildren(v, true);
+           return v;
+         }())
       if (rt->name() == "GroupBtUpdate") gridObj = &rt->gameObject();
   if (!gridObj) return;
   Transform* grid = &gridObj->transform();
@@ -101,15 +108,16 @@ void UIController::OpenMenuUI(bool isStart) {
   const int level = PlayerPrefsUtil::Level;
   const int bonusIdx = PlayerPrefsUtil::memIdxbonusMap;
   SetShown(levelDisplay, true);
-  SetLabel(levelDisplay, MutilLanguage::getStringWithKey("_level", StateCapText::FirstCap, "Level ") +
-                             std::to_string(level));
+  SetLabel(levelDisplay,
+           MutilLanguage::getStringWithKey("_level", StateCapText::FirstCap, "Level ") +
+               std::to_string(level));
   if (bonusIdx >= -1)
     SetLabel(levelDisplay,
              MutilLanguage::getStringWithKey("_bonuslevel", StateCapText::None, "Level Bonus"));
 
-  for (auto* p : {&outfitMenu, &settingOption, &btnSpawnAlly, &tutorialBonusLevel, &chestRewardPanel,
-                  &ingameUI, &winPanel, &losePanel, &bonusGiftPanel, &surpriseGift,
-                  &halloweenGiftPopup})
+  for (auto* p :
+       {&outfitMenu, &settingOption, &btnSpawnAlly, &tutorialBonusLevel, &chestRewardPanel,
+        &ingameUI, &winPanel, &losePanel, &bonusGiftPanel, &surpriseGift, &halloweenGiftPopup})
     SetShown(*p, false);
   SetShown(menuUI, true);
 
@@ -188,12 +196,15 @@ void UIController::OpenEndGamePanel(bool isWin, bool isBonus) {
   if (reward) SetShown(reward->winTitle, isWin);
   int baseReward = 100;
   if (isWin) {
-    SetCaption(noThanksBtn, MutilLanguage::getStringWithKey("_nothanks", StateCapText::AllCap, "NO,THANKS"));
+    SetCaption(noThanksBtn,
+               MutilLanguage::getStringWithKey("_nothanks", StateCapText::AllCap, "NO,THANKS"));
     baseReward = isBonus ? 400 : 200;
   } else if (isBonus) {
-    SetCaption(noThanksBtn, MutilLanguage::getStringWithKey("_continue", StateCapText::AllCap, "CONTINUE"));
+    SetCaption(noThanksBtn,
+               MutilLanguage::getStringWithKey("_continue", StateCapText::AllCap, "CONTINUE"));
   } else {
-    SetCaption(noThanksBtn, MutilLanguage::getStringWithKey("_tryAgain", StateCapText::AllCap, "TRY AGAIN"));
+    SetCaption(noThanksBtn,
+               MutilLanguage::getStringWithKey("_tryAgain", StateCapText::AllCap, "TRY AGAIN"));
   }
   SetShown(noThanksBtn, true);
   if (reward)
@@ -213,13 +224,15 @@ void UIController::OnGameOver() {
     Debug::LogError("UIController: losePanel carries no LosePanel; the run pays nothing");
   SetShown(losePanel, true);
   AnalyticCommonParam::levelLose = AnalyticCommonParam::levelLose + 1;
-  AnaLyticHelper::AdjustLog(AdjustEventName::Level_Fail,
-                            {{"level", std::to_string(PlayerPrefsUtil::Level)}, {"reason", "dead"}});
+  AnaLyticHelper::AdjustLog(
+      AdjustEventName::Level_Fail,
+      {{"level", std::to_string(PlayerPrefsUtil::Level)}, {"reason", "dead"}});
 }
 
 void UIController::OpenChestRewardUI() {
   GameMaster::gameStates = GameStates::ENDGAME;
-  for (auto* p : {&ingameUI, &losePanel, &winPanel, &bonusGiftPanel, &surpriseGift}) SetShown(*p, false);
+  for (auto* p : {&ingameUI, &losePanel, &winPanel, &bonusGiftPanel, &surpriseGift})
+    SetShown(*p, false);
   if (PlayerStats::Instance && PlayerStats::Instance->currentSurpriseGift == 1) {
     PlayerStats::Instance->currentSurpriseGift = 0;
     SetShown(surpriseGift, true);
@@ -235,9 +248,10 @@ void UIController::OpenChestRewardUI() {
 void UIController::OpenBonusGiftWithAd() {
   // The ad answers in a later frame, when this controller may be gone.
   Ref<UIController> self(this);
-  const bool shown = AdsHelper::Instance().showFull(false, PlayerPrefsUtil::Level - 1, true, [self](AD_State e) {
-    if (UIController* ui = self.get(); ui && e == AD_State::AD_CLOSE) ui->OpenBonusGift();
-  });
+  const bool shown =
+      AdsHelper::Instance().showFull(false, PlayerPrefsUtil::Level - 1, true, [self](AD_State e) {
+        if (UIController* ui = self.get(); ui && e == AD_State::AD_CLOSE) ui->OpenBonusGift();
+      });
   if (!shown) OpenBonusGift();
 }
 

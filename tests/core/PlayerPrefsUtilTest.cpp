@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/PlayerPrefsUtil.h"
 #include "core/MutilLanguage.h"
+#include "core/PlayerPrefsUtil.h"
 
 namespace ml {
 namespace {
@@ -56,7 +56,8 @@ TEST(ItemOwned, RecordsAreSixCharactersPaddedWithPlus) {
       {"ab++++", {"ab"}},
       {"++++++", {""}},
   };
-  for (const Case& c : cases) EXPECT_EQ(PlayerPrefsUtil::DecodeItemOwned(c.text), c.names) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(PlayerPrefsUtil::DecodeItemOwned(c.text), c.names) << c.text;
 }
 
 TEST_F(Prefs, ItemOwnedAppendsInUnlockOrderAndRefusesNamesThatWouldReadBackWrong) {
@@ -76,9 +77,12 @@ TEST(Localisation, CapitalisationForms) {
     const char* out;
   };
   const Case cases[] = {
-      {"level ", StateCapText::FirstCap, "Level "},   {"lEVEL", StateCapText::FirstCapOnly, "Level"},
-      {"no,thanks", StateCapText::AllCap, "NO,THANKS"}, {"MiXeD", StateCapText::AllLow, "mixed"},
-      {"As Is", StateCapText::None, "As Is"},         {"x", StateCapText::FirstCapOnly, "X"},
+      {"level ", StateCapText::FirstCap, "Level "},
+      {"lEVEL", StateCapText::FirstCapOnly, "Level"},
+      {"no,thanks", StateCapText::AllCap, "NO,THANKS"},
+      {"MiXeD", StateCapText::AllLow, "mixed"},
+      {"As Is", StateCapText::None, "As Is"},
+      {"x", StateCapText::FirstCapOnly, "X"},
       {"", StateCapText::FirstCap, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(MutilLanguage::Capitalise(c.in, c.cap), c.out) << c.in;

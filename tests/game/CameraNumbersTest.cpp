@@ -27,9 +27,9 @@ TEST_P(CameraNumbers, FollowTheScreenShapeWithinTheClamp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, CameraNumbers,
-    ::testing::Values(Screen{1080, 1920, -16, 26},   // 16:9
-                      Screen{1536, 2048, -16, 26},   // 4:3 tablet, below the clamp
-                      Screen{1080, 2400, -20, 28},   // 20:9, above the clamp
+    ::testing::Values(Screen{1080, 1920, -16, 26},        // 16:9
+                      Screen{1536, 2048, -16, 26},        // 4:3 tablet, below the clamp
+                      Screen{1080, 2400, -20, 28},        // 20:9, above the clamp
                       Screen{1000, 1971, -18.f, 27.f}));  // halfway: ratio 1.971
 
 }  // namespace

@@ -49,7 +49,8 @@ class DriverTest : public ::testing::Test {
   std::vector<std::string> EventNames() {
     std::vector<std::string> out;
     JsonValue v = Ok("events");
-    for (const JsonValue& e : v.Find("events")->AsArray()) out.push_back(e.Find("name")->AsString());
+    for (const JsonValue& e : v.Find("events")->AsArray())
+      out.push_back(e.Find("name")->AsString());
     return out;
   }
 

@@ -10,13 +10,14 @@ namespace ml::testing {
 namespace {
 
 TEST_F(DriverTest, BadCommandsAnswerAnErrorAndTheRunGoesOn) {
-  const char* bad[] = {"frames 3",   // before boot
-                       "bogus", "screen 0 10", "screen 10", "set k notanumber", "set k 99999999999",
-                       "setf k nan", "get", "seed x"};
+  const char* bad[] = {
+      "frames 3",  // before boot
+      "bogus",      "screen 0 10", "screen 10", "set k notanumber", "set k 99999999999",
+      "setf k nan", "get",         "seed x"};
   for (const char* line : bad) EXPECT_FALSE(Fails(line).empty()) << line;
   Ok("boot");
-  for (const char* line : {"frames -1", "frames", "wait abc", "down 1", "press", "press nosuchthing",
-                           "find nosuchthing", "screen 100 100", "boot"})
+  for (const char* line : {"frames -1", "frames", "wait abc", "down 1", "press",
+                           "press nosuchthing", "find nosuchthing", "screen 100 100", "boot"})
     EXPECT_FALSE(Fails(line).empty()) << line;
   EXPECT_NE(Fails("press ingameUI").find("hidden"), std::string::npos);
   EXPECT_NE(Fails("press menuUI").find("no action"), std::string::npos);
@@ -88,7 +89,8 @@ TEST(DriverProcess, EveryAnswerIsOneLineOfJsonOnStandardOutput) {
   const auto dir = std::filesystem::temp_directory_path() / "marchlight-proc-test";
   std::filesystem::create_directories(dir);
   const auto script = dir / "script.txt";
-  std::ofstream(script) << "# start\nboot\n\nbogus\npress panelStart\nframes 10\nstate\nquit\nstate\n";
+  std::ofstream(script)
+      << "# start\nboot\n\nbogus\npress panelStart\nframes 10\nstate\nquit\nstate\n";
   const std::string cmd = std::string(ML_MARCHLIGHT_EXE) + " --headless --seed 3 --script " +
                           script.string() + " 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");

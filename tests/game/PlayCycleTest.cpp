@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "game/DriverFixture.h"
-#include "crowd/AlliesController.h"
 #include "bonus/ThemesController.h"
+#include "crowd/AlliesController.h"
 #include "crowd/HeroEquipment.h"
+#include "game/DriverFixture.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
-#include "platform/ui.h"
 #include "level/LevelController.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 #include "services/AdsHelper.h"
 
 namespace ml::testing {
@@ -126,8 +126,8 @@ TEST_F(PlayCycle, RoadLengthFollowsTheTrack) {
   const Case cases[] = {
       {-2, {{2, 8}}, (2 + 8) * 6.25f},
       {-2, {{3, 8}, {0, 4}, {0, 6}}, (3 + 8) * 6.25f + 4 * 6.25f + 6 * 6.25f},
-      {0, {{2, 7}}, (7 / 2) * 12.5f},              // bonus: integer halving
-      {-1, {{2, 10}, {2, 5}}, (5 / 2) * 12.5f},    // the last module's value stands
+      {0, {{2, 7}}, (7 / 2) * 12.5f},            // bonus: integer halving
+      {-1, {{2, 10}, {2, 5}}, (5 / 2) * 12.5f},  // the last module's value stands
   };
   for (const Case& c : cases) {
     Ok("set play_level_bonus " + std::to_string(c.bonusIndex));
