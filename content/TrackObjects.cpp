@@ -1,5 +1,6 @@
 #include "content/TrackObjects.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -18,6 +19,10 @@ namespace ml::content {
 namespace U = Utilities;
 
 namespace {
+
+// How far ahead of a trap its added button lies: at running speed the crowd must reach the trap
+// after it has opened (a barrier: 0.5 s stall and 0.67 s turn, 12.8 units).
+constexpr float kLoneTrapButtonLead = 16.f;
 
 MaterialPtr Paint(const char* name, Color c) {
   return std::make_shared<Material>(Material{name, c, "", false});
@@ -178,7 +183,8 @@ bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const Jso
     SawBody(s, o, L);
   } else if (cls == "Obstacle5_Saw_ManualTrigger") {
     o.AddComponent<Obstacle5_Saw_ManualTrigger>();
-    o.transform().SetLocalPosition({5.5f, -2.5f, 0});
+    // Waiting, the whole blade is below the surface; its 2.5 rise brings it up to run across.
+    o.transform().SetLocalPosition({5.5f, -2.7f, 0});
     SawBody(s, o, L);
   } else if (cls == "Obstacle8_SlamHammer") {
     o.AddComponent<Obstacle8_SlamHammer>();
@@ -379,6 +385,31 @@ std::vector<std::pair<int, GameObject*>> ModuleObstacles(GameObject& module) {
   return out;
 }
 
+// A trap that stays put until a button starts it by script.
+bool WaitsForButton(GameObject& obstacle) {
+  if (obstacle.GetComponent<Obstacle15_SpikeBarrier_Open>() || obstacle.GetComponent<Obstacle5_Saw_ManualTrigger>())
+    return true;
+  auto* spikes = obstacle.GetComponent<Obstacle12_StabbingSpikes_Stab>();
+  return spikes && !spikes->stabbing;
+}
+
+GameObject* ObstacleOf(GameObject& item) {
+  Transform* t = item.transform().Find("Obstacle");
+  return t ? &t->gameObject() : nullptr;
+}
+
+// The button's own animation, its top and its collider.
+void ButtonBody(Scene& s, GameObject& item, Looks& L) {
+  item.AddComponent<Animator>().controller = ButtonController();
+  GameObject& top = Child(s, item, "Top", {0, 0.15f, 0});
+  Draw(top, L.Get("buttonTop", [] { return MeshGen::Cylinder(0.6f, 0.15f, 12); }), L.button);
+  GameObject& collider = Child(s, item, "ButtonCollider", {0, 0.25f, 0});
+  collider.SetTag(std::string(U::TRIGGER_BUTTON_TAG));
+  auto& box = collider.AddComponent<BoxCollider>();
+  box.isTrigger = true;
+  box.size = {1.6f, 0.5f, 1.6f};
+}
+
 void BuildButton(Scene& s, GameObject& item, const JsonValue& f, Looks& L) {
   auto& b = item.AddComponent<TriggerButton>();
   b.usingScript = Flag(f, "usingScript", false);
@@ -391,25 +422,47 @@ void BuildButton(Scene& s, GameObject& item, const JsonValue& f, Looks& L) {
       if (Transform* t = obstacle->transform().Find("Obstacle"))
         for (auto* trap : t->gameObject().GetComponents<Obstacle_Trigger_Interface>()) b.trapElements.emplace_back(trap);
   } else if (nth >= 0 && nth < static_cast<int>(traps.size())) {
-    b.trapAnimatorIndex = traps[static_cast<size_t>(nth)].first;
     GameObject& trap = *traps[static_cast<size_t>(nth)].second;
-    if (!trap.GetComponent<Animator>()) {
-      const auto* li = trap.GetComponent<LevelItem>();
-      trap.AddComponent<Animator>().controller = TrapController(li && li->className == "Obstacle5_Saw_GoAround");
+    if (GameObject* o = ObstacleOf(trap); o && WaitsForButton(*o)) {
+      // Its animation would leave it waiting for good: the button starts it by script.
+      b.usingScript = true;
+      for (auto* t : o->GetComponents<Obstacle_Trigger_Interface>()) b.trapElements.emplace_back(t);
+    } else {
+      b.trapAnimatorIndex = traps[static_cast<size_t>(nth)].first;
+      if (!trap.GetComponent<Animator>()) {
+        const auto* li = trap.GetComponent<LevelItem>();
+        trap.AddComponent<Animator>().controller = TrapController(li && li->className == "Obstacle5_Saw_GoAround");
+      }
     }
   } else {
     Debug::Log("TrackObjects: trap button in ", module ? module->name() : std::string("?"),
                " has no obstacle number ", nth);
     b.trapAnimatorIndex = -2;  // no trap to drive
   }
-  item.AddComponent<Animator>().controller = ButtonController();
-  GameObject& top = Child(s, item, "Top", {0, 0.15f, 0});
-  Draw(top, L.Get("buttonTop", [] { return MeshGen::Cylinder(0.6f, 0.15f, 12); }), L.button);
-  GameObject& collider = Child(s, item, "ButtonCollider", {0, 0.25f, 0});
-  collider.SetTag(std::string(U::TRIGGER_BUTTON_TAG));
-  auto& box = collider.AddComponent<BoxCollider>();
-  box.isTrigger = true;
-  box.size = {1.6f, 0.5f, 1.6f};
+  ButtonBody(s, item, L);
+}
+
+// A trap that waits for a button its module does not have would stand in the way for good (a
+// closed barrier across the whole path): it gets a button of its own, far enough ahead of it for
+// a crowd at running speed to find it open.
+void GiveLoneTrapsAButton(Scene& s, GameObject& module, Looks& L) {
+  std::vector<const Obstacle_Trigger_Interface*> served;
+  for (int i = 0; i < module.transform().childCount(); ++i)
+    if (auto* b = module.transform().GetChild(i).gameObject().GetComponent<TriggerButton>(); b && b->usingScript)
+      for (const auto& t : b->trapElements) served.push_back(t.get());
+  for (auto& [index, item] : ModuleObstacles(module)) {
+    GameObject* o = ObstacleOf(*item);
+    if (!o || !WaitsForButton(*o)) continue;
+    std::vector<Obstacle_Trigger_Interface*> traps = o->GetComponents<Obstacle_Trigger_Interface>();
+    if (traps.empty() || std::find(served.begin(), served.end(), traps.front()) != served.end()) continue;
+    Debug::Log("TrackObjects: ", module.name(), ": ", item->name(), " has no button; it gets one");
+    GameObject& button = s.CreateObject("TrapButton", &module.transform());
+    button.transform().SetLocalPosition(item->transform().localPosition() + Vector3{0, 0, -kLoneTrapButtonLead});
+    auto& b = button.AddComponent<TriggerButton>();
+    b.usingScript = true;
+    for (auto* t : traps) b.trapElements.emplace_back(t);
+    ButtonBody(s, button, L);
+  }
 }
 
 void BuildItem(Scene& s, LevelItem& li, const CharacterTemplates& chars, Looks& L) {
@@ -467,10 +520,17 @@ void BuildTrackObjects(Scene& s, LevelController& level, const CharacterTemplate
   for (GameObject* root : roots) {
     std::vector<LevelItem*> items;
     root->GetComponentsInChildren(items, true);
+    std::vector<GameObject*> modules;
     for (LevelItem* li : items)
-      if (li->kind == "obstacle") BuildItem(s, *li, characters, looks);
+      if (li->kind == "obstacle") {
+        BuildItem(s, *li, characters, looks);
+        if (Transform* m = li->transform().parent();
+            m && std::find(modules.begin(), modules.end(), &m->gameObject()) == modules.end())
+          modules.push_back(&m->gameObject());
+      }
     for (LevelItem* li : items)
       if (li->kind != "obstacle") BuildItem(s, *li, characters, looks);
+    for (GameObject* m : modules) GiveLoneTrapsAButton(s, *m, looks);
   }
 
   for (bool isKey : {true, false}) {

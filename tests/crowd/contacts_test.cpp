@@ -176,6 +176,29 @@ TEST_F(Contacts, ANeutralKilledOnTheTrackCannotBeRescuedAfterwards) {
   for (auto& m : allies->AlliesCrowd()) EXPECT_TRUE(m);
 }
 
+TEST_F(Contacts, ATrapWaitingForAButtonItsModuleLacksGetsOneAndTheCrowdStepsOnItInTime) {
+  // A barrier across the whole path that only a button opens, in a module without a button.
+  std::vector<GameObject*> members;
+  for (float x : {-6.f, -0.5f, 0.5f, 6.f}) members.push_back(&Troop({x, 0, 0}));
+  GameObject& m = Module({{"obstacle", "Obstacle15_SpikeBarrier_Open", {0, 0, 25}, R"({"startRotateCloclwise": false})"}},
+                         Vec3::zero);
+  Transform* button = m.transform().Find("TrapButton");
+  ASSERT_NE(button, nullptr);
+  EXPECT_LT(button->position().z, 25 - 12.8f) << "far enough ahead to open in time";
+  Run(3.5f);
+  EXPECT_EQ(Played("fx:ButtonTrigger"), 1);
+  EXPECT_EQ(Size(), members.size());
+  // A waiting trap that the data points a button's animation at is started by script instead.
+  GameObject& m2 = Module({{"obstacle", "Obstacle12_StabbingSpikes_Stab", {0, 0, 60}, R"({"stabbing": false})"},
+                           {"trapButton", "", {0, 0, 45}, R"({"trapAnimatorIndex": 0, "usingScript": false})"}},
+                          Vec3::zero);
+  GameObject& spikes = m2.transform().GetChild(0).Find("Obstacle")->gameObject();
+  const float y0 = spikes.transform().position().y;
+  Run(1.f);
+  EXPECT_EQ(Played("fx:ButtonTrigger"), 2);
+  EXPECT_GT(spikes.transform().position().y, y0 + 0.5f) << "the spikes stab";
+}
+
 TEST_F(Contacts, PadsActOnEveryMemberThatRunsOverThem) {
   std::vector<GameObject*> members;
   for (float x : {-1.f, 0.f, 1.f}) members.push_back(&Troop({x, 0, 0}));
