@@ -223,7 +223,8 @@ GameObject& BuildParticle(Scene& s, Transform* parent, const char* name, Particl
 
 // The body and components every character has; `isHero` adds the equipment.
 GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero,
-                           const MaterialPtr& shirt, const CharacterTemplates& fx) {
+                           const MaterialPtr& shirt, const MaterialPtr& allyMaterial,
+                           const CharacterTemplates& fx) {
   GameObject& c = s.CreateTemplate(name);
   auto& status = c.AddComponent<AllyStatus>();
 
@@ -284,6 +285,7 @@ GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero
   neutral.anim = animator;
   neutral.isMainChar = isHero;
   neutral.skinnedMesh = model.transform().GetChild(0).gameObject().GetComponent<MeshRenderer>();
+  neutral.allyMAT = allyMaterial;
 
   if (isHero) {
     auto& a = c.AddComponent<HeroAnimator>();
@@ -345,8 +347,8 @@ CharacterTemplates BuildCharacters(Scene& s, const MaterialPtr& allyMaterial) {
   ApplyPreset(bs, ParticlePreset::Explosion, {1, 0.6f, 0.2f, 1});
   out.destructionFX = blast;
 
-  out.hero = BuildCharacter(s, kit, "Hero", true, allyMaterial, out);
-  out.neutral = BuildCharacter(s, kit, "Neutral", false, kit.neutralShirt, out);
+  out.hero = BuildCharacter(s, kit, "Hero", true, allyMaterial, allyMaterial, out);
+  out.neutral = BuildCharacter(s, kit, "Neutral", false, kit.neutralShirt, allyMaterial, out);
   return out;
 }
 

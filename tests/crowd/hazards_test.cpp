@@ -133,6 +133,15 @@ TEST_F(Hazards, ANeutralJoinsOnceKeepingItsPlaceAndTakesTheCrowdsColourAndBoost)
   EXPECT_FALSE(neutral.GetComponent<AllyStatus>()->Invulnerable());
 }
 
+TEST_F(Hazards, ANeutralsOwnRecolouringGivesItTheCrowdsColour) {
+  // The wave-defence level recolours its soldiers through their own component.
+  GameObject& neutral = Troop({0, 0, 5}, false);
+  auto* shirt = neutral.transform().GetChild(0).GetChild(0).gameObject().GetComponent<MeshRenderer>();
+  ASSERT_NE(shirt->material, allies->allyMaterial);
+  neutral.GetComponent<NeutralController>()->SetColorAllyMaterial();
+  EXPECT_EQ(shirt->material, allies->allyMaterial);
+}
+
 TEST_F(Hazards, AJumpFlipsLandsAndClearsInvulnerabilityEvenDuringABoost) {
   GameObject& a = Troop({0, 0, 0});
   GameObject& b = Troop({2, 0, 0});
