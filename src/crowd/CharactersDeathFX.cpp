@@ -34,7 +34,7 @@ void CharactersDeathFX::DisplayDeathFX(CharType type) {
     if (auto* ps = fx.GetComponent<ParticleSystem>()) ps->Play(true);
     scene().Destroy(fx, kRemoveAfter);
   }
-  // The hit collider of a castle enemy is switched off by the battle's own handler.
+  if (switchOffEnemyHitCollider) switchOffEnemyHitCollider(gameObject());
 
   if (type == CharType::Enemy)
     StartCoroutine(RemoveEnemyLater());

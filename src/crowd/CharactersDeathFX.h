@@ -4,6 +4,8 @@
 //                      character's side, removes the body 4 s later (enemies go back to their pool)
 //   BloodFXDelayer     the scene-wide limiter of blood spurts, one channel for allies and one for
 //                      enemies: one new spurt per 0.2 s, at most maxFx counted at once
+#include <functional>
+
 #include "platform/particles.h"
 
 namespace ml {
@@ -20,6 +22,10 @@ class CharactersDeathFX : public Behaviour<CharactersDeathFX> {
 
   /// Plays the death of this character; the character object is gone 4 s later.
   void DisplayDeathFX(CharType type);
+
+  /// Switches off the enemy hit collider among a dying character's descendants; installed by
+  /// the battle's hit handling, which owns that collider (nothing to do while it is unset).
+  static inline std::function<void(GameObject& character)> switchOffEnemyHitCollider;
 
  protected:
   bool WantsFrameCalls() const override { return false; }
