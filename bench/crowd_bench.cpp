@@ -31,7 +31,8 @@ class CrowdRun {
       if (!n->isMainChar) troop = &n->gameObject();
     const int ally = LayerMask::NameToLayer(Utilities::ALLY_CHARACTER_LAYER);
     for (int i = 1; i < members && troop; ++i) {
-      const Vector3 at{-6.f + 0.8f * static_cast<float>(i % 16), 0, -1.f - 0.8f * static_cast<float>(i / 16)};
+      const Vector3 at{-6.f + 0.8f * static_cast<float>(i % 16), 0,
+                       -1.f - 0.8f * static_cast<float>(i / 16)};
       GameObject& m = scene_->Instantiate(*troop, at, kIdentity, &allies_->transform());
       m.transform().GetChild(1).gameObject().SetLayer(ally);
       m.transform().GetChild(3).gameObject().SetActive(false);
@@ -91,4 +92,8 @@ void RunFrames(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(RunFrames)->Name("CrowdFrame/300")->Arg(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RunFrames)->Name("CrowdFrameGrowth")->DenseRange(100, 400, 100)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK(RunFrames)
+    ->Name("CrowdFrameGrowth")
+    ->DenseRange(100, 400, 100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);

@@ -25,7 +25,9 @@ namespace {
 MaterialPtr Paint(const char* name, Color c) {
   return std::make_shared<Material>(Material{name, c, "", false});
 }
-MeshPtr Share(Mesh m) { return std::make_shared<Mesh>(std::move(m)); }
+MeshPtr Share(Mesh m) {
+  return std::make_shared<Mesh>(std::move(m));
+}
 
 GameObject& Part(Scene& s, Transform& parent, const char* name, const MeshPtr& mesh,
                  const MaterialPtr& material, Vector3 pos) {
@@ -55,15 +57,19 @@ Mesh Gun(int type, const Color& body, const Color& trim) {
   const float len = 0.55f + 0.08f * static_cast<float>(type);
   MeshBuilder b;
   b.Add(MeshGen::Box({0.08f, 0.12f, len}), {0, 0, 0}, Vec3::zero, Vec3::one, body);
-  b.Add(MeshGen::Cylinder(0.025f, 0.3f, 6), {0, 0.02f, len / 2 + 0.15f}, {90, 0, 0}, Vec3::one, body);
-  b.Add(MeshGen::Box({0.07f, 0.1f, 0.22f}), {0, -0.03f, -len / 2 - 0.1f}, Vec3::zero, Vec3::one, trim);
-  b.Add(MeshGen::Box({0.06f, type == 2 ? 0.12f : 0.18f, 0.08f}), {0, -0.12f, 0.05f}, {type == 2 ? 0.f : 15.f, 0, 0},
-        Vec3::one, body);
-  if (type == 2) b.Add(MeshGen::Cylinder(0.04f, 0.18f, 6), {0, 0.1f, 0}, {90, 0, 0}, Vec3::one, trim);
+  b.Add(MeshGen::Cylinder(0.025f, 0.3f, 6), {0, 0.02f, len / 2 + 0.15f}, {90, 0, 0}, Vec3::one,
+        body);
+  b.Add(MeshGen::Box({0.07f, 0.1f, 0.22f}), {0, -0.03f, -len / 2 - 0.1f}, Vec3::zero, Vec3::one,
+        trim);
+  b.Add(MeshGen::Box({0.06f, type == 2 ? 0.12f : 0.18f, 0.08f}), {0, -0.12f, 0.05f},
+        {type == 2 ? 0.f : 15.f, 0, 0}, Vec3::one, body);
+  if (type == 2)
+    b.Add(MeshGen::Cylinder(0.04f, 0.18f, 6), {0, 0.1f, 0}, {90, 0, 0}, Vec3::one, trim);
   return b.Build("Gun" + std::to_string(type));
 }
 
-AnimationChannel Ch(const char* bone, Vector3 base, Vector3 swing, float cycles = 1, float phase = 0) {
+AnimationChannel Ch(const char* bone, Vector3 base, Vector3 swing, float cycles = 1,
+                    float phase = 0) {
   AnimationChannel c;
   c.bone = bone;
   c.baseEuler = base;
@@ -139,7 +145,8 @@ std::vector<std::pair<std::string, AnimationClip>> Clips() {
       c.channels.push_back(Ch("LegR", {30, 0, 0}, Vec3::zero));
     }
     c.events.push_back({0.1f, "PlayRifleGunSound"});
-    out.emplace_back(std::string(style == 1 ? U::SHOOT1_ANIMATION_NAME : U::SHOOT2_ANIMATION_NAME), c);
+    out.emplace_back(std::string(style == 1 ? U::SHOOT1_ANIMATION_NAME : U::SHOOT2_ANIMATION_NAME),
+                     c);
   }
   {
     AnimationClip c{"ShowOff", 1.5f, false, {}, {}};
@@ -154,7 +161,8 @@ std::vector<std::pair<std::string, AnimationClip>> Clips() {
 
 AnimatorControllerPtr Controller(const std::vector<std::string>& prefixes) {
   auto ctl = std::make_shared<AnimatorController>();
-  const std::string speed(AnimationSpeedMultiplierName(AnimationSpeedMultiplier::Running_Straight_Multiplier));
+  const std::string speed(
+      AnimationSpeedMultiplierName(AnimationSpeedMultiplier::Running_Straight_Multiplier));
   const auto clips = Clips();
   for (const std::string& prefix : prefixes)
     for (const auto& [name, clip] : clips) {
@@ -169,18 +177,22 @@ Kit MakeKit() {
   Kit k;
   k.body = Share(MeshBuilder()
                      .Add(MeshGen::Box({0.5f, 0.55f, 0.3f}), {0, 0.28f, 0})
-                     .Add(MeshGen::Box({0.46f, 0.12f, 0.28f}), {0, -0.02f, 0}, Vec3::zero, Vec3::one,
-                          {0.35f, 0.3f, 0.25f, 1})
+                     .Add(MeshGen::Box({0.46f, 0.12f, 0.28f}), {0, -0.02f, 0}, Vec3::zero,
+                          Vec3::one, {0.35f, 0.3f, 0.25f, 1})
                      .Build("Body"));
   k.head = Share(MeshGen::Sphere(0.2f, 10, 6));
   k.arm = Share(MeshBuilder().Add(MeshGen::Box({0.13f, 0.5f, 0.13f}), {0, -0.22f, 0}).Build("Arm"));
-  k.leg = Share(MeshBuilder().Add(MeshGen::Box({0.18f, 0.62f, 0.18f}), {0, -0.31f, 0}).Build("Leg"));
+  k.leg =
+      Share(MeshBuilder().Add(MeshGen::Box({0.18f, 0.62f, 0.18f}), {0, -0.31f, 0}).Build("Leg"));
   k.shadow = Share(MeshGen::Cylinder(0.38f, 0.01f, 12));
-  k.hair = Share(MeshBuilder().Add(MeshGen::Sphere(0.21f, 10, 6), {0, 0.04f, -0.02f}, Vec3::zero, {1, 0.7f, 1}).Build("Hair"));
+  k.hair =
+      Share(MeshBuilder()
+                .Add(MeshGen::Sphere(0.21f, 10, 6), {0, 0.04f, -0.02f}, Vec3::zero, {1, 0.7f, 1})
+                .Build("Hair"));
   k.pumpkin = Share(MeshBuilder()
                         .Add(MeshGen::Sphere(0.24f, 10, 6), {0, 0.2f, 0}, Vec3::zero, {1, 0.8f, 1})
-                        .Add(MeshGen::Cylinder(0.03f, 0.1f, 5), {0, 0.42f, 0}, Vec3::zero, Vec3::one,
-                             {0.3f, 0.5f, 0.15f, 1})
+                        .Add(MeshGen::Cylinder(0.03f, 0.1f, 5), {0, 0.42f, 0}, Vec3::zero,
+                             Vec3::one, {0.3f, 0.5f, 0.15f, 1})
                         .Build("PumpkinHat"));
   k.skin = Paint("Skin", {0.95f, 0.78f, 0.62f, 1});
   k.trousers = Paint("Trousers", {0.22f, 0.24f, 0.3f, 1});
@@ -200,10 +212,20 @@ Kit MakeKit() {
                   0.5f + 0.5f * std::sin(6.28f * hue + 4.2f), 1};
     MeshBuilder b;
     switch (i % 4) {
-      case 0: b.Add(MeshGen::Cone(0.2f, 0.4f, 8), {0, 0.3f, 0}); break;
-      case 1: b.Add(MeshGen::Box({0.42f, 0.14f, 0.42f}), {0, 0.2f, 0}).Add(MeshGen::Box({0.3f, 0.03f, 0.2f}), {0, 0.14f, 0.25f}); break;
-      case 2: b.Add(MeshGen::Cylinder(0.2f, 0.15f, 8), {0, 0.22f, 0}).Add(MeshGen::Cone(0.05f, 0.12f, 5), {0, 0.34f, 0}); break;
-      default: b.Add(MeshGen::Torus(0.18f, 0.03f, 12, 5), {0, 0.36f, 0}); break;
+      case 0:
+        b.Add(MeshGen::Cone(0.2f, 0.4f, 8), {0, 0.3f, 0});
+        break;
+      case 1:
+        b.Add(MeshGen::Box({0.42f, 0.14f, 0.42f}), {0, 0.2f, 0})
+            .Add(MeshGen::Box({0.3f, 0.03f, 0.2f}), {0, 0.14f, 0.25f});
+        break;
+      case 2:
+        b.Add(MeshGen::Cylinder(0.2f, 0.15f, 8), {0, 0.22f, 0})
+            .Add(MeshGen::Cone(0.05f, 0.12f, 5), {0, 0.34f, 0});
+        break;
+      default:
+        b.Add(MeshGen::Torus(0.18f, 0.03f, 12, 5), {0, 0.36f, 0});
+        break;
     }
     k.costumes.push_back(b.BuildShared("head" + std::to_string(i)));
     k.costumePaints.push_back(Paint("Costume", c));
@@ -213,7 +235,8 @@ Kit MakeKit() {
   return k;
 }
 
-GameObject& BuildParticle(Scene& s, Transform* parent, const char* name, ParticlePreset preset, Color c) {
+GameObject& BuildParticle(Scene& s, Transform* parent, const char* name, ParticlePreset preset,
+                          Color c) {
   GameObject& o = s.CreateObject(name, parent);
   auto& ps = o.AddComponent<ParticleSystem>();
   ApplyPreset(ps, preset, c);
@@ -241,13 +264,15 @@ GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero
   Part(s, model.transform(), "LegR", k.leg, k.trousers, {0.13f, 0.9f, 0});
   (void)gun;
 
-  GameObject& hat = Part(s, head.transform(), "PumpkinHat", k.pumpkin, k.pumpkinPaint, {0, 0.05f, 0});
+  GameObject& hat =
+      Part(s, head.transform(), "PumpkinHat", k.pumpkin, k.pumpkinPaint, {0, 0.05f, 0});
   hat.SetActive(false);
   status.pumpkinHat = hat;
 
   GameObject& collider = s.CreateObject("Collider", &c.transform());
   collider.SetTag(std::string(U::NEUTRAL_STANDARD_COLLIDER_TAG));
-  collider.SetLayer(LayerMask::NameToLayer(isHero ? U::ALLY_CHARACTER_LAYER : U::NEUTRAL_CHARACTER_LAYER));
+  collider.SetLayer(
+      LayerMask::NameToLayer(isHero ? U::ALLY_CHARACTER_LAYER : U::NEUTRAL_CHARACTER_LAYER));
   auto& capsule = collider.AddComponent<CapsuleCollider>();
   capsule.radius = 0.35f;
   capsule.height = 1.8f;
@@ -268,7 +293,8 @@ GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero
   rescue.AddComponent<AlliesGatherer>().selfStandardCollider = collider;
   if (isHero) rescue.SetActive(false);
 
-  GameObject& blood = BuildParticle(s, &c.transform(), "BloodFX", ParticlePreset::Blood, {0.75f, 0.05f, 0.05f, 1});
+  GameObject& blood =
+      BuildParticle(s, &c.transform(), "BloodFX", ParticlePreset::Blood, {0.75f, 0.05f, 0.05f, 1});
   blood.transform().SetLocalPosition({0, 1.2f, 0});
   handler.bloodFx = blood;
 
@@ -300,8 +326,8 @@ GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero
     Part(s, slot.transform(), "Hair", k.hair, k.hairPaint, Vec3::zero);
     for (int i = 0; i < kCostumeCount; ++i) {
       GameObject& costume = Part(s, slot.transform(), ("head" + std::to_string(i + 1)).c_str(),
-                                 k.costumes[static_cast<size_t>(i)], k.costumePaints[static_cast<size_t>(i)],
-                                 Vec3::zero);
+                                 k.costumes[static_cast<size_t>(i)],
+                                 k.costumePaints[static_cast<size_t>(i)], Vec3::zero);
       costume.SetActive(false);
     }
     eq.headHolder = holder;

@@ -100,8 +100,8 @@ MeshPtr Blade(Looks& L) {
     MeshBuilder b;
     b.Add(MeshGen::Cylinder(1.2f, 0.12f, 16), Vec3::zero, {90, 0, 0});
     for (int i = 0; i < 8; ++i)
-      b.Add(MeshGen::Cone(0.18f, 0.35f, 4), {1.3f * std::cos(0.785f * i), 1.3f * std::sin(0.785f * i), 0},
-            {0, 0, 45.f * i - 90.f});
+      b.Add(MeshGen::Cone(0.18f, 0.35f, 4),
+            {1.3f * std::cos(0.785f * i), 1.3f * std::sin(0.785f * i), 0}, {0, 0, 45.f * i - 90.f});
     return b.Build("Blade");
   });
 }
@@ -111,7 +111,8 @@ MeshPtr SpikeRow(Looks& L, int count, float spacing, float height) {
     MeshBuilder b;
     const float start = -spacing * static_cast<float>(count - 1) / 2;
     for (int i = 0; i < count; ++i)
-      b.Add(MeshGen::Cone(0.25f, height, 6), {start + spacing * static_cast<float>(i), height / 2, 0});
+      b.Add(MeshGen::Cone(0.25f, height, 6),
+            {start + spacing * static_cast<float>(i), height / 2, 0});
     return b.Build("Spikes");
   });
 }
@@ -128,9 +129,13 @@ void SawBody(Scene& s, GameObject& o, Looks& L) {
 
 // The obstacle's own object (child "Obstacle" of the item) with its component and body.
 // Returns false for a class this game does not know.
-bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const JsonValue& f, Looks& L) {
+bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const JsonValue& f,
+                   Looks& L) {
   GameObject& o = Child(s, item, "Obstacle");
-  auto box = [&](Vector3 size) { return L.Get("box" + std::to_string(size.x) + std::to_string(size.y) + std::to_string(size.z), [=] { return MeshGen::Box(size); }); };
+  auto box = [&](Vector3 size) {
+    return L.Get("box" + std::to_string(size.x) + std::to_string(size.y) + std::to_string(size.z),
+                 [=] { return MeshGen::Box(size); });
+  };
 
   if (cls == "Obstacle1_MovingLongBox") {
     auto& c = o.AddComponent<Obstacle1_MovingLongBox>();
@@ -149,14 +154,17 @@ bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const Jso
     if (c.horizontalMove)
       o.transform().SetLocalPosition({c.movingFromLeft ? -6.f : 6.f, 0, 0});
     else
-      o.transform().SetLocalPosition({0, c.movingFromTop ? U::OBS1_MOVING_PANEL_VERTICAL_MOVEMENT_RANGE : 0.f, 0});
+      o.transform().SetLocalPosition(
+          {0, c.movingFromTop ? U::OBS1_MOVING_PANEL_VERTICAL_MOVEMENT_RANGE : 0.f, 0});
     Draw(Child(s, o, "Body", {0, 1.5f, 0}), box({4, 3, 0.4f}), L.danger);
     Hazard(s, o, {0, 1.5f, 0}, {4, 3, 0.6f});
   } else if (cls == "Obstacle2_MobileSphere") {
     auto& c = o.AddComponent<Obstacle2_MobileSphere>();
     c.initOnAir = Flag(f, "initOnAir", false);
-    o.transform().SetLocalPosition({0, c.initOnAir ? U::OBS2_MOBILE_SPHERE_JUMPING_HEIGHT : 0.f, 0});
-    Draw(Child(s, o, "Body", {0, 1.2f, 0}), L.Get("ball", [] { return MeshGen::Sphere(1.2f, 12, 8); }), L.danger);
+    o.transform().SetLocalPosition(
+        {0, c.initOnAir ? U::OBS2_MOBILE_SPHERE_JUMPING_HEIGHT : 0.f, 0});
+    Draw(Child(s, o, "Body", {0, 1.2f, 0}),
+         L.Get("ball", [] { return MeshGen::Sphere(1.2f, 12, 8); }), L.danger);
     SphereHazard(s, o, {0, 1.2f, 0}, 1.2f);
   } else if (cls == "Obstacle3_ImmobileSphere") {
     o.AddComponent<Obstacle3_ImmobileSphere>();
@@ -256,7 +264,8 @@ bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const Jso
     floor.AddComponent<BoxCollider>().size = {16, 1, 4};
     for (int row = 0; row < 2; ++row)
       for (int col = 0; col < 10; ++col) {
-        GameObject& piece = Child(s, o, "Piece", {-6.3f + 1.4f * static_cast<float>(col), 0.5f + row, 0});
+        GameObject& piece =
+            Child(s, o, "Piece", {-6.3f + 1.4f * static_cast<float>(col), 0.5f + row, 0});
         piece.SetTag(std::string(U::FRAGILE_OBSTACLE_STANDARD_COLLIDER));
         auto& rb = piece.AddComponent<Rigidbody>();
         rb.constraints = RigidbodyConstraints::FreezeAll;
@@ -272,9 +281,11 @@ bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const Jso
   } else if (cls == "Obstacle19_DualRotatingPendulums") {
     auto& c = o.AddComponent<Obstacle19_DualRotatingPendulums>();
     for (int i = 0; i < 2; ++i) {
-      GameObject& part = Child(s, o, i == 0 ? "Pendulum1" : "Pendulum2", {i == 0 ? -3.f : 3.f, 8, 0});
+      GameObject& part =
+          Child(s, o, i == 0 ? "Pendulum1" : "Pendulum2", {i == 0 ? -3.f : 3.f, 8, 0});
       Draw(Child(s, part, "Rod", {0, -3.5f, 0}), box({0.2f, 7, 0.2f}), L.wood);
-      Draw(Child(s, part, "Ball", {0, -7, 0}), L.Get("ball", [] { return MeshGen::Sphere(1.2f, 12, 8); }), L.danger);
+      Draw(Child(s, part, "Ball", {0, -7, 0}),
+           L.Get("ball", [] { return MeshGen::Sphere(1.2f, 12, 8); }), L.danger);
       SphereHazard(s, part, {0, -7, 0}, 1.2f);
       (i == 0 ? c.rotatingPart1 : c.rotatingPart2) = part;
     }
@@ -284,7 +295,8 @@ bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const Jso
     c.spinningAxis = axis == "y" ? spinAxis::y : axis == "z" ? spinAxis::z : spinAxis::x;
     c.timePerRound = Number(f, "timePerRound", 2.5f);
     c.clockwise = Flag(f, "clockwise", true);
-    Draw(Child(s, o, "Post", {0, 0.6f, 0}), L.Get("post", [] { return MeshGen::Cylinder(0.3f, 1.2f, 8); }), L.steel);
+    Draw(Child(s, o, "Post", {0, 0.6f, 0}),
+         L.Get("post", [] { return MeshGen::Cylinder(0.3f, 1.2f, 8); }), L.steel);
     Draw(Child(s, o, "Bar", {0, 1, 0}), box({12, 0.5f, 0.5f}), L.danger);
     Hazard(s, o, {0, 1, 0}, {12, 0.8f, 0.8f});
   } else if (cls == "Obstacle_XMovement") {
@@ -349,7 +361,9 @@ AnimatorControllerPtr ButtonController() {
   return ctl;
 }
 
-void CrowdTrigger(GameObject& o) { o.SetLayer(LayerMask::NameToLayer("Crowd Trigger")); }
+void CrowdTrigger(GameObject& o) {
+  o.SetLayer(LayerMask::NameToLayer("Crowd Trigger"));
+}
 
 void BuildPickUp(Scene& s, GameObject& item, ItemType type, Looks& L, float lift) {
   auto& p = item.AddComponent<ItemPickUp>();
@@ -370,7 +384,8 @@ void BuildPickUp(Scene& s, GameObject& item, ItemType type, Looks& L, float lift
   p.glow = glow;
   GameObject& grab = Child(s, item, "GrabEffect", {0, lift, 0});
   auto& ps = grab.AddComponent<ParticleSystem>();
-  ApplyPreset(ps, ParticlePreset::Firework, type == ItemType::Gift ? Color{0.9f, 0.3f, 0.75f, 1} : Color{1, 0.85f, 0.2f, 1});
+  ApplyPreset(ps, ParticlePreset::Firework,
+              type == ItemType::Gift ? Color{0.9f, 0.3f, 0.75f, 1} : Color{1, 0.85f, 0.2f, 1});
   grab.SetActive(false);
   p.key_GrabEffect = grab;
 }
@@ -380,14 +395,16 @@ std::vector<std::pair<int, GameObject*>> ModuleObstacles(GameObject& module) {
   std::vector<std::pair<int, GameObject*>> out;
   for (int i = 0; i < module.transform().childCount(); ++i) {
     GameObject& c = module.transform().GetChild(i).gameObject();
-    if (auto* li = c.GetComponent<LevelItem>(); li && li->kind == "obstacle") out.emplace_back(i, &c);
+    if (auto* li = c.GetComponent<LevelItem>(); li && li->kind == "obstacle")
+      out.emplace_back(i, &c);
   }
   return out;
 }
 
 // A trap that stays put until a button starts it by script.
 bool WaitsForButton(GameObject& obstacle) {
-  if (obstacle.GetComponent<Obstacle15_SpikeBarrier_Open>() || obstacle.GetComponent<Obstacle5_Saw_ManualTrigger>())
+  if (obstacle.GetComponent<Obstacle15_SpikeBarrier_Open>() ||
+      obstacle.GetComponent<Obstacle5_Saw_ManualTrigger>())
     return true;
   auto* spikes = obstacle.GetComponent<Obstacle12_StabbingSpikes_Stab>();
   return spikes && !spikes->stabbing;
@@ -413,14 +430,16 @@ void ButtonBody(Scene& s, GameObject& item, Looks& L) {
 void BuildButton(Scene& s, GameObject& item, const JsonValue& f, Looks& L) {
   auto& b = item.AddComponent<TriggerButton>();
   b.usingScript = Flag(f, "usingScript", false);
-  GameObject* module = item.transform().parent() ? &item.transform().parent()->gameObject() : nullptr;
+  GameObject* module =
+      item.transform().parent() ? &item.transform().parent()->gameObject() : nullptr;
   // The data counts traps among its module's obstacles; the button looks them up by child index.
   const int nth = static_cast<int>(Number(f, "trapAnimatorIndex", 0));
   const auto traps = module ? ModuleObstacles(*module) : std::vector<std::pair<int, GameObject*>>{};
   if (b.usingScript) {
     for (auto& [index, obstacle] : traps)
       if (Transform* t = obstacle->transform().Find("Obstacle"))
-        for (auto* trap : t->gameObject().GetComponents<Obstacle_Trigger_Interface>()) b.trapElements.emplace_back(trap);
+        for (auto* trap : t->gameObject().GetComponents<Obstacle_Trigger_Interface>())
+          b.trapElements.emplace_back(trap);
   } else if (nth >= 0 && nth < static_cast<int>(traps.size())) {
     GameObject& trap = *traps[static_cast<size_t>(nth)].second;
     if (GameObject* o = ObstacleOf(trap); o && WaitsForButton(*o)) {
@@ -431,7 +450,8 @@ void BuildButton(Scene& s, GameObject& item, const JsonValue& f, Looks& L) {
       b.trapAnimatorIndex = traps[static_cast<size_t>(nth)].first;
       if (!trap.GetComponent<Animator>()) {
         const auto* li = trap.GetComponent<LevelItem>();
-        trap.AddComponent<Animator>().controller = TrapController(li && li->className == "Obstacle5_Saw_GoAround");
+        trap.AddComponent<Animator>().controller =
+            TrapController(li && li->className == "Obstacle5_Saw_GoAround");
       }
     }
   } else {
@@ -448,16 +468,19 @@ void BuildButton(Scene& s, GameObject& item, const JsonValue& f, Looks& L) {
 void GiveLoneTrapsAButton(Scene& s, GameObject& module, Looks& L) {
   std::vector<const Obstacle_Trigger_Interface*> served;
   for (int i = 0; i < module.transform().childCount(); ++i)
-    if (auto* b = module.transform().GetChild(i).gameObject().GetComponent<TriggerButton>(); b && b->usingScript)
+    if (auto* b = module.transform().GetChild(i).gameObject().GetComponent<TriggerButton>();
+        b && b->usingScript)
       for (const auto& t : b->trapElements) served.push_back(t.get());
   for (auto& [index, item] : ModuleObstacles(module)) {
     GameObject* o = ObstacleOf(*item);
     if (!o || !WaitsForButton(*o)) continue;
     std::vector<Obstacle_Trigger_Interface*> traps = o->GetComponents<Obstacle_Trigger_Interface>();
-    if (traps.empty() || std::find(served.begin(), served.end(), traps.front()) != served.end()) continue;
+    if (traps.empty() || std::find(served.begin(), served.end(), traps.front()) != served.end())
+      continue;
     Debug::Log("TrackObjects: ", module.name(), ": ", item->name(), " has no button; it gets one");
     GameObject& button = s.CreateObject("TrapButton", &module.transform());
-    button.transform().SetLocalPosition(item->transform().localPosition() + Vector3{0, 0, -kLoneTrapButtonLead});
+    button.transform().SetLocalPosition(item->transform().localPosition() +
+                                        Vector3{0, 0, -kLoneTrapButtonLead});
     auto& b = button.AddComponent<TriggerButton>();
     b.usingScript = true;
     for (auto* t : traps) b.trapElements.emplace_back(t);
@@ -535,7 +558,8 @@ void BuildTrackObjects(Scene& s, LevelController& level, const CharacterTemplate
 
   for (bool isKey : {true, false}) {
     GameObject* t = (isKey ? level.keyItemPrefab : level.giftItemPrefab).get();
-    if (t && !t->GetComponent<ItemPickUp>()) BuildPickUp(s, *t, isKey ? ItemType::Key : ItemType::Gift, looks, 0.8f);
+    if (t && !t->GetComponent<ItemPickUp>())
+      BuildPickUp(s, *t, isKey ? ItemType::Key : ItemType::Gift, looks, 0.8f);
   }
 }
 

@@ -12,10 +12,12 @@ void AlliesGatherer::OnTriggerEnter(Collider& other) {
   if (!gameObject().activeInHierarchy()) return;
   // A neutral killed where it stood keeps this trigger until it is removed; the dead never join.
   if (GameObject* body = selfStandardCollider.get())
-    if (const auto* capsule = body->GetComponent<Collider>(); capsule && !capsule->enabled()) return;
+    if (const auto* capsule = body->GetComponent<Collider>(); capsule && !capsule->enabled())
+      return;
   Transform* character = other.transform().parent();
   Transform* crowdT = character ? character->parent() : nullptr;
-  AlliesController* crowd = crowdT ? crowdT->gameObject().GetComponent<AlliesController>() : nullptr;
+  AlliesController* crowd =
+      crowdT ? crowdT->gameObject().GetComponent<AlliesController>() : nullptr;
   if (!crowd) return;
   alliesController = crowd;
   if (GameObject* body = selfStandardCollider.get())

@@ -37,7 +37,8 @@ float AlliesMovement::RightLimit() {
 void AlliesMovement::Start() {
   if (!alliesController) alliesController = GetComponent<AlliesController>();
   if (!endgameController)
-    if (GameMaster* gm = gameMaster.get()) endgameController = gm->GetComponent<EndgameController>();
+    if (GameMaster* gm = gameMaster.get())
+      endgameController = gm->GetComponent<EndgameController>();
   kConvertPxtoWorldUnit = static_cast<float>(PlayerPrefsUtil::sensitivity.get());
   if (kConvertPxtoWorldUnit <= 0) {
     // Zero would divide the drag by nothing; a negative value would steer backwards.
@@ -107,7 +108,8 @@ void AlliesMovement::Update() {
     if (boostingTime >= U::BOOSTING_DURATION) {
       boosting = false;
       kSpeedCurr = 1;
-      if (AlliesController* allies = alliesController.get()) allies->UpdateCrowdImmortalityStatus(false);
+      if (AlliesController* allies = alliesController.get())
+        allies->UpdateCrowdImmortalityStatus(false);
     }
     if (gm) gm->OnAlliesMoving();
     return;
@@ -175,7 +177,8 @@ void AlliesMovement::MoveHorizontally() {
   float step = 0;
   if (XAxisInput < -kcheckzero) {
     increaseSpeed();
-    const float s = followTouch ? PlayerPrefsUtil::maxMoveWhen1.get() : speedmoveHozi * Time::deltaTime();
+    const float s =
+        followTouch ? PlayerPrefsUtil::maxMoveWhen1.get() : speedmoveHozi * Time::deltaTime();
     calcurotation();
     step = std::max(XAxisInput, -s);
     XAxisInput -= step;
@@ -190,7 +193,8 @@ void AlliesMovement::MoveHorizontally() {
     if (XAxisInput >= -kcheckzero) XAxisInput = 0;
   } else if (XAxisInput > kcheckzero) {
     increaseSpeed();
-    const float s = followTouch ? PlayerPrefsUtil::maxMoveWhen1.get() : speedmoveHozi * Time::deltaTime();
+    const float s =
+        followTouch ? PlayerPrefsUtil::maxMoveWhen1.get() : speedmoveHozi * Time::deltaTime();
     calcurotation();
     step = std::min(XAxisInput, s);
     XAxisInput -= step;

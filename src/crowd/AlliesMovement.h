@@ -19,20 +19,20 @@ class AlliesMovement : public Behaviour<AlliesMovement> {
   Ref<AlliesController> alliesController;
 
   bool boosting = false;
-  float boostingTime = 0;         // seconds since the boost started
-  float speedmoveHozi = 0;        // sideways speed, units/s
-  float maxSpeedHori = 12.5f;     // sideways cap before the boost factor
-  float kIncreaseSpeedHori = 1;   // per-frame increment of the sideways speed
+  float boostingTime = 0;            // seconds since the boost started
+  float speedmoveHozi = 0;           // sideways speed, units/s
+  float maxSpeedHori = 12.5f;        // sideways cap before the boost factor
+  float kIncreaseSpeedHori = 1;      // per-frame increment of the sideways speed
   float kConvertPxtoWorldUnit = 45;  // pixels per unit
   float kModeSpeed = 1.5f;
-  float kcheckzero = 0.005f;      // dead zone of the pending input, units
-  float kcheckpx = 2;             // finger motion that counts as a reversal, pixels
+  float kcheckzero = 0.005f;  // dead zone of the pending input, units
+  float kcheckpx = 2;         // finger motion that counts as a reversal, pixels
   float kSpeedCurr = 1;
-  float XAxisInput = 0;           // pending sideways displacement, units (negative is left)
-  float prePos = -10000;          // finger x at the previous frame, pixels
-  Vector3 currRotaion{0, 0, 0};   // local Euler angles of every member; only y changes
-  float CurrRotationY = 0;        // target yaw
-  float minsh = 10, maxsh = 16;   // sideways cap for a small and a large pending input
+  float XAxisInput = 0;          // pending sideways displacement, units (negative is left)
+  float prePos = -10000;         // finger x at the previous frame, pixels
+  Vector3 currRotaion{0, 0, 0};  // local Euler angles of every member; only y changes
+  float CurrRotationY = 0;       // target yaw
+  float minsh = 10, maxsh = 16;  // sideways cap for a small and a large pending input
   float minksh = 0.8f, maxksh = 2;
   float mindxin = 0.05f, maxndxin = 1;
   Ref<GameObject> speedWarpFX;

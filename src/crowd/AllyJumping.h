@@ -13,7 +13,7 @@ class AllyJumping : public Behaviour<AllyJumping> {
   Ref<AllyStatus> allyStatus;
   Ref<CharacterAnimator> selfAnimator;
   bool isJumping = false;
-  float jumpingTime = 0;          // seconds since take-off
+  float jumpingTime = 0;           // seconds since take-off
   float startJumpingSpeed = 30.f;  // units per second upward at take-off
 
   void Start() override;

@@ -14,22 +14,32 @@ namespace U = Utilities;
 
 std::string_view AnimationStateName(AnimationStates s) {
   switch (s) {
-    case AnimationStates::None: return "None";
-    case AnimationStates::Idle: return "Idle";
-    case AnimationStates::Running_Straight: return "Running_Straight";
-    case AnimationStates::Running_And_Shooting_Straight: return "Running_And_Shooting_Straight";
-    case AnimationStates::ShowingOff: return "ShowingOff";
-    case AnimationStates::Flipping: return "Flipping";
-    case AnimationStates::Dancing: return "Dancing";
-    case AnimationStates::Shooting_1: return "Shooting_1";
-    case AnimationStates::Shooting_2: return "Shooting_2";
+    case AnimationStates::None:
+      return "None";
+    case AnimationStates::Idle:
+      return "Idle";
+    case AnimationStates::Running_Straight:
+      return "Running_Straight";
+    case AnimationStates::Running_And_Shooting_Straight:
+      return "Running_And_Shooting_Straight";
+    case AnimationStates::ShowingOff:
+      return "ShowingOff";
+    case AnimationStates::Flipping:
+      return "Flipping";
+    case AnimationStates::Dancing:
+      return "Dancing";
+    case AnimationStates::Shooting_1:
+      return "Shooting_1";
+    case AnimationStates::Shooting_2:
+      return "Shooting_2";
   }
   return "None";
 }
 
 std::string_view AnimationSpeedMultiplierName(AnimationSpeedMultiplier m) {
   switch (m) {
-    case AnimationSpeedMultiplier::Running_Straight_Multiplier: return "Running_Straight_Multiplier";
+    case AnimationSpeedMultiplier::Running_Straight_Multiplier:
+      return "Running_Straight_Multiplier";
   }
   return "Running_Straight_Multiplier";
 }
@@ -108,7 +118,9 @@ void HeroAnimator::OnCloned(const CloneMap& map) {
   map.Remap(allyStatus);
 }
 
-void HeroAnimator::Start() { FindStatus(); }
+void HeroAnimator::Start() {
+  FindStatus();
+}
 
 void HeroAnimator::FindAnimator() {
   if (selfAnimator || transform().childCount() == 0) return;
@@ -131,16 +143,23 @@ void HeroAnimator::UpdateGun() {
   FindAnimator();
   FindStatus();
   if (auto* eq = GetComponent<HeroEquipment>()) currentGun = eq->CurrentGun();
-  currentPrefix = currentGun == HeroGuns::AUG ? HeroAnimationPrefix::AUG_ : HeroAnimationPrefix::Rifle_;
+  currentPrefix =
+      currentGun == HeroGuns::AUG ? HeroAnimationPrefix::AUG_ : HeroAnimationPrefix::Rifle_;
   OnIdleTrigger(true);
 }
 
-void HeroAnimator::OnIdleTrigger(bool) { Go(AnimationStates::Idle, U::IDLE_ANIMATION_NAME, true); }
+void HeroAnimator::OnIdleTrigger(bool) {
+  Go(AnimationStates::Idle, U::IDLE_ANIMATION_NAME, true);
+}
 void HeroAnimator::OnRunTrigger(bool) {
   Go(AnimationStates::Running_Straight, U::RUN_ANIMATION_NAME, true);
 }
-void HeroAnimator::OnFlipTrigger(bool) { Go(AnimationStates::Flipping, U::FLIP_ANIMATION_NAME, false); }
-void HeroAnimator::OnDanceTrigger(bool) { Go(AnimationStates::Dancing, U::DANCE_ANIMATION_NAME, false); }
+void HeroAnimator::OnFlipTrigger(bool) {
+  Go(AnimationStates::Flipping, U::FLIP_ANIMATION_NAME, false);
+}
+void HeroAnimator::OnDanceTrigger(bool) {
+  Go(AnimationStates::Dancing, U::DANCE_ANIMATION_NAME, false);
+}
 void HeroAnimator::OnShoot1Trigger(bool) {
   Go(AnimationStates::Shooting_1, U::SHOOT1_ANIMATION_NAME, false);
 }

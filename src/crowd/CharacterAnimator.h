@@ -103,7 +103,9 @@ class HeroAnimator : public CrowdCharacterAnimator {
   HeroGuns currentGun = HeroGuns::AK47;
   HeroAnimationPrefix currentPrefix = HeroAnimationPrefix::Rifle_;
 
-  std::unique_ptr<Component> Clone() const override { return std::make_unique<HeroAnimator>(*this); }
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<HeroAnimator>(*this);
+  }
   void OnCloned(const CloneMap& map) override;
   void Start() override;
 

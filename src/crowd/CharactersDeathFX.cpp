@@ -30,7 +30,8 @@ void CharactersDeathFX::DisplayDeathFX(CharType type) {
       second = &alliedChar2;
     }
     SetMaterial(fx, *first);
-    if (fx.transform().childCount() > 0) SetMaterial(fx.transform().GetChild(0).gameObject(), *second);
+    if (fx.transform().childCount() > 0)
+      SetMaterial(fx.transform().GetChild(0).gameObject(), *second);
     if (auto* ps = fx.GetComponent<ParticleSystem>()) ps->Play(true);
     scene().Destroy(fx, kRemoveAfter);
   }
@@ -45,7 +46,8 @@ void CharactersDeathFX::DisplayDeathFX(CharType type) {
 Routine CharactersDeathFX::RemoveEnemyLater() {
   co_await Wait(kRemoveAfter);
   GameObject& body = gameObject();
-  if (GetComponent<FighterRecord>() && body.name().rfind("Endgame Enemy", 0) == 0 && PoolEnemy::Instance)
+  if (GetComponent<FighterRecord>() && body.name().rfind("Endgame Enemy", 0) == 0 &&
+      PoolEnemy::Instance)
     PoolEnemy::Instance->deSpawnEnemy(body);
   else
     scene().Destroy(body);

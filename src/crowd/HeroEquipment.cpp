@@ -19,11 +19,13 @@ void HeadHolderSlot::EquipItem(const std::string& itemName) {
 }
 
 void HeadHolderSlot::DeSelect() {
-  for (int i = 1; i < transform().childCount(); ++i) transform().GetChild(i).gameObject().SetActive(false);
+  for (int i = 1; i < transform().childCount(); ++i)
+    transform().GetChild(i).gameObject().SetActive(false);
 }
 
 void HeroEquipment::Start() {
-  if (HeadHolderSlot* head = headHolder.get()) head->EquipItem(PlayerPrefsUtil::CurrentItemOutfit.get());
+  if (HeadHolderSlot* head = headHolder.get())
+    head->EquipItem(PlayerPrefsUtil::CurrentItemOutfit.get());
 }
 
 void HeroEquipment::ResetData() {

@@ -73,7 +73,8 @@ void ItemToUI::MoveToPosUI(float timeTo) {
 }
 
 void GiftBoxController::OpenBox() {
-  if (Transform* panel = transform().parent(); panel && openPanelBox) openPanelBox(panel->gameObject());
+  if (Transform* panel = transform().parent(); panel && openPanelBox)
+    openPanelBox(panel->gameObject());
   gameObject().SetActive(false);
 }
 

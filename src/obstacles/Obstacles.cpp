@@ -15,8 +15,12 @@ void Phase(Component& owner, TweenRef t, Ease ease, float stall, std::function<v
   if (next) t.OnComplete(std::move(next));
 }
 
-Vector3 Pos(Component& c) { return c.transform().position(); }
-Vector3 Eul(Component& c) { return c.transform().eulerAngles(); }
+Vector3 Pos(Component& c) {
+  return c.transform().position();
+}
+Vector3 Eul(Component& c) {
+  return c.transform().eulerAngles();
+}
 
 }  // namespace
 
@@ -25,11 +29,13 @@ void Obstacle1_MovingLongBox::Start() {
   if (moving) SlideLeft();
 }
 void Obstacle1_MovingLongBox::SlideLeft() {
-  Phase(*this, Tweens::MoveX(gameObject(), Pos(*this).x - U::OBS1_LONG_BOX_MOVEMENT_RANGE, movingTime),
+  Phase(*this,
+        Tweens::MoveX(gameObject(), Pos(*this).x - U::OBS1_LONG_BOX_MOVEMENT_RANGE, movingTime),
         Ease::InOutSine, U::OBS1_LONG_BOX_STALL_TIME, [this] { SlideRight(); });
 }
 void Obstacle1_MovingLongBox::SlideRight() {
-  Phase(*this, Tweens::MoveX(gameObject(), Pos(*this).x + U::OBS1_LONG_BOX_MOVEMENT_RANGE, movingTime),
+  Phase(*this,
+        Tweens::MoveX(gameObject(), Pos(*this).x + U::OBS1_LONG_BOX_MOVEMENT_RANGE, movingTime),
         Ease::InOutSine, U::OBS1_LONG_BOX_STALL_TIME, [this] { SlideLeft(); });
 }
 
@@ -92,7 +98,8 @@ void Obstacle2_MobileSphere::Fall() {
 }
 void Obstacle2_MobileSphere::Squash() {
   const float t = U::OBS2_MOBILE_SPHERE_JUMPING_TIME * 0.25f;
-  const Vector3 squashed{U::OBS2_MOBILE_SPHERE_SHRINKING_X_SCALE, U::OBS2_MOBILE_SPHERE_SHRINKING_Y_SCALE, 1};
+  const Vector3 squashed{U::OBS2_MOBILE_SPHERE_SHRINKING_X_SCALE,
+                         U::OBS2_MOBILE_SPHERE_SHRINKING_Y_SCALE, 1};
   Phase(*this, Tweens::Scale(gameObject(), squashed, t), kDefaultEase, 0, [this, t] {
     // The stretch back overlaps the next rise.
     Phase(*this, Tweens::Scale(gameObject(), Vec3::one, t), kDefaultEase, 0);
@@ -140,11 +147,14 @@ void Obstacle5_Saw_Horizontal_Movement::Left() {
 // ---- Obstacle5_Saw_ManualTrigger
 void Obstacle5_Saw_ManualTrigger::ChangeTrapStatus() {
   const float phase = U::OBS5_SAW_MANUAL_MOVING_PHASE_TIME;
-  Phase(*this, Tweens::MoveY(gameObject(), Pos(*this).y + 2.5f, phase * 0.5f), kDefaultEase, 0, [this, phase] {
-    Phase(*this, Tweens::MoveX(gameObject(), Pos(*this).x - 11.f, phase), kDefaultEase, 0, [this, phase] {
-      Phase(*this, Tweens::MoveY(gameObject(), Pos(*this).y - 2.5f, phase * 0.5f), kDefaultEase, 0);
-    });
-  });
+  Phase(*this, Tweens::MoveY(gameObject(), Pos(*this).y + 2.5f, phase * 0.5f), kDefaultEase, 0,
+        [this, phase] {
+          Phase(*this, Tweens::MoveX(gameObject(), Pos(*this).x - 11.f, phase), kDefaultEase, 0,
+                [this, phase] {
+                  Phase(*this, Tweens::MoveY(gameObject(), Pos(*this).y - 2.5f, phase * 0.5f),
+                        kDefaultEase, 0);
+                });
+        });
 }
 
 // ---- Obstacle8_SlamHammer
@@ -159,12 +169,12 @@ void Obstacle8_SlamHammer::Raise() {
 
 // ---- Obstacle9_Axe
 void Obstacle9_Axe::SwingRight() {
-  Phase(*this, Tweens::Rotate(gameObject(), {0, 0, 255}, U::OBS9_AXE_SLIDE_TIME), Ease::InOutSine, 0,
-        [this] { SwingLeft(); });
+  Phase(*this, Tweens::Rotate(gameObject(), {0, 0, 255}, U::OBS9_AXE_SLIDE_TIME), Ease::InOutSine,
+        0, [this] { SwingLeft(); });
 }
 void Obstacle9_Axe::SwingLeft() {
-  Phase(*this, Tweens::Rotate(gameObject(), {0, 0, 105}, U::OBS9_AXE_SLIDE_TIME), Ease::InOutSine, 0,
-        [this] { SwingRight(); });
+  Phase(*this, Tweens::Rotate(gameObject(), {0, 0, 105}, U::OBS9_AXE_SLIDE_TIME), Ease::InOutSine,
+        0, [this] { SwingRight(); });
 }
 
 // ---- Obstacle11_SpikeWall_Stab
@@ -187,8 +197,8 @@ void Obstacle12_StabbingSpikes_Stab::Start() {
   if (stabbing) Stab();
 }
 void Obstacle12_StabbingSpikes_Stab::Stab() {
-  Phase(*this, Tweens::MoveY(gameObject(), Pos(*this).y + 2.4f, U::OBS12_STABBING_TIME), Ease::OutBounce,
-        0, [this] { Sink(); });
+  Phase(*this, Tweens::MoveY(gameObject(), Pos(*this).y + 2.4f, U::OBS12_STABBING_TIME),
+        Ease::OutBounce, 0, [this] { Sink(); });
 }
 void Obstacle12_StabbingSpikes_Stab::Sink() {
   Phase(*this, Tweens::MoveY(gameObject(), Pos(*this).y - 2.4f, U::OBS12_SHRINKING_TIME),
@@ -201,11 +211,13 @@ Routine Obstacle12_StabbingSpikes_Stab::WaitThenStab() {
 
 // ---- Obstacle13_SpikePit
 void Obstacle13_SpikePit::SlideLeft() {
-  Phase(*this, Tweens::MoveX(gameObject(), Pos(*this).x - U::OBS13_SPIKEPIT_MOVEMENT_RANGE, movingTime),
+  Phase(*this,
+        Tweens::MoveX(gameObject(), Pos(*this).x - U::OBS13_SPIKEPIT_MOVEMENT_RANGE, movingTime),
         Ease::InOutSine, U::OBS13_SPIKEPIT_STALL_TIME, [this] { SlideRight(); });
 }
 void Obstacle13_SpikePit::SlideRight() {
-  Phase(*this, Tweens::MoveX(gameObject(), Pos(*this).x + U::OBS13_SPIKEPIT_MOVEMENT_RANGE, movingTime),
+  Phase(*this,
+        Tweens::MoveX(gameObject(), Pos(*this).x + U::OBS13_SPIKEPIT_MOVEMENT_RANGE, movingTime),
         Ease::InOutSine, U::OBS13_SPIKEPIT_STALL_TIME, [this] { SlideLeft(); });
 }
 
@@ -217,7 +229,8 @@ void Obstacle15_SpikeBarrier_Open::ChangeTrapStatus() {
         Tweens::Rotate(gameObject(), Eul(*this) + Vector3(0, 0, sign * 82.5f), t / 3.f,
                        RotateMode::FastBeyond360),
         Ease::InSine, U::OBS15_SPIKEBARRIER_STALL_TIME, [this, sign, t] {
-          Phase(*this, Tweens::Rotate(gameObject(), Eul(*this) + Vector3(0, 0, -sign * 2.5f), t / 4.5f),
+          Phase(*this,
+                Tweens::Rotate(gameObject(), Eul(*this) + Vector3(0, 0, -sign * 2.5f), t / 4.5f),
                 Ease::OutCubic, 0);
         });
 }
@@ -226,7 +239,8 @@ void Obstacle15_SpikeBarrier_Open::ChangeTrapStatus() {
 void Obstacle15_SpikeBarrier_Spin::Anticlockwise() {
   const float t = U::OBS15_SPIKEBARRIER_MOVING_TIME;
   Phase(*this,
-        Tweens::Rotate(gameObject(), Eul(*this) + Vector3(0, 0, 182.5f), t, RotateMode::FastBeyond360),
+        Tweens::Rotate(gameObject(), Eul(*this) + Vector3(0, 0, 182.5f), t,
+                       RotateMode::FastBeyond360),
         Ease::InSine, U::OBS15_SPIKEBARRIER_STALL_TIME, [this, t] {
           Phase(*this, Tweens::Rotate(gameObject(), Eul(*this) + Vector3(0, 0, -2.5f), t / 6.f),
                 Ease::OutCubic, 0, [this] { Clockwise(); });
@@ -235,7 +249,8 @@ void Obstacle15_SpikeBarrier_Spin::Anticlockwise() {
 void Obstacle15_SpikeBarrier_Spin::Clockwise() {
   const float t = U::OBS15_SPIKEBARRIER_MOVING_TIME;
   Phase(*this,
-        Tweens::Rotate(gameObject(), Eul(*this) + Vector3(0, 0, -182.5f), t, RotateMode::FastBeyond360),
+        Tweens::Rotate(gameObject(), Eul(*this) + Vector3(0, 0, -182.5f), t,
+                       RotateMode::FastBeyond360),
         Ease::InSine, U::OBS15_SPIKEBARRIER_STALL_TIME, [this, t] {
           Phase(*this, Tweens::Rotate(gameObject(), Eul(*this) + Vector3(0, 0, 2.5f), t / 6.f),
                 Ease::OutCubic, 0, [this] { Anticlockwise(); });
@@ -244,24 +259,26 @@ void Obstacle15_SpikeBarrier_Spin::Clockwise() {
 
 // ---- Obstacle16_RollingSpikeCylinder_Movement
 void Obstacle16_RollingSpikeCylinder_Movement::Forward() {
-  Phase(*this, Tweens::MoveZ(gameObject(), Pos(*this).z - zRange, phaseTime), Ease::InOutSine, stallTime,
-        [this] { Down(); });
+  Phase(*this, Tweens::MoveZ(gameObject(), Pos(*this).z - zRange, phaseTime), Ease::InOutSine,
+        stallTime, [this] { Down(); });
 }
 void Obstacle16_RollingSpikeCylinder_Movement::Down() {
-  Phase(*this, Tweens::MoveY(gameObject(), Pos(*this).y - yRange, phaseTime), Ease::InOutSine, stallTime,
-        [this] { Backward(); });
+  Phase(*this, Tweens::MoveY(gameObject(), Pos(*this).y - yRange, phaseTime), Ease::InOutSine,
+        stallTime, [this] { Backward(); });
 }
 void Obstacle16_RollingSpikeCylinder_Movement::Backward() {
-  Phase(*this, Tweens::MoveZ(gameObject(), Pos(*this).z + zRange, phaseTime), Ease::InOutSine, stallTime,
-        [this] { Up(); });
+  Phase(*this, Tweens::MoveZ(gameObject(), Pos(*this).z + zRange, phaseTime), Ease::InOutSine,
+        stallTime, [this] { Up(); });
 }
 void Obstacle16_RollingSpikeCylinder_Movement::Up() {
-  Phase(*this, Tweens::MoveY(gameObject(), Pos(*this).y + yRange, phaseTime), Ease::InOutSine, stallTime,
-        [this] { Forward(); });
+  Phase(*this, Tweens::MoveY(gameObject(), Pos(*this).y + yRange, phaseTime), Ease::InOutSine,
+        stallTime, [this] { Forward(); });
 }
 
 // ---- Obstacle17_FragileObstacle
-void Obstacle17_FragileObstacle::Start() { StartCoroutine(Release()); }
+void Obstacle17_FragileObstacle::Start() {
+  StartCoroutine(Release());
+}
 Routine Obstacle17_FragileObstacle::Release() {
   co_await Wait(0.5f);
   if (Rigidbody* rb = rig.get()) {
@@ -314,12 +331,12 @@ void Obstacle_XMovement::Start() {
   if (moving) SlideLeft();
 }
 void Obstacle_XMovement::SlideLeft() {
-  Phase(*this, Tweens::MoveX(gameObject(), Pos(*this).x - movingRange, movingTime), Ease::InOutCubic,
-        stallTime, [this] { SlideRight(); });
+  Phase(*this, Tweens::MoveX(gameObject(), Pos(*this).x - movingRange, movingTime),
+        Ease::InOutCubic, stallTime, [this] { SlideRight(); });
 }
 void Obstacle_XMovement::SlideRight() {
-  Phase(*this, Tweens::MoveX(gameObject(), Pos(*this).x + movingRange, movingTime), Ease::InOutCubic,
-        stallTime, [this] { SlideLeft(); });
+  Phase(*this, Tweens::MoveX(gameObject(), Pos(*this).x + movingRange, movingTime),
+        Ease::InOutCubic, stallTime, [this] { SlideLeft(); });
 }
 
 }  // namespace ml

@@ -34,7 +34,8 @@ class Contacts : public CrowdTest {
   GameObject& Module(const std::vector<Item>& items, Vector3 at) {
     GameObject& t = scene.CreateTemplate("Module");
     for (const Item& it : items) {
-      GameObject& o = scene.CreateObject(it.className.empty() ? it.kind : it.className, &t.transform());
+      GameObject& o =
+          scene.CreateObject(it.className.empty() ? it.kind : it.className, &t.transform());
       o.transform().SetLocalPosition(it.pos);
       auto& li = o.AddComponent<content::LevelItem>();
       li.kind = it.kind;
@@ -78,7 +79,8 @@ TEST_F(Contacts, AMemberRunningIntoAnObstacleDiesAndOneBesideItRunsOn) {
   GameObject& safe = Troop({5, 0, 0});
   const Ref<GameObject> hitRef(hit);
   // A standing spike pit 7.5 wide on the left half of the path, 10 units ahead.
-  Module({{"obstacle", "Obstacle13_SpikePit", {-7.5f, 0, 10}, R"({"movingTime": 1000})"}}, Vec3::zero);
+  Module({{"obstacle", "Obstacle13_SpikePit", {-7.5f, 0, 10}, R"({"movingTime": 1000})"}},
+         Vec3::zero);
   Run(1.5f);
   EXPECT_FALSE(InCrowd(&hit));
   EXPECT_TRUE(InCrowd(&safe));
@@ -94,9 +96,10 @@ TEST_F(Contacts, ABoostingCrowdSmashesADestroyableObstacleAndPassesAnotherUnharm
   GameObject& a = Troop({-4, 0, 0});
   GameObject& b = Troop({4, 0, 0});
   // A long box (destroyable) in a's lane, a standing pit (not destroyable) in b's.
-  GameObject& m = Module({{"obstacle", "Obstacle1_MovingLongBox", {-6.5f, 0, 20}},
-                          {"obstacle", "Obstacle13_SpikePit", {0.25f, 0, 20}, R"({"movingTime": 1000})"}},
-                         Vec3::zero);
+  GameObject& m =
+      Module({{"obstacle", "Obstacle1_MovingLongBox", {-6.5f, 0, 20}},
+              {"obstacle", "Obstacle13_SpikePit", {0.25f, 0, 20}, R"({"movingTime": 1000})"}},
+             Vec3::zero);
   const Ref<GameObject> box(m.transform().GetChild(0).Find("Obstacle")->gameObject());
   Frames(1);
   movement->StartBoosting();
@@ -150,9 +153,10 @@ TEST_F(Contacts, ARowOfNeutralsJoinsAsAChainFromOneTouchAndNeutralsNeverRescueEa
 TEST_F(Contacts, AWaitingNeutralInAnObstaclesWayDiesAsANeutral) {
   GameObject& member = Troop({5, 0, 0});
   // A neutral standing inside a spike pit's reach, away from the crowd.
-  GameObject& m = Module({{"neutral", "", {-4, 0, 20}},
-                          {"obstacle", "Obstacle13_SpikePit", {-7.5f, 0, 20}, R"({"movingTime": 1000})"}},
-                         Vec3::zero);
+  GameObject& m =
+      Module({{"neutral", "", {-4, 0, 20}},
+              {"obstacle", "Obstacle13_SpikePit", {-7.5f, 0, 20}, R"({"movingTime": 1000})"}},
+             Vec3::zero);
   GameObject& neutral = m.transform().GetChild(0).GetChild(1).gameObject();
   Frames(5);
   EXPECT_FALSE(neutral.transform().GetChild(0).gameObject().activeSelf());
@@ -180,7 +184,10 @@ TEST_F(Contacts, ATrapWaitingForAButtonItsModuleLacksGetsOneAndTheCrowdStepsOnIt
   // A barrier across the whole path that only a button opens, in a module without a button.
   std::vector<GameObject*> members;
   for (float x : {-6.f, -0.5f, 0.5f, 6.f}) members.push_back(&Troop({x, 0, 0}));
-  GameObject& m = Module({{"obstacle", "Obstacle15_SpikeBarrier_Open", {0, 0, 25}, R"({"startRotateCloclwise": false})"}},
+  GameObject& m = Module({{"obstacle",
+                           "Obstacle15_SpikeBarrier_Open",
+                           {0, 0, 25},
+                           R"({"startRotateCloclwise": false})"}},
                          Vec3::zero);
   Transform* button = m.transform().Find("TrapButton");
   ASSERT_NE(button, nullptr);
@@ -189,9 +196,10 @@ TEST_F(Contacts, ATrapWaitingForAButtonItsModuleLacksGetsOneAndTheCrowdStepsOnIt
   EXPECT_EQ(Played("fx:ButtonTrigger"), 1);
   EXPECT_EQ(Size(), members.size());
   // A waiting trap that the data points a button's animation at is started by script instead.
-  GameObject& m2 = Module({{"obstacle", "Obstacle12_StabbingSpikes_Stab", {0, 0, 60}, R"({"stabbing": false})"},
-                           {"trapButton", "", {0, 0, 45}, R"({"trapAnimatorIndex": 0, "usingScript": false})"}},
-                          Vec3::zero);
+  GameObject& m2 =
+      Module({{"obstacle", "Obstacle12_StabbingSpikes_Stab", {0, 0, 60}, R"({"stabbing": false})"},
+              {"trapButton", "", {0, 0, 45}, R"({"trapAnimatorIndex": 0, "usingScript": false})"}},
+             Vec3::zero);
   GameObject& spikes = m2.transform().GetChild(0).Find("Obstacle")->gameObject();
   const float y0 = spikes.transform().position().y;
   Run(1.f);
@@ -216,7 +224,7 @@ TEST_F(Contacts, PadsActOnEveryMemberThatRunsOverThem) {
 TEST_F(Contacts, PickUpsAreCollectedOnceByTheFirstMemberAndNeverByAWaitingNeutral) {
   for (float x : {-0.5f, 0.5f}) Troop({x, 0, 0});
   GameObject& m = Module({{"coin", "", {0, 1, 5}},
-                          {"coin", "", {-5, 1, 5}},    // a waiting neutral stands in this one
+                          {"coin", "", {-5, 1, 5}},  // a waiting neutral stands in this one
                           {"neutral", "", {-5, 0, 5}}},
                          Vec3::zero);
   // Keys and gifts are placed by the track generator from their templates.
@@ -239,9 +247,10 @@ TEST_F(Contacts, PickUpsAreCollectedOnceByTheFirstMemberAndNeverByAWaitingNeutra
 
 TEST_F(Contacts, ATrapButtonRunOverByTheCrowdFiresItsTrapOnce) {
   for (float x : {-0.5f, 0.f, 0.5f}) Troop({x, 0, 0});
-  GameObject& m = Module({{"trapButton", "", {0, 0, 5}, R"({"usingScript": true})"},
-                          {"obstacle", "Obstacle12_StabbingSpikes_Stab", {0, 0, 40}, R"({"stabbing": false})"}},
-                         Vec3::zero);
+  GameObject& m =
+      Module({{"trapButton", "", {0, 0, 5}, R"({"usingScript": true})"},
+              {"obstacle", "Obstacle12_StabbingSpikes_Stab", {0, 0, 40}, R"({"stabbing": false})"}},
+             Vec3::zero);
   GameObject& spikes = m.transform().GetChild(1).Find("Obstacle")->gameObject();
   const float y0 = spikes.transform().position().y;
   Run(0.8f);

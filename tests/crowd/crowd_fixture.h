@@ -29,14 +29,15 @@ class CrowdTest : public ::testing::Test {
     endgame->SetCurrentState(EndgameStates::Ready4Play);
     blood = &master.AddComponent<BloodFXDelayer>();
     audio = &scene.CreateObject("Audio").AddComponent<AudioManager>();
-    for (const char* fx : {"Death", "ConnectAllies", "Boost", "Jump", "ButtonTrigger", "KeyUP", "SurpriseBoxUP",
-                           "CoinUP", "Explosion"})
+    for (const char* fx : {"Death", "ConnectAllies", "Boost", "Jump", "ButtonTrigger", "KeyUP",
+                           "SurpriseBoxUP", "CoinUP", "Explosion"})
       audio->soundsFX.push_back({fx});
     audio->musics.push_back({"Running"});
     crowd = &scene.CreateObject("Crowd");
     allies = &crowd->AddComponent<AlliesController>();
     allies->deadCharsContainer = scene.CreateObject("Dead");
-    allies->allyMaterial = std::make_shared<Material>(Material{"Ally", {0.2f, 0.45f, 0.95f, 1}, "", false});
+    allies->allyMaterial =
+        std::make_shared<Material>(Material{"Ally", {0.2f, 0.45f, 0.95f, 1}, "", false});
     movement = &crowd->AddComponent<AlliesMovement>();
     movement->endgameController = *endgame;
     chars = content::BuildCharacters(scene, allies->allyMaterial);
@@ -49,7 +50,8 @@ class CrowdTest : public ::testing::Test {
 
   /// A troop joined to the crowd at a world position (or waiting on the track with `join` false).
   GameObject& Troop(Vector3 at, bool join = true) {
-    GameObject& t = scene.Instantiate(*chars.neutral.get(), at, kIdentity, join ? &crowd->transform() : nullptr);
+    GameObject& t = scene.Instantiate(*chars.neutral.get(), at, kIdentity,
+                                      join ? &crowd->transform() : nullptr);
     if (join) {
       // As a rescue leaves it: body on the ally layer, rescue trigger off.
       Body(t).SetLayer(LayerMask::NameToLayer("Ally Character"));
@@ -59,12 +61,17 @@ class CrowdTest : public ::testing::Test {
     return t;
   }
   GameObject& Hero() {
-    GameObject& h = scene.Instantiate(*chars.hero.get(), Vec3::zero, kIdentity, &crowd->transform());
+    GameObject& h =
+        scene.Instantiate(*chars.hero.get(), Vec3::zero, kIdentity, &crowd->transform());
     allies->UpdateAllCrowdData();
     return h;
   }
-  static GameObject& Body(GameObject& character) { return character.transform().GetChild(1).gameObject(); }
-  static Collider& BodyCollider(GameObject& character) { return *Body(character).GetComponent<Collider>(); }
+  static GameObject& Body(GameObject& character) {
+    return character.transform().GetChild(1).gameObject();
+  }
+  static Collider& BodyCollider(GameObject& character) {
+    return *Body(character).GetComponent<Collider>();
+  }
   void Frames(int n) { headless::Advance(scene, n); }
   static float X(GameObject& o) { return o.transform().position().x; }
   static float Z(GameObject& o) { return o.transform().position().z; }

@@ -13,7 +13,9 @@ class Animation : public CrowdTest {
  protected:
   // No steering requests in between: only the test asks for animations.
   Animation() { endgame->SetCurrentState(EndgameStates::None); }
-  Animator& ModelAnimator(GameObject& c) { return *c.transform().GetChild(0).gameObject().GetComponent<Animator>(); }
+  Animator& ModelAnimator(GameObject& c) {
+    return *c.transform().GetChild(0).gameObject().GetComponent<Animator>();
+  }
 };
 
 TEST_F(Animation, RunRequestedEveryFrameCrossFadesOnceOnTheFirstFrame) {
@@ -87,16 +89,19 @@ TEST_F(Equipment, TheGunFollowsTheAttackLevel) {
     eq->ResetData();
     EXPECT_EQ(eq->isLuxury, c.luxury);
     EXPECT_EQ(eq->currentGunIndex, c.index);
-    auto* holder = hero.transform().GetChild(0).GetChild(2).gameObject().GetComponent<MeshRenderer>();
-    EXPECT_EQ(holder->mesh, (c.luxury ? eq->luxuryGuns : eq->classicGuns)[static_cast<size_t>(c.index)]);
+    auto* holder =
+        hero.transform().GetChild(0).GetChild(2).gameObject().GetComponent<MeshRenderer>();
+    EXPECT_EQ(holder->mesh,
+              (c.luxury ? eq->luxuryGuns : eq->classicGuns)[static_cast<size_t>(c.index)]);
     // A luxury gun is gold in the hand, a classic one is not.
     const Color v = holder->mesh->colors.at(0), m = holder->material->color;
     EXPECT_EQ(v.r * m.r > 0.9f && v.b * m.b < 0.4f, c.luxury);
     auto* anim = hero.GetComponent<HeroAnimator>();
     EXPECT_EQ(anim->Prefix(), c.prefix);
     anim->OnRunTrigger(false);
-    EXPECT_EQ(hero.transform().GetChild(0).gameObject().GetComponent<Animator>()->CurrentStateName(),
-              std::string(c.prefix) + "Run");
+    EXPECT_EQ(
+        hero.transform().GetChild(0).gameObject().GetComponent<Animator>()->CurrentStateName(),
+        std::string(c.prefix) + "Run");
     scene.Destroy(hero);
     Frames(1);
   }
@@ -107,7 +112,9 @@ TEST_F(Equipment, ANewCostumeHidesTheLastAndTheSameOneTwiceStaysShown) {
   GameObject& hero = Hero();
   Frames(1);
   HeadHolderSlot& slot = *hero.GetComponent<HeroEquipment>()->headHolder;
-  auto shown = [&](const char* name) { return slot.transform().Find(name)->gameObject().activeSelf(); };
+  auto shown = [&](const char* name) {
+    return slot.transform().Find(name)->gameObject().activeSelf();
+  };
   EXPECT_TRUE(shown("head3"));
   slot.EquipItem("head5");
   EXPECT_FALSE(shown("head3"));

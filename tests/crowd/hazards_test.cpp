@@ -7,8 +7,8 @@
 #include "crowd/CharacterAnimator.h"
 #include "crowd/NeutralController.h"
 #include "crowd/PadTriggers.h"
-#include "platform/particles.h"
 #include "crowd_fixture.h"
+#include "platform/particles.h"
 
 namespace ml::testing {
 namespace {
@@ -27,7 +27,9 @@ class Hazards : public CrowdTest {
     box.isTrigger = true;
     return box;
   }
-  AllyCollidingHandler& Handler(GameObject& c) { return *Body(c).GetComponent<AllyCollidingHandler>(); }
+  AllyCollidingHandler& Handler(GameObject& c) {
+    return *Body(c).GetComponent<AllyCollidingHandler>();
+  }
   bool InCrowd(GameObject& c) {
     for (auto& m : allies->AlliesCrowd())
       if (m.get() == &c) return true;
@@ -43,12 +45,18 @@ TEST_F(Hazards, ObstacleContactDependsOnInvulnerabilityBoostAndTag) {
     bool dies, smashed;
   };
   const Case cases[] = {
-      {"plain obstacle kills", U::OBSTACLE_STANDARD_COLLIDER_TAG, false, false, false, true, true, false},
-      {"invulnerable survives", U::OBSTACLE_STANDARD_COLLIDER_TAG, true, false, true, true, false, false},
-      {"boost smashes destroyable", U::OBSTACLE_STANDARD_COLLIDER_TAG, true, true, true, true, false, true},
-      {"boost passes plain", U::OBSTACLE_STANDARD_COLLIDER_TAG, true, true, false, true, false, false},
-      {"fragile kills through a boost", U::FRAGILE_OBSTACLE_STANDARD_COLLIDER, true, true, false, false, true, false},
-      {"fragile ignored while staying", U::FRAGILE_OBSTACLE_STANDARD_COLLIDER, false, false, false, true, false, false},
+      {"plain obstacle kills", U::OBSTACLE_STANDARD_COLLIDER_TAG, false, false, false, true, true,
+       false},
+      {"invulnerable survives", U::OBSTACLE_STANDARD_COLLIDER_TAG, true, false, true, true, false,
+       false},
+      {"boost smashes destroyable", U::OBSTACLE_STANDARD_COLLIDER_TAG, true, true, true, true,
+       false, true},
+      {"boost passes plain", U::OBSTACLE_STANDARD_COLLIDER_TAG, true, true, false, true, false,
+       false},
+      {"fragile kills through a boost", U::FRAGILE_OBSTACLE_STANDARD_COLLIDER, true, true, false,
+       false, true, false},
+      {"fragile ignored while staying", U::FRAGILE_OBSTACLE_STANDARD_COLLIDER, false, false, false,
+       true, false, false},
       {"untagged ignored", "Untagged", false, false, false, true, false, false},
   };
   for (const Case& c : cases) {
@@ -126,7 +134,8 @@ TEST_F(Hazards, ANeutralJoinsOnceKeepingItsPlaceAndTakesTheCrowdsColourAndBoost)
   EXPECT_FLOAT_EQ(X(neutral), 6);
   EXPECT_EQ(Body(neutral).layer(), LayerMask::NameToLayer(U::ALLY_CHARACTER_LAYER));
   EXPECT_EQ(Played("fx:ConnectAllies"), 1);
-  auto* shirt = neutral.transform().GetChild(0).GetChild(0).gameObject().GetComponent<MeshRenderer>();
+  auto* shirt =
+      neutral.transform().GetChild(0).GetChild(0).gameObject().GetComponent<MeshRenderer>();
   EXPECT_EQ(shirt->material, allies->allyMaterial);
   EXPECT_TRUE(neutral.GetComponent<AllyStatus>()->Invulnerable());
   Frames(260);
@@ -136,7 +145,8 @@ TEST_F(Hazards, ANeutralJoinsOnceKeepingItsPlaceAndTakesTheCrowdsColourAndBoost)
 TEST_F(Hazards, ANeutralsOwnRecolouringGivesItTheCrowdsColour) {
   // The wave-defence level recolours its soldiers through their own component.
   GameObject& neutral = Troop({0, 0, 5}, false);
-  auto* shirt = neutral.transform().GetChild(0).GetChild(0).gameObject().GetComponent<MeshRenderer>();
+  auto* shirt =
+      neutral.transform().GetChild(0).GetChild(0).gameObject().GetComponent<MeshRenderer>();
   ASSERT_NE(shirt->material, allies->allyMaterial);
   neutral.GetComponent<NeutralController>()->SetColorAllyMaterial();
   EXPECT_EQ(shirt->material, allies->allyMaterial);
@@ -154,7 +164,8 @@ TEST_F(Hazards, AJumpFlipsLandsAndClearsInvulnerabilityEvenDuringABoost) {
   EXPECT_EQ(a.GetComponent<CharacterAnimator>()->CurrentState(), AnimationStates::Flipping);
   Frames(20);
   EXPECT_GT(a.transform().position().y, 3);
-  EXPECT_EQ(a.GetComponent<CharacterAnimator>()->CurrentState(), AnimationStates::Flipping);  // run blocked
+  EXPECT_EQ(a.GetComponent<CharacterAnimator>()->CurrentState(),
+            AnimationStates::Flipping);  // run blocked
   // Take-off speed 30: back on the surface after 2 x 30 / 85.37 = 0.703 s.
   Frames(23);
   EXPECT_FALSE(status->Jumping());
@@ -179,7 +190,8 @@ TEST_F(Hazards, AShortJumpSinksBelowTheSurfaceUntilSixTenthsOfASecond) {
 
 TEST_F(Hazards, AJumpPadTakenByTwentyMembersThrowsEveryOneAndSoundsOnce) {
   std::vector<GameObject*> members;
-  for (int i = 0; i < 20; ++i) members.push_back(&Troop({-5.f + 0.5f * static_cast<float>(i), 0, 0}));
+  for (int i = 0; i < 20; ++i)
+    members.push_back(&Troop({-5.f + 0.5f * static_cast<float>(i), 0, 0}));
   GameObject& pad = scene.CreateObject("JumpTrigger");
   auto& trigger = pad.AddComponent<JumperTrigger>();
   for (GameObject* m : members) trigger.OnTriggerEnter(BodyCollider(*m));

@@ -110,11 +110,48 @@ TEST_F(Obstacles, SlidersStallThenSlideTheirRangeAndComeBack) {
     float stall, slide, range;
   };
   const Case cases[] = {
-      {"long box", [&]() -> Component& { auto& c = Make<Obstacle1_MovingLongBox>(); c.moving = true; c.movingTime = 1.6f; return c; }, 0.5f, 1.6f, -5},
-      {"spike pit", [&]() -> Component& { auto& c = Make<Obstacle13_SpikePit>(); c.movingTime = 2; return c; }, 0.5f, 2, -7.5f},
-      {"x movement", [&]() -> Component& { auto& c = Make<Obstacle_XMovement>(); c.moving = true; c.movingRange = 8; c.movingTime = 1.8f; c.stallTime = 0.3f; return c; }, 0.3f, 1.8f, -8},
-      {"saw from the left", [&]() -> Component& { auto& c = Make<Obstacle5_Saw_Horizontal_Movement>(); c.moving = true; c.moveFromLeft = true; c.movementRange = 10; return c; }, 0.3f, 2.5f, 10},
-      {"panel from the left", [&]() -> Component& { auto& c = Make<Obstacle1_MovingPanel>(); c.horizontalMove = true; c.movingFromLeft = true; return c; }, 0.3f, 3, 12},
+      {"long box",
+       [&]() -> Component& {
+         auto& c = Make<Obstacle1_MovingLongBox>();
+         c.moving = true;
+         c.movingTime = 1.6f;
+         return c;
+       },
+       0.5f, 1.6f, -5},
+      {"spike pit",
+       [&]() -> Component& {
+         auto& c = Make<Obstacle13_SpikePit>();
+         c.movingTime = 2;
+         return c;
+       },
+       0.5f, 2, -7.5f},
+      {"x movement",
+       [&]() -> Component& {
+         auto& c = Make<Obstacle_XMovement>();
+         c.moving = true;
+         c.movingRange = 8;
+         c.movingTime = 1.8f;
+         c.stallTime = 0.3f;
+         return c;
+       },
+       0.3f, 1.8f, -8},
+      {"saw from the left",
+       [&]() -> Component& {
+         auto& c = Make<Obstacle5_Saw_Horizontal_Movement>();
+         c.moving = true;
+         c.moveFromLeft = true;
+         c.movementRange = 10;
+         return c;
+       },
+       0.3f, 2.5f, 10},
+      {"panel from the left",
+       [&]() -> Component& {
+         auto& c = Make<Obstacle1_MovingPanel>();
+         c.horizontalMove = true;
+         c.movingFromLeft = true;
+         return c;
+       },
+       0.3f, 3, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,23 +190,29 @@ TEST_F(Obstacles, PhaseChainsReachEachEndOnTime) {
          c.transform().SetEulerAngles({0, 0, 45});
          return c;
        },
-       ez, {{0.45f, 45}, {2.05f, 0}, {2.45f, 0}, {4.1f, 45}}},
+       ez,
+       {{0.45f, 45}, {2.05f, 0}, {2.45f, 0}, {4.1f, 45}}},
       {"axe swings between 255 and 105",
        [&]() -> Component& {
          auto& c = Make<Obstacle9_Axe>();
          c.transform().SetEulerAngles({0, 0, 180});
          return c;
        },
-       ez, {{2.02f, 255}, {4.04f, 105}}, 0.5f},  // no stall: the next swing starts at once
+       ez,
+       {{2.02f, 255}, {4.04f, 105}},
+       0.5f},  // no stall: the next swing starts at once
       {"springs: x scale 1.5 after 0.7 s, 0.5 after 1.35 more",
        [&]() -> Component& { return Make<Obstacle4_Springs_Bounce>(); },
-       [](Component& c) { return c.transform().localScale().x; }, {{0.75f, 1.5f}, {2.1f, 0.5f}}},
+       [](Component& c) { return c.transform().localScale().x; },
+       {{0.75f, 1.5f}, {2.1f, 0.5f}}},
       {"immobile sphere grows to 1.5 and shrinks to 0.6",
        [&]() -> Component& { return Make<Obstacle3_ImmobileSphere>(); },
-       [](Component& c) { return c.transform().localScale().y; }, {{1.52f, 1.5f}, {3.04f, 0.6f}}},
+       [](Component& c) { return c.transform().localScale().y; },
+       {{1.52f, 1.5f}, {3.04f, 0.6f}}},
       {"stabbing spikes: up 2.4, down, 1.5 s rest",
        [&]() -> Component& { return Make<Obstacle12_StabbingSpikes_Stab>(); },
-       y, {{0.62f, 2.4f}, {1.65f, 0}, {3.05f, 0}, {3.75f, 2.4f}}},
+       y,
+       {{0.62f, 2.4f}, {1.65f, 0}, {3.05f, 0}, {3.75f, 2.4f}}},
       {"panel from the top: 10 down, then back up",
        [&]() -> Component& {
          auto& c = Make<Obstacle1_MovingPanel>();
@@ -177,10 +220,12 @@ TEST_F(Obstacles, PhaseChainsReachEachEndOnTime) {
          c.verticalMovingTime = 1.2f;
          return c;
        },
-       y, {{0.25f, 0}, {1.55f, -10}, {1.8f, -10}, {3.1f, 0}}},
+       y,
+       {{0.25f, 0}, {1.55f, -10}, {1.8f, -10}, {3.1f, 0}}},
       {"spinning barrier: +182.5, settle to 180, then back to 0",
        [&]() -> Component& { return Make<Obstacle15_SpikeBarrier_Spin>(); },
-       ez, {{0.45f, 0}, {2.9f, 180}, {3.3f, 180}, {5.8f, 0}}},
+       ez,
+       {{0.45f, 0}, {2.9f, 180}, {3.3f, 180}, {5.8f, 0}}},
       {"rolling cylinder: forward 12 in the air, then down 3",
        [&]() -> Component& {
          auto& c = Make<Obstacle16_RollingSpikeCylinder_Movement>();

@@ -15,7 +15,9 @@ constexpr float kFrame = headless::kFrameTime;
 
 class Steering : public CrowdTest {
  protected:
-  AnimationStates Anim(GameObject& o) { return o.GetComponent<CharacterAnimator>()->CurrentState(); }
+  AnimationStates Anim(GameObject& o) {
+    return o.GetComponent<CharacterAnimator>()->CurrentState();
+  }
   void Down(float x = 540) {
     Input::FeedDown(x, 900);
     Frames(1);
@@ -112,13 +114,13 @@ TEST_F(Steering, TheSidewaysSpeedRampsPerFrameBetweenTheStoredBounds) {
   Troop({0, 0, 0});
   Frames(1);  // Start reads the stored bounds: 10 and 16
   const Case cases[] = {
-      {0.02f, 0, 1, 10, 0.8f, 0.8f},     // small input: k below 1 adds k
-      {2.f, 0, 1, 16, 2, 1.6f},          // large input, slow: 0.8 k
-      {2.f, 10, 1, 16, 2, 12},           // past a quarter of the cap: k
-      {0.525f, 0, 1, 13, 1.4f, 1.12f},   // halfway: cap and k interpolated
-      {2.f, 15.5f, 1, 16, 2, 16},        // clamped to the cap
-      {2.f, 23.5f, 1.5f, 16, 2, 24},     // boosting: clamped to 1.5 x cap
-      {2.f, 30, 1.5f, 16, 2, 30},        // above the limit: left alone
+      {0.02f, 0, 1, 10, 0.8f, 0.8f},    // small input: k below 1 adds k
+      {2.f, 0, 1, 16, 2, 1.6f},         // large input, slow: 0.8 k
+      {2.f, 10, 1, 16, 2, 12},          // past a quarter of the cap: k
+      {0.525f, 0, 1, 13, 1.4f, 1.12f},  // halfway: cap and k interpolated
+      {2.f, 15.5f, 1, 16, 2, 16},       // clamped to the cap
+      {2.f, 23.5f, 1.5f, 16, 2, 24},    // boosting: clamped to 1.5 x cap
+      {2.f, 30, 1.5f, 16, 2, 30},       // above the limit: left alone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.pending << " " << c.speed0);
