@@ -16,6 +16,7 @@
 #include "game/AudioManager.h"
 #include "game/CameraController.h"
 #include "game/GameMaster.h"
+#include "game/SettingsController.h"
 #include "game/UIController.h"
 #include "level/LevelController.h"
 #include "platform/particles.h"
@@ -64,6 +65,47 @@ GameObject& Button(Scene& s, Transform& parent, const char* name, const std::str
   o.AddComponent<UIEvents>();
   Label(s, o.transform(), "Text", text, {0.5f, 0.5f}, size, 44);
   return o;
+}
+
+// Back to the menu without preparing a new level: the level in the menu is still the next one.
+void BackToMenuButton(Scene& s, GameObject& page, Color color) {
+  GameObject& back =
+      Button(s, page.transform(), "backBtn", "BACK", {0.5f, 0.15f}, {400, 130}, color);
+  UIController::SetPressAction(&back, [] {
+    if (UIController::Instance) UIController::Instance->OpenMenuUI(true);
+  });
+}
+
+// A settings button: its picture on itself, its label on the second child.
+GameObject& SettingsButton(Scene& s, Transform& page, const char* name, float y, Color color) {
+  GameObject& b = s.CreateObject(name, &page);
+  Rect(b, {0.5f, y}, {0.5f, y}, {600, 130});
+  b.AddComponent<Image>().color = color;
+  b.AddComponent<UIEvents>();
+  GameObject& icon = s.CreateObject("Icon", &b.transform());
+  Rect(icon, {0, 0.5f}, {0, 0.5f}, {90, 90}, {70, 0});
+  icon.AddComponent<Image>().color = {1, 1, 1, 0.9f};
+  Label(s, b.transform(), "Text", "ON", {0.6f, 0.5f}, {380, 120}, 52);
+  return b;
+}
+
+void BuildSettingsPage(Scene& s, GameObject& page, Color color) {
+  Label(s, page.transform(), "title", "SETTINGS", {0.5f, 0.8f}, {800, 150}, 96);
+  Label(s, page.transform(), "soundLabel", "SOUND", {0.5f, 0.66f}, {600, 80}, 48);
+  GameObject& audio = SettingsButton(s, page.transform(), "audioButton", 0.6f, color);
+  Label(s, page.transform(), "vibrationLabel", "VIBRATION", {0.5f, 0.5f}, {600, 80}, 48);
+  GameObject& vibration = SettingsButton(s, page.transform(), "vibrationButton", 0.44f, color);
+  GameObject& rate = SettingsButton(s, page.transform(), "rattingButton", 0.3f, color);
+  rate.transform().GetChild(1).gameObject().GetComponent<Text>()->text = "RATE US";
+  BackToMenuButton(s, page, color);
+  // Built inactive so the page refreshes when it first opens, with its references set.
+  page.SetActive(false);
+  auto& settings = page.AddComponent<SettingsController>();
+  settings.audioButton = audio;
+  settings.vibrationButton = vibration;
+  settings.rattingButton = rate;
+  settings.onSprite = "#rounded";
+  settings.offSprite = "";
 }
 
 void BuildUI(Scene& s, GameMaster& gm) {
@@ -123,7 +165,10 @@ void BuildUI(Scene& s, GameMaster& gm) {
   GameObject& levelDisplay = Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.97f}, {600, 80}, 60);
 
   GameObject& settingOption = Panel(s, root, "settingOption", dim, true);
+  BuildSettingsPage(s, settingOption, blue);
   GameObject& outfitMenu = Panel(s, root, "outfitMenu", dim, true);
+  Label(s, outfitMenu.transform(), "title", "OUTFITS", {0.5f, 0.75f}, {800, 150}, 96);
+  BackToMenuButton(s, outfitMenu, green);
   GameObject& winPanel = Panel(s, root, "winPanel", dim, true);
   GameObject& continueBtn =
       Button(s, winPanel.transform(), "continueBtn", "CONTINUE", {0.5f, 0.3f}, {500, 140}, green);
@@ -149,6 +194,10 @@ void BuildUI(Scene& s, GameMaster& gm) {
                                    {0.85f, 0.75f}, {110, 110}, blue);
   ratingPanel.SetActive(false);  // the menu opens it only on its rating levels
   GameObject& halloween = Panel(s, root, "halloweenGiftPopup", dim, true);
+  Label(s, halloween.transform(), "title", "A GIFT: THE PUMPKIN HAT!", {0.5f, 0.6f}, {950, 150}, 64);
+  GameObject& closeGift = Button(s, halloween.transform(), "closeHalloweenGiftBtn", "WEAR IT",
+                                 {0.5f, 0.35f}, {500, 140}, green);
+  UIController::SetPressAction(&closeGift, [&halloween] { halloween.SetActive(false); });
   GameObject& btnSpawnAlly =
       Button(s, root, "btnSpawnAlly", "SPAWN", {0.5f, 0.12f}, {300, 140}, green);
   GameObject& tutorialBonus =
@@ -166,6 +215,7 @@ void BuildUI(Scene& s, GameMaster& gm) {
   c.surpriseGift = surpriseGift;
   c.chestRewardPanel = chestRewardPanel;
   c.ratingPanel = ratingPanel;
+  settingOption.GetComponent<SettingsController>()->ratingPanel = ratingPanel;
   c.halloweenGiftPopup = halloween;
   c.settingButton = settingButton;
   c.outfitButton = outfitButton;
