@@ -257,7 +257,7 @@ GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero
   Part(s, model.transform(), "Body", k.body, shirt, {0, 0.95f, 0});
   GameObject& head = Part(s, model.transform(), "Head", k.head, k.skin, {0, 1.52f, 0});
   GameObject& gun = Part(s, model.transform(), "gun", isHero ? k.gunClassic[0] : k.gunClassic[1],
-                         k.gunPaint, {0.08f, 1.15f, 0.3f});
+                         k.gunPaint, {0.08f, 1.15f, 0.42f});
   Part(s, model.transform(), "ArmL", k.arm, k.skin, {-0.32f, 1.45f, 0});
   Part(s, model.transform(), "ArmR", k.arm, k.skin, {0.32f, 1.45f, 0});
   Part(s, model.transform(), "LegL", k.leg, k.trousers, {-0.13f, 0.9f, 0});

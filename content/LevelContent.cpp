@@ -217,6 +217,12 @@ void BuildLevelContent(Scene& s, LevelController& level) {
     if (b.waveDefence) {
       t.AddComponent<BonusLevelController>();
       t.transform().SetLocalPosition(b.position);
+      // It overlaps the start area: a hair higher, so the two grounds do not flicker.
+      if (Transform* g = t.transform().Find("Ground")) {
+        Vector3 p = g->localPosition();
+        p.y += 0.02f;
+        g->SetLocalPosition(p);
+      }
     }
     level.mapItemBonus.emplace_back(t);
   }

@@ -9,7 +9,7 @@ namespace ml {
 bool RenderSettings::fog = true;
 float RenderSettings::fogStartDistance = 50.f;
 float RenderSettings::fogEndDistance = 90.f;
-Color RenderSettings::fogColor{0.62f, 0.8f, 0.95f, 1};
+Color RenderSettings::fogColor{0.45f, 0.7f, 0.95f, 1};  // the default sky, so far things fade into it
 Color RenderSettings::ambientLight{0.55f, 0.55f, 0.6f, 1};
 Vector3 RenderSettings::sunDirection{0.35f, -0.85f, 0.4f};
 Color RenderSettings::sunColor{1, 0.97f, 0.9f, 1};
@@ -18,7 +18,7 @@ void RenderSettings::Reset() {
   fog = true;
   fogStartDistance = 50.f;
   fogEndDistance = 90.f;
-  fogColor = {0.62f, 0.8f, 0.95f, 1};
+  fogColor = {0.45f, 0.7f, 0.95f, 1};
   ambientLight = {0.55f, 0.55f, 0.6f, 1};
   sunDirection = {0.35f, -0.85f, 0.4f};
   sunColor = {1, 0.97f, 0.9f, 1};
