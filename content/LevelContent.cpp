@@ -36,6 +36,13 @@ void AddBox(Scene& s, Transform& parent, const char* name, Vector3 size, Vector3
   parent.GetChild(parent.childCount() - 1).SetLocalScale(size);
 }
 
+// Low fences along both edges of a stretch of path, where the crowd's walls are.
+void AddRails(Scene& s, Transform& parent, float len, float z, const MaterialPtr& material) {
+  for (float side : {-1.f, 1.f})
+    AddBox(s, parent, "Rail", {0.25f, 0.7f, len}, {side * (kPathWidth / 2 - 0.125f), 0.35f, z},
+           material);
+}
+
 bool Contains(const std::string& s, const char* part) {
   return s.find(part) != std::string::npos;
 }
@@ -134,7 +141,7 @@ void AddItems(Scene& s, Transform& parent, const std::vector<ItemSpec>& items, I
 }
 
 GameObject& BuildModule(Scene& s, const ModuleSpec& spec, float box, const MaterialPtr& ground,
-                        ItemLooks& looks) {
+                        const MaterialPtr& rail, ItemLooks& looks) {
   GameObject& t = s.CreateTemplate(spec.name);
   auto& m = t.AddComponent<ItemMapModel>();
   m.type = spec.type;
@@ -146,6 +153,7 @@ GameObject& BuildModule(Scene& s, const ModuleSpec& spec, float box, const Mater
   m.isEmptyEnd = spec.isEmptyEnd;
   const float len = box * static_cast<float>(spec.lenght);
   AddBox(s, t.transform(), "Ground", {kPathWidth, 0.4f, len}, {0, -0.2f, 0}, ground);
+  AddRails(s, t.transform(), len, 0, rail);
   if (spec.itemAnchor) {
     GameObject& a = s.CreateObject("ItemAnchor", &t.transform());
     a.transform().SetLocalPosition(*spec.itemAnchor);
@@ -166,12 +174,17 @@ void BuildLevelContent(Scene& s, LevelController& level) {
   const MaterialPtr ground = Paint("Track", {0.78f, 0.74f, 0.66f, 1});
   const MaterialPtr filler = Paint("TrackStart", {0.7f, 0.68f, 0.62f, 1});
   const MaterialPtr stone = Paint("Castle", {0.55f, 0.55f, 0.6f, 1});
+  const MaterialPtr rail = Paint("Rail", {0.93f, 0.93f, 0.9f, 1});
   ItemLooks looks;
 
   Transform& root = level.transform();
   if (root.childCount() == 0) {
     GameObject& area = s.CreateObject("StartArea", &root);
     AddBox(s, area.transform(), "Ground", {kPathWidth, 0.4f, box * 4}, {0, -0.2f, 0}, filler);
+    AddRails(s, area.transform(), box * 4, 0, rail);
+    // Land far below the path, so the track does not hang in the sky; the fog hides its end.
+    static const MeshPtr land = std::make_shared<Mesh>(MeshGen::Plane(400, 1200));
+    AddMesh(s, area.transform(), "Land", land, {0, -6, 500}, Paint("Land", {0.42f, 0.68f, 0.4f, 1}));
   }
 
   ModuleSpec start = pack.start;
@@ -180,11 +193,11 @@ void BuildLevelContent(Scene& s, LevelController& level) {
     start.type = Map_item_type::Module_empty2;
     start.lenght = 2;
   }
-  level.prefabStart = BuildModule(s, start, box, filler, looks);
+  level.prefabStart = BuildModule(s, start, box, filler, rail, looks);
 
   const auto buildList = [&](const std::vector<ModuleSpec>& specs) {
     std::vector<Ref<GameObject>> out;
-    for (const ModuleSpec& m : specs) out.emplace_back(BuildModule(s, m, box, ground, looks));
+    for (const ModuleSpec& m : specs) out.emplace_back(BuildModule(s, m, box, ground, rail, looks));
     return out;
   };
   level.mapStart = buildList(pack.handcrafted);
@@ -213,7 +226,7 @@ void BuildLevelContent(Scene& s, LevelController& level) {
 
   level.mapItemBonus.clear();
   for (const BonusSpec& b : pack.bonus) {
-    GameObject& t = BuildModule(s, b.module, box, ground, looks);
+    GameObject& t = BuildModule(s, b.module, box, ground, rail, looks);
     if (b.waveDefence) {
       t.AddComponent<BonusLevelController>();
       t.transform().SetLocalPosition(b.position);
