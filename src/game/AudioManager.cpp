@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/GameMaster.h"
+#include "platform/audio.h"
 
 namespace ml {
 
@@ -24,10 +25,17 @@ void AudioManager::Play(const std::string& name, bool isloop) {
   musicSource.loop = isloop;
   musicSource.playing = true;
   played.push_back("music:" + name);
+  Audio::PlayMusic(name, isloop, musicSource.volume);
 }
 
 void AudioManager::Stop(const std::string& /*name*/) {
   musicSource.playing = false;
+  Audio::StopMusic();
+}
+
+void AudioManager::SetVolume(float volume) {
+  musicSource.volume = volume;
+  Audio::SetMusicVolume(volume);
 }
 
 void AudioManager::PlayOneShot(const std::string& name, float volume) {
@@ -36,6 +44,7 @@ void AudioManager::PlayOneShot(const std::string& name, float volume) {
   soundSource.volume = volume;
   soundSource.playing = true;
   played.push_back("fx:" + name);
+  Audio::PlayOneShot(name, volume);
 }
 
 void AudioManager::waitPlayMenyEffect() {

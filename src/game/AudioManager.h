@@ -1,6 +1,7 @@
 #pragma once
 // Plays every sound by name on a music channel and a one-shot channel, obeying the game's sound
-// switch. The mixer behind it is the front end's; headless runs record what would sound.
+// switch. What it starts goes to the engine's Audio (platform/audio.h): the front end's mixer
+// sounds it, headless runs only record it.
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ class AudioManager : public Behaviour<AudioManager> {
   void Stop(const std::string& name);
   /// Plays an effect once at volume 0..1.
   void PlayOneShot(const std::string& name, float volume);
-  void SetVolume(float volume) { musicSource.volume = volume; }
+  /// Volume of the music channel, 0..1, for the clip playing now and later ones.
+  void SetVolume(float volume);
   /// Pistol-shot cooldown: one shot per 0.1 s, counted for 0.25 s.
   void waitPlayMenyEffect();
 

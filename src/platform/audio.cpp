@@ -1,0 +1,113 @@
+#include "platform/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace ml {
+
+namespace {
+
+struct State {
+  std::unique_ptr<AudioBackend> backend;
+  std::deque<AudioEvent> record;
+  MusicState music;
+  bool paused = false;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+float Clamp01(float v) {
+  if (std::isnan(v)) return 0.f;
+  return std::clamp(v, 0.f, 1.f);
+}
+
+void Record(AudioEvent e) {
+  State& s = S();
+  if (s.record.size() >= Audio::kRecordLimit) s.record.pop_front();
+  s.record.push_back(std::move(e));
+}
+
+}  // namespace
+
+void Audio::PlayMusic(std::string_view clip, bool loop, float volume) {
+  State& s = S();
+  volume = Clamp01(volume);
+  s.music = {std::string(clip), loop, true, volume};
+  Record({AudioEvent::Kind::PlayMusic, std::string(clip), volume, loop});
+  if (s.backend) s.backend->PlayMusic(clip, loop, volume);
+}
+
+void Audio::StopMusic() {
+  State& s = S();
+  s.music.playing = false;
+  Record({AudioEvent::Kind::StopMusic, {}, 0.f, false});
+  if (s.backend) s.backend->StopMusic();
+}
+
+void Audio::SetMusicVolume(float volume) {
+  State& s = S();
+  volume = Clamp01(volume);
+  s.music.volume = volume;
+  Record({AudioEvent::Kind::MusicVolume, {}, volume, false});
+  if (s.backend) s.backend->SetMusicVolume(volume);
+}
+
+void Audio::PlayOneShot(std::string_view clip, float volume) {
+  State& s = S();
+  volume = Clamp01(volume);
+  Record({AudioEvent::Kind::OneShot, std::string(clip), volume, false});
+  if (s.backend) s.backend->PlayOneShot(clip, volume);
+}
+
+void Audio::SetPaused(bool paused) {
+  State& s = S();
+  if (s.paused == paused) return;
+  s.paused = paused;
+  Record({paused ? AudioEvent::Kind::Pause : AudioEvent::Kind::Resume, {}, 0.f, false});
+  if (s.backend) s.backend->SetPaused(paused);
+}
+
+bool Audio::paused() {
+  return S().paused;
+}
+
+const MusicState& Audio::music() {
+  return S().music;
+}
+
+void Audio::Install(std::unique_ptr<AudioBackend> backend) {
+  State& s = S();
+  s.backend.reset();  // the old device closes before a new one may open
+  s.backend = std::move(backend);
+  if (!s.backend) return;
+  // A window opened after the game started must not wait for the next clip to sound.
+  s.backend->SetPaused(s.paused);
+  s.backend->SetMusicVolume(s.music.volume);
+  if (s.music.playing) s.backend->PlayMusic(s.music.clip, s.music.loop, s.music.volume);
+}
+
+AudioBackend* Audio::backend() {
+  return S().backend.get();
+}
+
+const std::deque<AudioEvent>& Audio::record() {
+  return S().record;
+}
+
+void Audio::ResetRecord() {
+  State& s = S();
+  s.record.clear();
+  if (s.backend) {
+    if (s.music.playing) s.backend->StopMusic();
+    if (s.paused) s.backend->SetPaused(false);
+  }
+  s.music = {};
+  s.paused = false;
+  if (s.backend) s.backend->SetMusicVolume(s.music.volume);
+}
+
+}  // namespace ml

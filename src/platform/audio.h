@@ -1,0 +1,79 @@
+#pragma once
+// Sound: one music channel and overlapping one-shots, played by clip name.
+//   Audio::PlayMusic / StopMusic / SetMusicVolume   the music channel, one clip at a time
+//   Audio::PlayOneShot                              a short effect over whatever sounds
+//   Audio::SetPaused                                the app left the screen: everything holds
+//   AudioBackend, Audio::Install                    the front end's mixer; without one, record only
+//   Audio::record / music / ResetRecord             what was asked, for headless runs and tests
+// Main thread only. With no backend nothing sounds, so headless runs stay silent and repeatable.
+// Volumes are 0..1; anything else (NaN included) is clamped into that range.
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ml {
+
+/// The front end's sound output. Calls come from the main thread with volumes already in 0..1.
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  /// Replaces what the music channel plays; a clip that is not looped stops at its end.
+  virtual void PlayMusic(std::string_view clip, bool loop, float volume) = 0;
+  virtual void StopMusic() = 0;
+  /// Applies to the clip playing now and to later ones.
+  virtual void SetMusicVolume(float volume) = 0;
+  virtual void PlayOneShot(std::string_view clip, float volume) = 0;
+  /// While paused nothing sounds and nothing advances; resuming goes on where it stopped.
+  virtual void SetPaused(bool paused) = 0;
+};
+
+/// One request as the facade took it.
+struct AudioEvent {
+  enum class Kind { PlayMusic, StopMusic, MusicVolume, OneShot, Pause, Resume };
+  Kind kind = Kind::OneShot;
+  std::string clip;   // PlayMusic and OneShot
+  float volume = 0;   // PlayMusic, MusicVolume and OneShot
+  bool loop = false;  // PlayMusic
+  bool operator==(const AudioEvent&) const = default;
+};
+
+/// The music channel as last asked; a clip that ran out on the device still reads playing.
+struct MusicState {
+  std::string clip;
+  bool loop = false;
+  bool playing = false;
+  float volume = 1.f;
+};
+
+class Audio {
+ public:
+  /// Plays `clip` on the music channel, replacing what it played.
+  static void PlayMusic(std::string_view clip, bool loop, float volume);
+  /// Stops the music channel, whatever it plays.
+  static void StopMusic();
+  /// Volume of the music channel, for the clip playing now and later ones.
+  static void SetMusicVolume(float volume);
+  /// Plays `clip` once over whatever sounds.
+  static void PlayOneShot(std::string_view clip, float volume);
+  /// Pauses or resumes all sound; a repeated call with the same value does nothing.
+  static void SetPaused(bool paused);
+  static bool paused();
+  static const MusicState& music();
+
+  /// Hands sound to `backend`, owned from now on (nullptr: record only; the old one is destroyed
+  /// here). A new backend is told the pause and the music that should be sounding.
+  static void Install(std::unique_ptr<AudioBackend> backend);
+  /// The installed backend, or nullptr. Valid until the next Install.
+  static AudioBackend* backend();
+
+  /// The record keeps the newest requests only, so a long run does not grow without end.
+  static constexpr size_t kRecordLimit = 4096;
+  /// Requests since the last reset, oldest first.
+  static const std::deque<AudioEvent>& record();
+  /// Forgets the record and the music state and unpauses; the backend stays (and is told).
+  static void ResetRecord();
+};
+
+}  // namespace ml
