@@ -253,6 +253,14 @@ void BuildGameScene(Scene& s) {
   for (const char* fx : {"Death", "ConnectAllies", "Boost", "Jump", "Explosion", "ButtonTrigger", "KeyUP",
                          "SurpriseBoxUP", "CoinUP"})
     am.soundsFX.push_back({fx});
+  // The battle, bonus levels and reward screens play these.
+  for (const char* fx :
+       {"Explosion1",      "CoinDrop",      "WinningBonus",  "ExplosionBarrier", "LoseBonus",
+        "winning",         "ExplosionWood", "LoseWithLaugh", "PistolSound1",     "PistolSound2",
+        "PistolSound3",    "SoliderGoGo1",  "SoliderGoGo2",  "RifleBurst",       "RifleBurst1",
+        "MachineGunSound", "ShotGunSound",  "MissileLaunch", "RocketExplosion",  "SkinSelect",
+        "UnlockSkin",      "Star Collect",  "Upgrade"})
+    am.soundsFX.push_back({fx});
 
   GameObject& camObj = s.CreateObject("Main Camera");
   camObj.SetTag("MainCamera");
