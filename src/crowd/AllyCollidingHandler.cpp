@@ -43,15 +43,7 @@ void AllyCollidingHandler::OnTriggerStay(Collider& other) {
   AllyStatus* status = character->GetComponent<AllyStatus>();
 
   if (!status || !status->Invulnerable()) {
-    SwitchOffBody();
-    auto type = CharactersDeathFX::CharType::Neutral;
-    if (AlliesController* crowd = character->GetComponentInParent<AlliesController>()) {
-      alliesController = crowd;
-      crowd->KillAnAlly(*character);
-      CrowdSound::PlayOneShot("Death", 0.7f);
-      type = CharactersDeathFX::CharType::Allied;
-    }
-    if (auto* fx = character->GetComponent<CharactersDeathFX>()) fx->DisplayDeathFX(type);
+    Die(*character);
     CrowdHaptics::Pulse(HapticPulse::Light);
     if (character->transform().childCount() > 2)
       character->transform().GetChild(2).gameObject().SetActive(false);
@@ -75,21 +67,25 @@ void AllyCollidingHandler::OnTriggerStay(Collider& other) {
   CrowdHaptics::Pulse(HapticPulse::Heavy);
 }
 
+// A crowd member leaves the crowd with its death sound; a waiting neutral just dies.
+void AllyCollidingHandler::Die(GameObject& character) {
+  SwitchOffBody();
+  auto type = CharactersDeathFX::CharType::Neutral;
+  if (AlliesController* crowd = character.GetComponentInParent<AlliesController>()) {
+    alliesController = crowd;
+    crowd->KillAnAlly(character);
+    CrowdSound::PlayOneShot("Death", 0.7f);
+    type = CharactersDeathFX::CharType::Allied;
+  }
+  if (auto* fx = character.GetComponent<CharactersDeathFX>()) fx->DisplayDeathFX(type);
+}
+
 void AllyCollidingHandler::OnTriggerEnter(Collider& other) {
   if (!enabled()) return;
   GameObject& o = other.gameObject();
   GameObject* character = Character();
   if (o.CompareTag(U::FRAGILE_OBSTACLE_STANDARD_COLLIDER) && character) {
-    SwitchOffBody();
-    // A waiting neutral that walks into one dies as a neutral.
-    auto type = CharactersDeathFX::CharType::Neutral;
-    if (AlliesController* crowd = character->GetComponentInParent<AlliesController>()) {
-      alliesController = crowd;
-      crowd->KillAnAlly(*character);
-      CrowdSound::PlayOneShot("Death", 0.7f);
-      type = CharactersDeathFX::CharType::Allied;
-    }
-    if (auto* fx = character->GetComponent<CharactersDeathFX>()) fx->DisplayDeathFX(type);
+    Die(*character);  // a waiting neutral that walks into one dies as a neutral
     SetEnabled(false);
   }
   static const int enemyBullet = LayerMask::NameToLayer("EnemyBullet");

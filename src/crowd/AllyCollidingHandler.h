@@ -30,6 +30,7 @@ class AllyCollidingHandler : public Behaviour<AllyCollidingHandler> {
  private:
   GameObject* Character() const;
   void SwitchOffBody();
+  void Die(GameObject& character);
 };
 
 }  // namespace ml
