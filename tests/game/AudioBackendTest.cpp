@@ -98,13 +98,14 @@ TEST_F(AudioOut, EveryClipTheGamePlaysIsInTheScene) {
     A().Play(m, false);
     EXPECT_EQ(calls, Calls{"music " + std::string(m) + " once 1"});
   }
-  for (const char* fx :
-       {"Boost", "ButtonTrigger", "CoinUP", "KeyUP", "SurpriseBoxUP", "ConnectAllies", "Death",
-        "Explosion", "Explosion1", "CoinDrop", "WinningBonus", "ExplosionBarrier", "LoseBonus",
-        "winning", "ExplosionWood", "LoseWithLaugh", "PistolSound1", "PistolSound2",
-        "SoliderGoGo1", "SoliderGoGo2", "PistolSound3", "RifleBurst", "RifleBurst1",
-        "MachineGunSound", "ShotGunSound", "MissileLaunch", "RocketExplosion", "SkinSelect",
-        "UnlockSkin", "Star Collect", "Upgrade", "Jump"}) {
+  for (const char* fx : {"Boost",         "ButtonTrigger", "CoinUP",          "KeyUP",
+                         "SurpriseBoxUP", "ConnectAllies", "Death",           "Explosion",
+                         "Explosion1",    "CoinDrop",      "WinningBonus",    "ExplosionBarrier",
+                         "LoseBonus",     "winning",       "ExplosionWood",   "LoseWithLaugh",
+                         "PistolSound1",  "PistolSound2",  "SoliderGoGo1",    "SoliderGoGo2",
+                         "PistolSound3",  "RifleBurst",    "RifleBurst1",     "MachineGunSound",
+                         "ShotGunSound",  "MissileLaunch", "RocketExplosion", "SkinSelect",
+                         "UnlockSkin",    "Star Collect",  "Upgrade",         "Jump"}) {
     calls.clear();
     A().PlayOneShot(fx, 0.5f);
     EXPECT_EQ(calls, Calls{"fx " + std::string(fx) + " 0.5"});
@@ -125,8 +126,7 @@ TEST_F(AudioOut, WithoutABackendTheRequestsAreRecorded) {
   Run(true);
   A().PlayOneShot("Death", 0.7f);
   ASSERT_EQ(Audio::record().size(), 2u);
-  EXPECT_EQ(Audio::record()[0],
-            (AudioEvent{AudioEvent::Kind::PlayMusic, "Running", 1.f, true}));
+  EXPECT_EQ(Audio::record()[0], (AudioEvent{AudioEvent::Kind::PlayMusic, "Running", 1.f, true}));
   EXPECT_EQ(Audio::record()[1], (AudioEvent{AudioEvent::Kind::OneShot, "Death", 0.7f, false}));
   EXPECT_EQ(Audio::music().clip, "Running");
   EXPECT_TRUE(Audio::music().playing);
