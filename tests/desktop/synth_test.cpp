@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,23 +89,42 @@ class MixerTest : public ::testing::Test {
   Mixer a{kRate}, b{kRate};
 };
 
-// Eight explosions at once must saturate at the rails, never wrap round to the other sign.
+// Eight loud clips at once must saturate at the rails, never wrap round to the other sign.
 TEST_F(MixerTest, LoudMixesClampInsteadOfWrapping) {
-  const size_t n = Length("Explosion1");
-  a.PlayOneShot("Explosion1", 1.f);
-  for (int i = 0; i < Mixer::kVoices; ++i) b.PlayOneShot("Explosion1", 1.f);
-  const std::vector<int16_t> one = Mix(a, n), many = Mix(b, n);
+  const char* loud[] = {"Explosion",    "Explosion1",      "ExplosionBarrier", "RocketExplosion",
+                        "ShotGunSound", "MachineGunSound", "PistolSound3",     "ExplosionWood"};
+  static_assert(std::size(loud) == Mixer::kVoices);
+  const size_t n = Length("Explosion");
+  std::vector<double> sum(n, 0.0);
+  for (const char* c : loud) {
+    a.PlayOneShot(c, 1.f);
+    const std::vector<float> s = synth::Synthesize(c, kRate);
+    for (size_t i = 0; i < n && i < s.size(); ++i) sum[i] += s[i] * Mixer::kMasterGain;
+  }
+  const std::vector<int16_t> out = Mix(a, n);
   int railed = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (one[i] > 0) {
-      EXPECT_GE(many[i], one[i]) << i;
-    } else if (one[i] < 0) {
-      EXPECT_LE(many[i], one[i]) << i;
+    if (sum[i] >= 1.0) {
+      EXPECT_EQ(out[i], 32767) << i;
+    } else if (sum[i] <= -1.0) {
+      EXPECT_EQ(out[i], -32767) << i;
+    } else {
+      EXPECT_NEAR(out[i], sum[i] * 32767, 1.0) << i;
     }
-    EXPECT_GE(many[i], -32767);
-    railed += std::abs(many[i]) == 32767;
+    railed += std::abs(sum[i]) > 1.0;
   }
-  EXPECT_GT(railed, 100) << "the test did not reach the rails";
+  EXPECT_GT(railed, 50) << "the test did not reach the rails";
+}
+
+// A crowd dying at once: one death, not eight stacked into a clipped roar.
+TEST_F(MixerTest, TheSameClipStartedTogetherSoundsOnce) {
+  for (float v : {0.3f, 0.7f, 0.5f, 0.7f, 0.2f}) a.PlayOneShot("Death", v);
+  b.PlayOneShot("Death", 0.7f);
+  EXPECT_EQ(a.activeVoices(), 1);
+  const size_t gap = static_cast<size_t>(2 * Mixer::kTogetherSeconds * kRate);
+  EXPECT_EQ(Mix(a, gap), Mix(b, gap));
+  a.PlayOneShot("Death", 0.7f);  // later: a voice of its own
+  EXPECT_EQ(a.activeVoices(), 2);
 }
 
 TEST_F(MixerTest, VolumeScalesAClip) {
@@ -166,12 +186,17 @@ TEST_F(MixerTest, StoppedOrMutedMusicIsSilentAndNewMusicReplacesOld) {
 
 // With every voice busy, the one nearest its end makes room: a long explosion outlives clicks.
 TEST_F(MixerTest, AFullMixerGivesUpTheVoiceNearestItsEnd) {
+  const char* clicks[] = {"SkinSelect",   "ButtonTrigger", "ConnectAllies", "CoinUP",
+                          "PistolSound1", "PistolSound2",  "Death",         "NoSuchClip"};
+  static_assert(std::size(clicks) == Mixer::kVoices);
   a.PlayOneShot("Explosion1", 1.f);
-  for (int i = 1; i < Mixer::kVoices; ++i) a.PlayOneShot("SkinSelect", 1.f);
+  for (int i = 1; i < Mixer::kVoices; ++i) a.PlayOneShot(clicks[i - 1], 1.f);
   EXPECT_EQ(a.activeVoices(), Mixer::kVoices);
-  a.PlayOneShot("SkinSelect", 1.f);
+  a.PlayOneShot(clicks[Mixer::kVoices - 1], 1.f);
   EXPECT_EQ(a.activeVoices(), Mixer::kVoices);
-  Mix(a, 2 * Length("SkinSelect"));
+  size_t longest = 0;
+  for (const char* c : clicks) longest = std::max(longest, Length(c));
+  Mix(a, longest);
   EXPECT_EQ(a.activeVoices(), 1) << "the explosion was cut off";
   Mix(a, Length("Explosion1"));
   EXPECT_EQ(a.activeVoices(), 0);

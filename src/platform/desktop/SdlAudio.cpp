@@ -738,6 +738,15 @@ void Mixer::SetMusicVolume(float volume) {
 void Mixer::PlayOneShot(std::string_view clip, float volume) {
   const std::vector<float>& samples = Clip(clip);
   if (samples.empty()) return;
+  // The same clip again within a few milliseconds (a crowd dying at once) would only add up in
+  // phase into one louder, clipped copy; it joins the voice that just started it instead.
+  const size_t together = static_cast<size_t>(kTogetherSeconds * rate_);
+  for (Voice& v : voices_) {
+    if (v.clip == &samples && v.pos < together) {
+      v.volume = std::max(v.volume, Clamp01(volume));
+      return;
+    }
+  }
   Voice* pick = &voices_[0];
   for (Voice& v : voices_) {
     if (!v.clip) {

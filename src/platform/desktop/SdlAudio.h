@@ -50,7 +50,11 @@ class Mixer {
   void PlayMusic(std::string_view clip, bool loop, float volume);
   void StopMusic();
   void SetMusicVolume(float volume);
-  /// Takes a free voice, or the one nearest its end when all are busy.
+  /// A clip started again within this many seconds of itself joins the voice already playing it.
+  static constexpr double kTogetherSeconds = 0.03;
+
+  /// Takes a free voice, or the one nearest its end when all are busy. The same clip started
+  /// twice within kTogetherSeconds sounds once, at the louder volume.
   void PlayOneShot(std::string_view clip, float volume);
   void SetPaused(bool paused);
 
