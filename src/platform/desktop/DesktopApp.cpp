@@ -6,7 +6,9 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/audio.h"
 #include "platform/desktop/SceneRenderer.h"
+#include "platform/desktop/SdlAudio.h"
 #include "platform/desktop/SdlInput.h"
 #include "platform/desktop/UiRenderer.h"
 #include "platform/desktop/gl.h"
@@ -84,6 +86,7 @@ struct DesktopApp::Impl {
   std::string overlayText;
   double smoothFrameMs = 0;
   int frame = 0;
+  AudioBackend* audio = nullptr;  // installed by Open, owned by Audio
 };
 
 DesktopApp::DesktopApp() : impl_(std::make_unique<Impl>()) {}
@@ -145,6 +148,7 @@ bool DesktopApp::Open(const Options& options, std::string* error) {
   if (!impl_->ui.Init(options.fontPath, &why)) return fail("ui renderer: " + why);
 
   UpdateSizes();
+  impl_->audio = InstallSdlAudio();  // no device: logged, and the game runs silent
   lastFrameStart_ = Clock::now();
   return true;
 }
@@ -167,6 +171,8 @@ void DesktopApp::Close() {
   }
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   impl_->window = nullptr;
+  if (impl_->audio && Audio::backend() == impl_->audio) Audio::Install(nullptr);  // before SDL_Quit
+  impl_->audio = nullptr;
   if (impl_->sdlStarted) SDL_Quit();
   impl_->sdlStarted = false;
 }
@@ -179,6 +185,7 @@ bool DesktopApp::PumpEvents(Scene* scene) {
   if (!impl_->window) return false;
   // Scripted runs keep time going whatever the window does (see SetScripted).
   auto setPaused = [&](bool paused) {
+    Audio::SetPaused(paused);  // sound holds even in scripted runs; it changes no frame
     if (scene && !scripted_) scene->SetPaused(paused);
   };
   SDL_Event e;
