@@ -203,9 +203,15 @@ TEST_F(MixerTest, AFullMixerGivesUpTheVoiceNearestItsEnd) {
 }
 
 TEST_F(MixerTest, AnUnknownNameSoundsItsBlip) {
-  EXPECT_EQ(a.Clip("NoSuchClip").size(), Length("NoSuchClip"));
+  EXPECT_EQ(a.Clip("NoSuchClip"), synth::Synthesize("NoSuchClip", kRate));
   a.PlayOneShot("NoSuchClip", 1.f);
   EXPECT_FALSE(Silent(Mix(a, 1000)));
+  // Made-up names must not grow the bank without end; past the limit they share one blip.
+  for (size_t i = 0; i < Mixer::kMaxUnknown + 5; ++i) a.Clip("made-up " + std::to_string(i));
+  const std::vector<float>& spare = a.Clip("one more");
+  EXPECT_EQ(&spare, &a.Clip("and another"));
+  EXPECT_FALSE(spare.empty());
+  EXPECT_EQ(&a.Clip("NoSuchClip"), &a.Clip("NoSuchClip")) << "kept names stay";
 }
 
 // The device itself: SDL's dummy driver consumes samples on its own thread like a real one.

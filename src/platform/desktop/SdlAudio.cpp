@@ -709,16 +709,18 @@ float Clamp01(float v) {
 }
 }  // namespace
 
-Mixer::Mixer(int sampleRate) : rate_(std::max(sampleRate, 8000)) {
+Mixer::Mixer(int sampleRate)
+    : rate_(std::max(sampleRate, 8000)), spareBlip_(synth::Synthesize("", rate_)) {
   for (std::string_view name : synth::RecipeNames())
     bank_.emplace(std::string(name), synth::Synthesize(name, rate_));
+  recipes_ = bank_.size();
 }
 
 const std::vector<float>& Mixer::Clip(std::string_view clip) {
   auto it = bank_.find(clip);
-  if (it == bank_.end())
-    it = bank_.emplace(std::string(clip), synth::Synthesize(clip, rate_)).first;
-  return it->second;
+  if (it != bank_.end()) return it->second;
+  if (bank_.size() - recipes_ >= kMaxUnknown) return spareBlip_;
+  return bank_.emplace(std::string(clip), synth::Synthesize(clip, rate_)).first->second;
 }
 
 void Mixer::PlayMusic(std::string_view clip, bool loop, float volume) {

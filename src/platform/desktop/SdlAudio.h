@@ -65,7 +65,11 @@ class Mixer {
   bool musicPlaying() const { return music_.clip != nullptr; }
   int activeVoices() const;
   int sampleRate() const { return rate_; }
-  /// The samples of `clip` (synthesized and kept on first use when it has no recipe).
+  /// Names without a recipe kept with their own blip; any more share one.
+  static constexpr size_t kMaxUnknown = 64;
+
+  /// The samples of `clip` (synthesized and kept on first use when it has no recipe). Valid as
+  /// long as the mixer.
   const std::vector<float>& Clip(std::string_view clip);
 
  private:
@@ -76,6 +80,8 @@ class Mixer {
   };
   int rate_;
   std::map<std::string, std::vector<float>, std::less<>> bank_;
+  size_t recipes_ = 0;
+  std::vector<float> spareBlip_;
   Voice music_;
   bool musicLoop_ = false;
   Voice voices_[kVoices];
