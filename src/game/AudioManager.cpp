@@ -19,6 +19,13 @@ bool Has(const std::vector<SoundClip>& clips, const std::string& name) {
 }
 }  // namespace
 
+void AudioManager::OnDestroy() {
+  if (Instance != this) return;
+  Instance = nullptr;
+  // The scene is going (a restart): its music must not play on over the next one.
+  if (musicSource.playing) Audio::StopMusic();
+}
+
 void AudioManager::Play(const std::string& name, bool isloop) {
   if (!SoundOn() || !Has(musics, name)) return;
   musicSource.clip = name;

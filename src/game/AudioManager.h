@@ -35,9 +35,7 @@ class AudioManager : public Behaviour<AudioManager> {
   std::vector<std::string> played;
 
   void Awake() override { Instance = this; }
-  void OnDestroy() override {
-    if (Instance == this) Instance = nullptr;
-  }
+  void OnDestroy() override;
 
   /// Plays a music clip by name, replacing what the music channel plays.
   void Play(const std::string& name, bool isloop);

@@ -73,6 +73,14 @@ TEST_F(AudioOut, RunningLoopStartsWithTheRunAndStopsWhenTheCrowdDiesOut) {
   EXPECT_FALSE(Audio::music().playing);
 }
 
+TEST_F(AudioOut, ARestartStopsTheOldScenesMusic) {
+  Run(true);
+  ASSERT_TRUE(Audio::music().playing);
+  Ok("restart");
+  EXPECT_FALSE(Audio::music().playing) << "the run tune must not play on over the new menu";
+  EXPECT_EQ(calls.back(), "stop");
+}
+
 TEST_F(AudioOut, WithSoundOffNothingReachesTheBackend) {
   Run(false);
   A().PlayOneShot("Death", 0.7f);
