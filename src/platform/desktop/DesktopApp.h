@@ -6,7 +6,8 @@
 //   DesktopApp    the same pieces one at a time (benchmarks, tests and scripted runs drive
 //                 frames themselves; Capture re-reads the frame last shown)
 // Frame: SDL events -> Input (pointer, screen size) -> Input::BeginFrame -> Scene::Frame ->
-// 3D -> UI -> overlay -> swap. Escape or closing the window quits; minimising pauses the scene.
+// 3D -> UI -> overlay -> swap. Escape or closing the window quits; minimising pauses the scene
+// and the sound.
 #include <chrono>
 #include <functional>
 #include <memory>
