@@ -236,7 +236,10 @@ void CheckFields(Reader& r, const std::string& ip, const std::string& className,
     return;
   }
   const std::string fp = Reader::Join(ip, "fields");
-  for (const auto& [name, value] : fields.AsObject()) {
+  for (const auto& member : fields.AsObject()) {
+    // Not a structured binding: clang before 16 cannot capture one in the lambda.
+    const std::string& name = member.first;
+    const JsonValue& value = member.second;
     const auto f = std::find_if(rule->fields.begin(), rule->fields.end(),
                                 [&](const FieldRule& x) { return name == x.name; });
     if (f == rule->fields.end())
