@@ -39,7 +39,16 @@ std::vector<std::string> PlayerPrefsUtil::DecodeItemOwned(std::string_view text)
 }
 
 void PlayerPrefsUtil::AddItemOwned(std::string_view name) {
-  ItemOwned = ItemOwned.get() + EncodeItemOwned({std::string(name)});
+  std::string owned = ItemOwned.get();
+  // A damaged text with a piece shorter than a record at its end would shift the new record
+  // out of line: it would read back as another name and the costume would be lost. The piece
+  // never named a costume, so it goes.
+  if (const size_t tail = owned.size() % kRecord; tail != 0) {
+    Debug::LogWarning("ItemOwned: dropping the stray piece '", owned.substr(owned.size() - tail),
+                      "' at the end of the owned costumes");
+    owned.resize(owned.size() - tail);
+  }
+  ItemOwned = owned + EncodeItemOwned({std::string(name)});
 }
 
 }  // namespace ml
