@@ -1,6 +1,7 @@
 // The army of a level: its sources, the generator, the saved text and the enemy-level catch-up.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/PlayerPrefsUtil.h"
 #include "level/LevelController.h"
@@ -20,12 +21,18 @@ void AppendStat(std::string& out, const char* name, float v, bool comma = true) 
   out += '"';
   out += name;
   out += "\":";
+  // JSON has no NaN or infinity: written as such, the whole saved army would not read back.
+  if (!std::isfinite(v)) {
+    Debug::LogWarning("LevelController: army value ", name, " is not finite; saved as ",
+                      std::isnan(v) ? "0" : "the largest float");
+    v = std::isnan(v) ? 0.f : std::copysign(std::numeric_limits<float>::max(), v);
+  }
   out += FormatFloat7(v);
 }
 
 float Member(const JsonValue& obj, std::string_view name, float def = 0) {
   const JsonValue* v = obj.Find(name);
-  return v ? v->AsFloat(def) : def;
+  return v ? LevelController::ArmyValue(*v, def) : def;
 }
 
 // Catch-up of one enemy level `lv` with step `delta` towards the player's level `p`.
@@ -65,6 +72,12 @@ std::string BaseEnemyObj::toString() const {
 int LevelController::ArmyCount(const JsonValue& v) {
   if (!v.IsNumber()) return 0;
   return static_cast<int>(std::clamp(std::nearbyint(v.AsDouble()), -32768.0, 32767.0));
+}
+
+float LevelController::ArmyValue(const JsonValue& v, float def) {
+  if (!v.IsNumber()) return def;
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(v.AsDouble(), -kMax, kMax));
 }
 
 int LevelController::getRequireLvPlayer(int level) {

@@ -125,6 +125,10 @@ class LevelController : public Behaviour<LevelController> {
   static void parLevelMaps(std::string_view jsonString);
   /// Stores the per-level armies of a remote army text.
   static void parInfoArmy(std::string_view jsonString);
+  /// A blood, power or armor value of an army text as a float, held to the finite float range
+  /// (a remote 1e39 would become an infinity that no army text can hold); `def` when it is
+  /// not a number.
+  static float ArmyValue(const JsonValue& v, float def = 0);
 
   /// The module a code names, or nullptr (codes -999..999 are the filler).
   ItemMapModel* ModuleOfCode(int code) const;

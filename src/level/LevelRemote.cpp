@@ -36,9 +36,9 @@ std::optional<JsonValue> DecodeRemote(std::string_view text, const char* what) {
 }
 
 void AppendStats(std::string& out, const JsonValue& v) {
-  out += "\"blood\":" + FormatFloat7(v["blood"].AsFloat(0));
-  out += ",\"power\":" + FormatFloat7(v["power"].AsFloat(0));
-  out += ",\"armor\":" + FormatFloat7(v["armor"].AsFloat(0));
+  out += "\"blood\":" + FormatFloat7(LevelController::ArmyValue(v["blood"]));
+  out += ",\"power\":" + FormatFloat7(LevelController::ArmyValue(v["power"]));
+  out += ",\"armor\":" + FormatFloat7(LevelController::ArmyValue(v["armor"]));
 }
 
 }  // namespace
