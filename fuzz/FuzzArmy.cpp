@@ -56,8 +56,8 @@ std::string CheckValues(const Army& a) {
 std::string SaveAndReload(LevelWorld& w, int n) {
   LevelController& lc = *w.level;
   const Army first = ArmyOf(lc);
-  const std::string where = "level " + std::to_string(n) + ", " +
-                            std::to_string(first.enemies.size()) + " enemies: ";
+  const std::string where =
+      "level " + std::to_string(n) + ", " + std::to_string(first.enemies.size()) + " enemies: ";
   if (std::string fault = CheckValues(first); !fault.empty()) return where + fault;
   if (first.enemies.size() > kMostReloaded) return "";
 

@@ -37,9 +37,9 @@ int FuzzItemOwned(const uint8_t* data, size_t size) {
   std::vector<std::string> writable;
   for (const std::string& n : owned)
     if (!n.empty()) writable.push_back(n);
-  ML_FUZZ_CHECK(PlayerPrefsUtil::DecodeItemOwned(PlayerPrefsUtil::EncodeItemOwned(owned)) ==
-                    writable,
-                "encode then decode of " + Joined(owned) + " differs");
+  ML_FUZZ_CHECK(
+      PlayerPrefsUtil::DecodeItemOwned(PlayerPrefsUtil::EncodeItemOwned(owned)) == writable,
+      "encode then decode of " + Joined(owned) + " differs");
 
   // Unlocking a costume keeps every owned one and adds exactly the new one. The name comes
   // from the input too, so odd names meet the store.

@@ -1,8 +1,8 @@
 // The JSON reader and writer, as every remote value, language file and level file meets them,
 // and the 7-digit number printer of the army and track texts.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 
 #include "fuzz/FuzzSupport.h"

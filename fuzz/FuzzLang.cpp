@@ -58,9 +58,9 @@ int FuzzLang(const uint8_t* data, size_t size) {
   }
   for (std::string_view key : {"only_default", "shared", "\x02missing"})
     if (!file.Find(key))
-      ML_FUZZ_CHECK(MutilLanguage::getStringWithKey(key, StateCapText::None, kFallback) ==
-                        Behind(key),
-                    "key \"" + std::string(key) + "\" missed the default file");
+      ML_FUZZ_CHECK(
+          MutilLanguage::getStringWithKey(key, StateCapText::None, kFallback) == Behind(key),
+          "key \"" + std::string(key) + "\" missed the default file");
   MutilLanguage::Reload();  // the texts of this input must not leak into the next
   return 0;
 }

@@ -15,8 +15,8 @@ namespace ml::fuzz {
 namespace {
 
 constexpr const char* kTarget = "levelpack";
-constexpr std::array<const char*, 7> kFiles = {"start",    "handcrafted", "jump",  "obstacle",
-                                               "speed",    "castles",     "bonus"};
+constexpr std::array<const char*, 7> kFiles = {"start", "handcrafted", "jump", "obstacle",
+                                               "speed", "castles",     "bonus"};
 // Handcrafted, the first generated ones, a replay rule's edge, hard ends, longer tracks.
 constexpr std::array<int, 8> kLevels = {1, 2, 4, 9, 12, 26, 45, 85};
 
@@ -51,9 +51,11 @@ std::string CheckModule(const content::ModuleSpec& m, const std::string& what) {
 
 // What the loader promises whatever the files hold: every number within its rule.
 std::string CheckRanges(const content::LevelPack& pack) {
-  if (pack.start.type != Map_item_type::Module_empty2) return "start piece type";
   if (pack.start.code < -999 || pack.start.code > 999) return "start code";
-  if (std::string f = CheckModule(pack.start, "start"); !f.empty()) return f;
+  // An unreadable start file leaves the start piece unnamed, and the content builds a plain
+  // filler in its place.
+  if (!pack.start.name.empty())
+    if (std::string f = CheckModule(pack.start, "start"); !f.empty()) return f;
   const std::pair<const std::vector<content::ModuleSpec>*, Map_item_type> lists[] = {
       {&pack.handcrafted, Map_item_type::Module},
       {&pack.jump, Map_item_type::Jumping},
@@ -99,6 +101,12 @@ int FuzzLevelPack(const uint8_t* data, size_t size) {
   LevelController& lc = scene.CreateObject("LevelController").AddComponent<LevelController>();
   scene.Frame(1.f / 60.f);
   content::BuildLevelContent(scene, lc);
+  // Fillers are saved by their code and must read back as the start piece.
+  const ItemMapModel* filler =
+      lc.prefabStart ? lc.prefabStart->GetComponent<ItemMapModel>() : nullptr;
+  ML_FUZZ_CHECK(filler && filler->type == Map_item_type::Module_empty2 &&
+                    lc.ModuleOfCode(filler->Code()) == filler,
+                std::string(kFiles[file]) + ": the start piece is no filler");
   for (int level : kLevels) {
     lc.listCurr.clear();
     lc.idxCastleCurr = -1;
@@ -111,8 +119,8 @@ int FuzzLevelPack(const uint8_t* data, size_t size) {
     lc.TryLevel(level, true);
     if (!clean) continue;
     // A pack the validator passes must give every level a whole track and its castle.
-    const std::string where = std::string(kFiles[file]) + " passes the checks, yet level " +
-                              std::to_string(level) + " ";
+    const std::string where =
+        std::string(kFiles[file]) + " passes the checks, yet level " + std::to_string(level) + " ";
     ML_FUZZ_CHECK(!lc.listCurr.empty(), where + "has no track");
     ML_FUZZ_CHECK(lc.emptyDraws == 0, where + "ran out of modules to draw");
     ML_FUZZ_CHECK(lc.castleZ.has_value(), where + "has no castle");

@@ -15,12 +15,12 @@
 namespace ml::fuzz {
 
 /// Reports `what` for the current target and leaves the entry function when `cond` fails.
-#define ML_FUZZ_CHECK(cond, what)              \
-  do {                                         \
-    if (!(cond)) {                             \
+#define ML_FUZZ_CHECK(cond, what)               \
+  do {                                          \
+    if (!(cond)) {                              \
       ::ml::fuzz::ReportFault(kTarget, (what)); \
-      return 0;                                \
-    }                                          \
+      return 0;                                 \
+    }                                           \
   } while (0)
 
 /// The input as text, bytes unchanged.

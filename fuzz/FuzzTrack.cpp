@@ -79,8 +79,7 @@ int FuzzTrack(const uint8_t* data, size_t size) {
   const std::string_view text = AsText(data, size);
   // A level past the handcrafted ones, varied by the input so the generator's branches all
   // meet the texts.
-  const int level =
-      static_cast<int>(w.level->mapStart.size()) + 1 + static_cast<int>(size % 60);
+  const int level = static_cast<int>(w.level->mapStart.size()) + 1 + static_cast<int>(size % 60);
 
   {  // The remote track JSON, then the levels it delivered.
     FreshStore fresh;
