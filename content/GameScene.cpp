@@ -1,14 +1,15 @@
 #include "content/GameScene.h"
 
+#include "battle/EndgameController.h"
+#include "bonus/ThemesController.h"
+#include "content/BattleBodies.h"
 #include "content/Characters.h"
 #include "content/LevelContent.h"
 #include "content/TrackObjects.h"
-#include "battle/EndgameController.h"
-#include "bonus/ThemesController.h"
 #include "crowd/AlliesController.h"
 #include "crowd/AlliesMovement.h"
-#include "crowd/CharactersDeathFX.h"
 #include "crowd/AllyStatus.h"
+#include "crowd/CharactersDeathFX.h"
 #include "crowd/ItemPickUp.h"
 #include "economy/CheckReward.h"
 #include "economy/LosePanel.h"
@@ -162,7 +163,8 @@ void BuildUI(Scene& s, GameMaster& gm) {
     keySlot.hideKey = "#ring";
   }
 
-  GameObject& levelDisplay = Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.97f}, {600, 80}, 60);
+  GameObject& levelDisplay =
+      Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.97f}, {600, 80}, 60);
 
   GameObject& settingOption = Panel(s, root, "settingOption", dim, true);
   BuildSettingsPage(s, settingOption, blue);
@@ -174,7 +176,8 @@ void BuildUI(Scene& s, GameMaster& gm) {
       Button(s, winPanel.transform(), "continueBtn", "CONTINUE", {0.5f, 0.3f}, {500, 140}, green);
   GameObject& noThanksBtn =
       Button(s, winPanel.transform(), "noThanksBtn", "NO,THANKS", {0.5f, 0.18f}, {400, 100}, clear);
-  GameObject& winTitle = Label(s, winPanel.transform(), "winTitle", "YOU WIN", {0.5f, 0.65f}, {800, 150}, 96);
+  GameObject& winTitle =
+      Label(s, winPanel.transform(), "winTitle", "YOU WIN", {0.5f, 0.65f}, {800, 150}, 96);
   auto& reward = winPanel.AddComponent<CheckReward>();
   reward.skipButton = noThanksBtn;
   reward.continueButton = continueBtn;
@@ -194,7 +197,8 @@ void BuildUI(Scene& s, GameMaster& gm) {
                                    {0.85f, 0.75f}, {110, 110}, blue);
   ratingPanel.SetActive(false);  // the menu opens it only on its rating levels
   GameObject& halloween = Panel(s, root, "halloweenGiftPopup", dim, true);
-  Label(s, halloween.transform(), "title", "A GIFT: THE PUMPKIN HAT!", {0.5f, 0.6f}, {950, 150}, 64);
+  Label(s, halloween.transform(), "title", "A GIFT: THE PUMPKIN HAT!", {0.5f, 0.6f}, {950, 150},
+        64);
   GameObject& closeGift = Button(s, halloween.transform(), "closeHalloweenGiftBtn", "WEAR IT",
                                  {0.5f, 0.35f}, {500, 140}, green);
   UIController::SetPressAction(&closeGift, [&halloween] { halloween.SetActive(false); });
@@ -248,10 +252,11 @@ void BuildGameScene(Scene& s) {
   AnalyticCommonParam::Instance = nullptr;
   GameObject& audio = s.CreateObject("AudioManager");
   auto& am = audio.AddComponent<AudioManager>();
-  for (const char* m : {"Running", "BeforeTheFight", "FinishWinApplause", "FireworksApplause", "FillProgress"})
+  for (const char* m :
+       {"Running", "BeforeTheFight", "FinishWinApplause", "FireworksApplause", "FillProgress"})
     am.musics.push_back({m});
-  for (const char* fx : {"Death", "ConnectAllies", "Boost", "Jump", "Explosion", "ButtonTrigger", "KeyUP",
-                         "SurpriseBoxUP", "CoinUP"})
+  for (const char* fx : {"Death", "ConnectAllies", "Boost", "Jump", "Explosion", "ButtonTrigger",
+                         "KeyUP", "SurpriseBoxUP", "CoinUP"})
     am.soundsFX.push_back({fx});
   // The battle, bonus levels and reward screens play these.
   for (const char* fx :
@@ -283,7 +288,8 @@ void BuildGameScene(Scene& s) {
   dead.SetTag("Dead Chars Container");
   allies.gameMaster = gm;
   allies.deadCharsContainer = dead;
-  allies.allyMaterial = std::make_shared<Material>(Material{"Ally", {0.2f, 0.45f, 0.95f, 1}, "", false});
+  allies.allyMaterial =
+      std::make_shared<Material>(Material{"Ally", {0.2f, 0.45f, 0.95f, 1}, "", false});
   const CharacterTemplates characters = BuildCharacters(s, allies.allyMaterial);
   allies.heroPrefab = characters.hero;
   auto& movement = crowd.AddComponent<AlliesMovement>();
@@ -301,10 +307,12 @@ void BuildGameScene(Scene& s) {
   GameObject& levelObj = s.CreateObject("LevelController");
   auto& level = levelObj.AddComponent<LevelController>();
   level.alliesController = allies;
+  BuildBattleBodies(s, characters);
   BuildLevelContent(s, level);
   BuildTrackObjects(s, level, characters);
 
-  // The user interface opens the menu on its first frame, after the level is built: it is created last.
+  // The user interface opens the menu on its first frame, after the level is built: it is created
+  // last.
   BuildUI(s, gm);
   stats.uIController = gm.uiController;
 }

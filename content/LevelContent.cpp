@@ -5,7 +5,6 @@
 #include "bonus/BonusLevelController.h"
 #include "content/LevelPack.h"
 #include "level/CastleInfo.h"
-#include "level/PoolEnemy.h"
 #include "platform/log.h"
 #include "platform/mesh.h"
 
@@ -258,12 +257,6 @@ void BuildLevelContent(Scene& s, LevelController& level) {
              Paint("Gift", {0.9f, 0.3f, 0.75f, 1}));
     (isKey ? level.keyItemPrefab : level.giftItemPrefab) = t;
   }
-
-  // The castle's soldiers come from this pool once the battle places them.
-  GameObject& enemy = s.CreateTemplate("Enemy");
-  AddMesh(s, enemy.transform(), "Mesh", std::make_shared<Mesh>(MeshGen::Capsule(0.4f, 1.8f)),
-          {0, 0.9f, 0}, Paint("Enemy", {0.8f, 0.15f, 0.15f, 1}));
-  s.CreateObject("PoolEnemy").AddComponent<PoolEnemy>().enemyPrefab = enemy;
 
   level.InitModuleLists();
 }

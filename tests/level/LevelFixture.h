@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/BattleBodies.h"
 #include "content/LevelContent.h"
 #include "core/PlayerPrefsUtil.h"
 #include "game/GameMaster.h"
@@ -52,7 +53,10 @@ class LevelTest : public ::testing::Test {
   }
 
   /// The game's own modules, castles and bonus maps, as the scene builds them.
-  void UseGameContent() { content::BuildLevelContent(*scene, *level); }
+  void UseGameContent() {
+    content::BuildBattleBodies(*scene, {});
+    content::BuildLevelContent(*scene, *level);
+  }
 
   /// A module template with the given record; `anchor` is where a pick-up may go.
   ItemMapModel& Module(Map_item_type type, int lenght, int hardlevel = 1, bool isOverBegin = false,
