@@ -6,6 +6,7 @@
 //   WaitTween(t)    resume once the tween is no longer active
 //   co_await r      a Routine awaited inside another runs to its end first
 //   RoutineRunner   the scene's scheduler; a routine belongs to a component and dies with it
+//   RoutineId       names a started routine for StopCoroutine
 // How a routine lives:
 //   - A routine started with StartCoroutine runs at once to its first wait. Routines resume
 //     after Update, in the order they were started; one started during the routine tick
