@@ -2,6 +2,7 @@
 // owner.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "platform/routine.h"
@@ -139,6 +140,12 @@ TEST_F(RoutineTest, WaitResumesAfterScaledSeconds) {
     for (int i = 0; i < 20; ++i) s.Frame(kDt);
     EXPECT_EQ(l.back(), c.end);
   }
+}
+
+TEST_F(RoutineTest, WaitOfNotANumberGoesOnNextFrame) {
+  runner.StartCoroutine(runner.WaitThen(std::nanf(""), "nan"));
+  Step(1);
+  EXPECT_EQ(log, (Log{"nan.begin@0", "nan.end@1"})) << "a NaN wait would never end";
 }
 
 TEST_F(RoutineTest, NextFrameResumesOnTheFollowingFrame) {
