@@ -1,151 +1,190 @@
 #include "platform/routine.h"
 
+#include <cmath>
+
+#include "platform/log.h"
 #include "platform/scene.h"
 
 namespace ml {
+
+namespace {
+
+// The runner reads the chain's root: where the chain stopped and what it waits for.
+void Suspend(Routine::Handle h, const RoutineWake& wake) {
+  Routine::promise_type& root = h.promise().root.promise();
+  root.innermost = h;
+  root.wake = wake;
+}
+
+double Seconds(double seconds, const char* what) {
+  if (std::isnan(seconds)) {
+    Debug::LogError(what, ": the wait is not a number; the routine goes on next frame");
+    return 0;
+  }
+  return seconds;
+}
+
+}  // namespace
+
+void WaitAwaiter::await_suspend(Routine::Handle h) const noexcept {
+  Suspend(h, wake);
+}
+
+void TweenAwaiter::await_suspend(Routine::Handle h) const noexcept {
+  Suspend(h, {WaitKind::Tween, 0, tween});
+}
+
+WaitAwaiter Wait(double seconds) {
+  return {{WaitKind::Seconds, Seconds(seconds, "Wait"), {}}};
+}
+WaitAwaiter WaitUnscaled(double seconds) {
+  return {{WaitKind::UnscaledSeconds, Seconds(seconds, "WaitUnscaled"), {}}};
+}
+WaitAwaiter NextFrame() {
+  return {{WaitKind::NextFrame, 0, {}}};
+}
+TweenAwaiter WaitTween(TweenRef tween) {
+  return {tween};
+}
 
 bool RoutineRunner::Alive(const Entry& e) const {
   const Component* c = e.owner.get();
   return c && !e.dead && c->gameObject().activeInHierarchy() && !c->gameObject().isDestroyed();
 }
 
-void RoutineRunner::Schedule(Entry& e, float now, float unscaledNow, int frame) {
-  auto& p = e.handle.promise();
-  switch (p.wait) {
+bool RoutineRunner::Ready(const Entry& e, double now, double unscaledNow, int frame) const {
+  switch (e.wait) {
     case WaitKind::Seconds:
-      e.resumeAt = now + p.seconds;
-      break;
+      return now >= e.resumeAt;
     case WaitKind::UnscaledSeconds:
-      e.resumeAt = unscaledNow + p.seconds;
-      break;
+      return unscaledNow >= e.resumeAt;
+    case WaitKind::Tween:
+      return !e.tween.IsActive();
     case WaitKind::NextFrame:
     case WaitKind::None:
-      e.resumeFrame = frame + 1;
-      break;
-    case WaitKind::Child:
-      e.waitingChild = true;
       break;
   }
+  return frame >= e.resumeFrame;
 }
 
-RoutineId RoutineRunner::Start(Component& owner, Routine r, float now, float unscaledNow,
+RoutineRunner::Entry* RoutineRunner::Find(RoutineId id, size_t hint) {
+  if (hint < entries_.size() && entries_[hint].id == id) return &entries_[hint];
+  for (Entry& e : entries_)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+RoutineId RoutineRunner::Start(Component& owner, Routine r, double now, double unscaledNow,
                                int frame) {
   Routine::Handle h = r.Release();
   if (!h) return {};
-  RoutineId id{nextId_++};
-  entries_.push_back({id, Ref<Component>(owner), h, {}, 0, 0, false, false});
-  Step(entries_.size() - 1, now, unscaledNow, frame);
+  h.promise().root = h;
+  h.promise().innermost = h;
+  const RoutineId id{nextId_++};
+  Entry e;
+  e.id = id;
+  e.owner = Ref<Component>(owner);
+  e.root = h;
+  e.innermost = h;
+  entries_.push_back(std::move(e));
+  Resume(id, entries_.size() - 1, now, unscaledNow, frame);
+  Sweep();
   return id;
 }
 
-void RoutineRunner::Step(size_t index, float now, float unscaledNow, int frame) {
-  Routine::Handle h = entries_[index].handle;
-  h.promise().wait = WaitKind::None;
-  h.resume();
-  // entries_ may have grown during resume (the routine started others): re-index.
-  Entry& e = entries_[index];
-  if (h.done()) {
-    e.dead = true;
+void RoutineRunner::Resume(RoutineId id, size_t hint, double now, double unscaledNow, int frame) {
+  Routine::Handle root, innermost;
+  if (const Entry* e = Find(id, hint)) {
+    root = e->root;
+    innermost = e->innermost;
+  } else {
     return;
   }
-  Schedule(e, now, unscaledNow, frame);
-  if (e.waitingChild) {
-    Routine::Handle child = std::exchange(h.promise().child, {});
-    RoutineId parentId = e.id;
-    Ref<Component> owner = e.owner;
-    RoutineId cid{nextId_++};
-    entries_.push_back({cid, owner, child, parentId, 0, 0, false, false});
-    const size_t ci = entries_.size() - 1;
-    Step(ci, now, unscaledNow, frame);
-    if (entries_[ci].dead) {  // the child finished without waiting: the parent goes on now
-      entries_[ci].parent = {};
-      entries_[index].waitingChild = false;
-      Step(index, now, unscaledNow, frame);
-    }
+  root.promise().wake = {};
+  ++running_;
+  innermost.resume();  // may start, stop or end any routine, this one included
+  --running_;
+  Entry* e = Find(id, hint);  // the vector may have grown: never keep a reference across
+  if (!e || e->dead) return;
+  if (root.done()) {
+    e->dead = true;
+    return;
+  }
+  const Routine::promise_type& p = root.promise();
+  e->innermost = p.innermost;
+  e->wait = p.wake.kind;
+  e->tween = p.wake.tween;
+  switch (p.wake.kind) {
+    case WaitKind::Seconds:
+      e->resumeAt = now + p.wake.seconds;
+      break;
+    case WaitKind::UnscaledSeconds:
+      e->resumeAt = unscaledNow + p.wake.seconds;
+      break;
+    case WaitKind::NextFrame:
+    case WaitKind::None:
+      e->resumeFrame = frame + 1;
+      break;
+    case WaitKind::Tween:
+      break;
   }
 }
 
-void RoutineRunner::Kill(size_t index) {
-  Entry& e = entries_[index];
-  e.dead = true;
-  // A parent waiting on this child dies with it; children of a dead parent die too.
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (!entries_[i].dead && (entries_[i].parent == e.id)) Kill(i);
-}
-
-void RoutineRunner::Tick(float now, float unscaledNow, int frame) {
-  const size_t n = entries_.size();  // routines started during this tick wait for the next
-  for (size_t i = 0; i < n; ++i) {
+void RoutineRunner::Tick(double now, double unscaledNow, int frame) {
+  const uint64_t firstNew = nextId_;  // routines started during this tick wait for the next
+  ++running_;
+  for (size_t i = 0; i < entries_.size(); ++i) {
     Entry& e = entries_[i];
-    if (e.dead) continue;
+    if (e.dead || e.id.value >= firstNew) continue;
     if (!Alive(e)) {
-      Kill(i);
+      e.dead = true;
       continue;
     }
-    if (e.waitingChild) continue;
-    auto wait = e.handle.promise().wait;
-    bool ready = false;
-    switch (wait) {
-      case WaitKind::Seconds:
-        ready = now >= e.resumeAt;
-        break;
-      case WaitKind::UnscaledSeconds:
-        ready = unscaledNow >= e.resumeAt;
-        break;
-      default:
-        ready = frame >= e.resumeFrame;
-        break;
-    }
-    if (ready) Step(i, now, unscaledNow, frame);
+    if (!Ready(e, now, unscaledNow, frame)) continue;
+    Resume(e.id, i, now, unscaledNow, frame);  // `e` may dangle from here on
   }
-  // Finished children wake their parents in the same tick.
-  bool woke = true;
-  while (woke) {
-    woke = false;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      Entry& c = entries_[i];
-      if (!c.dead || !c.parent || !c.handle.done()) continue;
-      for (size_t j = 0; j < entries_.size(); ++j) {
-        Entry& p = entries_[j];
-        if (p.id == c.parent && !p.dead && p.waitingChild) {
-          p.waitingChild = false;
-          c.parent = {};
-          if (Alive(p)) {
-            Step(j, now, unscaledNow, frame);
-            woke = true;
-          }
-          break;
-        }
-      }
-      c.parent = {};
-    }
-  }
-  // Compact.
+  --running_;
+  Sweep();
+}
+
+void RoutineRunner::Sweep() {
+  if (running_ > 0) return;  // a frame on the stack must not be freed under it
+  std::vector<Routine::Handle> ended;
   size_t w = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].dead) {
-      entries_[i].handle.destroy();
+      ended.push_back(entries_[i].root);
     } else {
-      if (w != i) entries_[w] = entries_[i];
+      if (w != i) entries_[w] = std::move(entries_[i]);
       ++w;
     }
   }
   entries_.resize(w);
+  // Outside the vector first: a frame's destructors may start or stop routines.
+  for (Routine::Handle h : ended) h.destroy();
 }
 
 void RoutineRunner::Stop(RoutineId id) {
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].id == id && !entries_[i].dead) Kill(i);
+  for (Entry& e : entries_)
+    if (e.id == id) e.dead = true;
+  Sweep();
 }
 
 void RoutineRunner::StopAll(const Component& owner) {
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].owner.id() == owner.GetInstanceID() && !entries_[i].dead) Kill(i);
+  for (Entry& e : entries_)
+    if (e.owner.id() == owner.GetInstanceID()) e.dead = true;
+  Sweep();
 }
 
 void RoutineRunner::Clear() {
-  for (auto& e : entries_) e.handle.destroy();
-  entries_.clear();
+  for (Entry& e : entries_) e.dead = true;
+  Sweep();
+}
+
+size_t RoutineRunner::size() const {
+  size_t n = 0;
+  for (const Entry& e : entries_) n += e.dead ? 0 : 1;
+  return n;
 }
 
 }  // namespace ml

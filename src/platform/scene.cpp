@@ -180,8 +180,7 @@ void Component::SetEnabled(bool e) {
 RoutineId Component::StartCoroutine(Routine routine) {
   if (!gameObject_->activeInHierarchy_) return {};  // an inactive object cannot run routines
   Scene& s = scene();
-  return s.routines_.Start(*this, std::move(routine), static_cast<float>(s.clock_.time),
-                           static_cast<float>(s.clock_.unscaledTime),
+  return s.routines_.Start(*this, std::move(routine), s.clock_.time, s.clock_.unscaledTime,
                            s.clock_.frameCount);
 }
 
@@ -626,7 +625,7 @@ void Scene::Frame(float dt) {
   }
 
   // 3. Routines, 4. tweens.
-  routines_.Tick(static_cast<float>(c.time), static_cast<float>(c.unscaledTime), c.frameCount);
+  routines_.Tick(c.time, c.unscaledTime, c.frameCount);
   tweens_->Tick(c.deltaTime, c.unscaledDeltaTime);
 
   // 5. LateUpdate (the camera rig follows here).

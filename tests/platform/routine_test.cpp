@@ -1,8 +1,13 @@
-// Timed routines: waits in scaled and real time, frames, nesting, and dying with the owner.
+// Timed routines: waits in scaled and real time, frames, nesting, tweens, and dying with the
+// owner.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/tween.h"
 #include "scene_fixture.h"
 
 namespace ml::testing {
@@ -50,6 +55,41 @@ class Runner : public Behaviour<Runner> {
     co_await Parent();
     Add("grand.end");
   }
+  Routine Step(std::string tag) {
+    Add(tag + ".begin");
+    co_await NextFrame();
+    Add(tag + ".end");
+  }
+  Routine TwoSteps() {
+    co_await Step("1");
+    co_await Step("2");
+    Add("two.end");
+  }
+  // Ten levels over a leaf that waits; `frames` counts the live frames of the chain.
+  Routine Nest(int depth, int* frames) {
+    FrameCount alive(frames);
+    if (depth == 0) {
+      co_await Wait(0.25f);
+      Add("leaf");
+      if (onLeaf) onLeaf();
+      co_await Child("leaf.child", 0.125f);
+      co_return;
+    }
+    co_await Nest(depth - 1, frames);
+    co_await NextFrame();
+    Add("level" + std::to_string(depth));
+  }
+  Routine AwaitTween(TweenRef t) {
+    co_await WaitTween(t);
+    Add("tween.done");
+  }
+  struct FrameCount {
+    explicit FrameCount(int* n) : n(n) { ++*n; }
+    ~FrameCount() { --*n; }
+    int* n;
+  };
+  std::function<void()> onLeaf;  // runs inside the resumed leaf of Nest
+
   Routine DestroySelf() {
     co_await NextFrame();
     Add("destroying");
@@ -102,6 +142,12 @@ TEST_F(RoutineTest, WaitResumesAfterScaledSeconds) {
   }
 }
 
+TEST_F(RoutineTest, WaitOfNotANumberGoesOnNextFrame) {
+  runner.StartCoroutine(runner.WaitThen(std::nanf(""), "nan"));
+  Step(1);
+  EXPECT_EQ(log, (Log{"nan.begin@0", "nan.end@1"})) << "a NaN wait would never end";
+}
+
 TEST_F(RoutineTest, NextFrameResumesOnTheFollowingFrame) {
   runner.StartCoroutine(runner.EveryFrame());
   EXPECT_EQ(runner.ticks, 1);
@@ -134,8 +180,7 @@ TEST_F(RoutineTest, NestedRoutinesFinishTheChildFirst) {
   EXPECT_EQ(log, (Log{"parent.begin@0", "a.begin@0"}));
   Step(6);
   EXPECT_EQ(log, (Log{"parent.begin@0", "a.begin@0", "a.end@2", "parent.mid@2", "b.begin@2",
-                      "b.end@4", "c.begin@4", "c.end@4",
-                      "parent.end@4", "grand.end@4"}));
+                      "b.end@4", "c.begin@4", "c.end@4", "parent.end@4", "grand.end@4"}));
 }
 
 TEST_F(RoutineTest, ChildThatNeverWaitsLetsTheParentGoOnAtOnce) {
@@ -229,6 +274,142 @@ TEST_F(RoutineTest, RoutineThatDestroysItsOwner) {
   EXPECT_EQ(log, (Log{"destroying@1"}));
   EXPECT_TRUE(ref.IsGone());
   EXPECT_EQ(scene.routines().size(), 0u);
+}
+
+TEST_F(RoutineTest, TwoStepsStartedInStart) {
+  // Awaiting the second child grows the runner while the first one has just ended.
+  struct Starter : Behaviour<Starter> {
+    Runner* r = nullptr;
+    void Start() override { r->StartCoroutine(r->TwoSteps()); }
+  };
+  owner.AddComponent<Starter>().r = &runner;
+  Step(4);
+  EXPECT_EQ(log, (Log{"1.begin@1", "1.end@2", "2.begin@2", "2.end@3", "two.end@3"}));
+  EXPECT_EQ(scene.routines().size(), 0u);
+}
+
+// Starts a short nested routine every frame, so the runner grows and shrinks around others.
+class Churn : public Behaviour<Churn> {
+ public:
+  int started = 0, ended = 0;
+  void Update() override {
+    ++started;
+    StartCoroutine(Blip());
+  }
+  Routine Inner() { co_await NextFrame(); }
+  Routine Blip() {
+    co_await Inner();
+    co_await Inner();
+    ++ended;
+  }
+};
+
+TEST_F(RoutineTest, DeepChainWhileOthersStartAndEnd) {
+  Churn& churn = scene.CreateObject("churn").AddComponent<Churn>();
+  int frames = 0;
+  runner.onLeaf = [this] { runner.StartCoroutine(runner.Parent()); };
+  runner.StartCoroutine(runner.Nest(10, &frames));
+  EXPECT_EQ(frames, 11) << "every level runs down to the leaf at once";
+  Step(14);
+  // The leaf's child ends in frame 3; each level then waits one frame more.
+  Log chain, parent;
+  for (const std::string& s : log) (s.rfind("level", 0) == 0 ? chain : parent).push_back(s);
+  Log levels;
+  for (int i = 1; i <= 10; ++i)
+    levels.push_back("level" + std::to_string(i) + "@" + std::to_string(3 + i));
+  EXPECT_EQ(chain, levels);
+  EXPECT_EQ(parent, (Log{"leaf@2", "parent.begin@2", "a.begin@2", "leaf.child.begin@2",
+                         "leaf.child.end@3", "a.end@4", "parent.mid@4", "b.begin@4", "b.end@6",
+                         "c.begin@6", "c.end@6", "parent.end@6"}));
+  EXPECT_EQ(frames, 0) << "each frame of the chain is freed once";
+  EXPECT_EQ(churn.started, 14);
+  EXPECT_EQ(churn.ended, 12) << "the last two blips are still running";
+  EXPECT_EQ(scene.routines().size(), 2u);
+}
+
+TEST_F(RoutineTest, EndingAChainMidwayFreesEveryFrame) {
+  enum class End { DestroyOwner, Deactivate, StopFromOutside, StopFromInside, StopAllFromInside };
+  struct Case {
+    End end;
+    const char* name;
+    Log expected;
+  };
+  const Log stopped{"leaf@2", "leaf.child.begin@2"};
+  const Case cases[] = {
+      // The owner lives to the end of the frame it is destroyed in, so its routines run in it.
+      {End::DestroyOwner, "owner destroyed", {"leaf@2", "leaf.child.begin@2", "leaf.child.end@3"}},
+      {End::Deactivate, "owner deactivated", stopped},
+      {End::StopFromOutside, "StopCoroutine between frames", stopped},
+      {End::StopFromInside, "StopCoroutine from the leaf", stopped},
+      {End::StopAllFromInside, "StopAllCoroutines from the leaf", stopped}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log l;
+    int frames = 0;  // outlives the scene, which frees what is left of the chain
+    Scene s;
+    GameObject& o = s.CreateObject("o");
+    Runner& r = o.AddComponent<Runner>();
+    r.log = &l;
+    RoutineId id = r.StartCoroutine(r.Nest(10, &frames));
+    if (c.end == End::StopFromInside) r.onLeaf = [&r, &id] { r.StopCoroutine(id); };
+    if (c.end == End::StopAllFromInside) r.onLeaf = [&r] { r.StopAllCoroutines(); };
+    for (int i = 0; i < 2; ++i) s.Frame(kDt);  // the leaf runs in frame 2 and waits on its child
+    ASSERT_EQ(l, stopped);
+    switch (c.end) {
+      case End::DestroyOwner:
+        s.Destroy(o);
+        break;
+      case End::Deactivate:
+        o.SetActive(false);
+        break;
+      case End::StopFromOutside:
+        r.StopCoroutine(id);
+        break;
+      default:
+        break;  // already stopped in the leaf, which went on to its next wait
+    }
+    for (int i = 0; i < 14; ++i) s.Frame(kDt);
+    EXPECT_EQ(l, c.expected) << "nothing of the chain resumes";
+    EXPECT_EQ(frames, 0) << "every frame of the chain is freed";
+    EXPECT_EQ(s.routines().size(), 0u);
+  }
+}
+
+TEST_F(RoutineTest, WaitTweenResumesAfterTheTweenEnds) {
+  enum class End { Completes, Killed, TargetDestroyed, AlreadyDead };
+  struct Case {
+    End end;
+    const char* name;
+    Log expected;
+  };
+  // A 0.25 s tween made before frame 1 ends in the tween tick of frame 2, after the routines.
+  const Case cases[] = {{End::Completes, "completes", {"tween.done@3"}},
+                        {End::Killed, "killed in Update of frame 1", {"tween.done@1"}},
+                        {End::TargetDestroyed, "target destroyed in frame 1", {"tween.done@2"}},
+                        {End::AlreadyDead, "empty handle", {"tween.done@0"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log l;
+    Scene s;
+    Runner& r = s.CreateObject("o").AddComponent<Runner>();
+    GameObject& target = s.CreateObject("target");
+    r.log = &l;
+    TweenRef t;
+    if (c.end != End::AlreadyDead) t = s.tweens().MoveX(target, 1.f, 0.25f);
+    struct Ender : Behaviour<Ender> {
+      std::function<void()> f;
+      void Update() override {
+        if (f) std::exchange(f, nullptr)();
+      }
+    };
+    Ender& ender = s.CreateObject("ender").AddComponent<Ender>();
+    if (c.end == End::Killed) ender.f = [t] { t.Kill(); };
+    if (c.end == End::TargetDestroyed) ender.f = [&s, &target] { s.Destroy(target); };
+    r.StartCoroutine(r.AwaitTween(t));
+    for (int i = 0; i < 4; ++i) s.Frame(kDt);
+    EXPECT_EQ(l, c.expected);
+    EXPECT_EQ(s.routines().size(), 0u);
+  }
 }
 
 }  // namespace
