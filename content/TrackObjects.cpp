@@ -24,6 +24,8 @@ namespace {
 // after it has opened (a barrier: 0.5 s stall and 0.67 s turn, 12.8 units).
 constexpr float kLoneTrapButtonLead = 16.f;
 
+constexpr float kPathInnerWidth = U::RUNNING_PATH_WIDTH - 2 * U::PATH_FENCE_WIDTH;
+
 MaterialPtr Paint(const char* name, Color c) {
   return std::make_shared<Material>(Material{name, c, "", false});
 }
@@ -498,11 +500,12 @@ void BuildItem(Scene& s, LevelItem& li, const CharacterTemplates& chars, Looks& 
   } else if (li.kind == "coin") {
     BuildPickUp(s, item, ItemType::Coin, L, 0);
   } else if (li.kind == "jumpPad") {
+    // As wide as the path between the fences, so no member of a crowd runs past it.
     GameObject& trigger = Child(s, item, "JumpTrigger", {0, 0.5f, 0});
     CrowdTrigger(trigger);
     auto& box = trigger.AddComponent<BoxCollider>();
     box.isTrigger = true;
-    box.size = {4, 1, 2};
+    box.size = {kPathInnerWidth, 1, 2};
     trigger.AddComponent<JumperTrigger>();
   } else if (li.kind == "boostPad") {
     GameObject& trigger = Child(s, item, "BoostTrigger", {0, 0.5f, 0});
