@@ -262,19 +262,24 @@ bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const Jso
     Hazard(s, o, Vec3::zero, {12, 2, 2});
   } else if (cls == "Obstacle17_FragileObstacle") {
     // A wall of loose blocks on a floor: each block that a character touches vanishes with it.
+    // It is half as wide as the path, centred on the item, so the module places it to one side
+    // and a crowd that keeps to the other gets by.
+    constexpr int kColumns = 5;
+    constexpr float kBlock = 1.4f;
     GameObject& floor = Child(s, o, "Floor", {0, -0.5f, 0});
-    floor.AddComponent<BoxCollider>().size = {16, 1, 4};
+    floor.AddComponent<BoxCollider>().size = {kColumns * kBlock + 1, 1, 4};
     for (int row = 0; row < 2; ++row)
-      for (int col = 0; col < 10; ++col) {
+      for (int col = 0; col < kColumns; ++col) {
         GameObject& piece =
-            Child(s, o, "Piece", {-6.3f + 1.4f * static_cast<float>(col), 0.5f + row, 0});
+            Child(s, o, "Piece",
+                  {kBlock * (static_cast<float>(col) - (kColumns - 1) / 2.f), 0.5f + row, 0});
         piece.SetTag(std::string(U::FRAGILE_OBSTACLE_STANDARD_COLLIDER));
         auto& rb = piece.AddComponent<Rigidbody>();
         rb.constraints = RigidbodyConstraints::FreezeAll;
         rb.mass = 2;
         auto& trigger = piece.AddComponent<BoxCollider>();
         trigger.isTrigger = true;
-        trigger.size = {1.4f, 1, 1};
+        trigger.size = {kBlock, 1, 1};
         Draw(Child(s, piece, "Block"), box({1.3f, 0.95f, 0.95f}), L.fragile);
         GameObject& solid = Child(s, piece, "Solid");
         solid.AddComponent<BoxCollider>().size = {1.3f, 0.95f, 0.95f};
@@ -299,8 +304,10 @@ bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const Jso
     c.clockwise = Flag(f, "clockwise", true);
     Draw(Child(s, o, "Post", {0, 0.6f, 0}),
          L.Get("post", [] { return MeshGen::Cylinder(0.3f, 1.2f, 8); }), L.steel);
-    Draw(Child(s, o, "Bar", {0, 1, 0}), box({12, 0.5f, 0.5f}), L.danger);
-    Hazard(s, o, {0, 1, 0}, {12, 0.8f, 0.8f});
+    // Half the path long: turning beside a lane, not across all of it.
+    constexpr float kBar = 8;
+    Draw(Child(s, o, "Bar", {0, 1, 0}), box({kBar, 0.5f, 0.5f}), L.danger);
+    Hazard(s, o, {0, 1, 0}, {kBar, 0.8f, 0.8f});
   } else if (cls == "Obstacle_XMovement") {
     auto& c = o.AddComponent<Obstacle_XMovement>();
     c.moving = Flag(f, "moving", false);
@@ -342,7 +349,7 @@ AnimatorControllerPtr TrapController(bool goesAround) {
     AnimationChannel z;
     z.bone = "Obstacle";
     z.swingPosition = {0, 0, 3};
-    z.phase = 0.25f;
+    z.phase = -0.25f;
     triggered.channels.push_back(z);
   }
   ctl->AddState("Triggered", triggered);
