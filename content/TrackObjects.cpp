@@ -215,7 +215,8 @@ bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const Jso
     c.leftSide = Flag(f, "leftSide", false);
     c.movementRange = Number(f, "movementRange", 2.7f);
     const float side = c.leftSide ? -1.f : 1.f;
-    // Stabbed, a left wall's spikes reach 1.5 into the path; a right wall stabs from 2r further.
+    // Stabbed, a left wall's spikes reach x = -4.3 from the item (2.7 into the path); a right wall
+    // stabs from 2r further. Modules move the item to stab deeper.
     o.transform().SetLocalPosition({c.leftSide ? -5.3f : 8.f + c.movementRange, 0, 0});
     Draw(Child(s, o, "Wall", {side * 1.2f, 1, 0}), box({0.5f, 2, 3}), L.steel);
     GameObject& spikes = Child(s, o, "Spikes", {0, 1, 0});
@@ -349,6 +350,7 @@ AnimatorControllerPtr TrapController(bool goesAround) {
     AnimationChannel z;
     z.bone = "Obstacle";
     z.swingPosition = {0, 0, 3};
+    // It comes up in the middle on the near side, so it meets the crowd that pressed the button.
     z.phase = -0.25f;
     triggered.channels.push_back(z);
   }
