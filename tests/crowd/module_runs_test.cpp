@@ -21,6 +21,7 @@ namespace {
 constexpr float kPxPerUnit = 45.f;
 
 struct RunResult {
+  int neutrals = 0;         // neutrals waiting on the track
   int joined = 0;           // most members at once
   int deaths = 0;           // members lost
   int maxAirborne = 0;      // most members jumping at once
@@ -48,14 +49,18 @@ class ModuleRuns : public DriverTest {
     std::vector<content::LevelItem*> items;
     level->gameObject().GetComponentsInChildren(items, true);
     lastNeutralZ = -1e9f;
+    int neutrals = 0;
     for (content::LevelItem* li : items)
-      if (li->kind == "neutral")
+      if (li->kind == "neutral") {
         lastNeutralZ = std::max(lastNeutralZ, li->transform().position().z);
+        ++neutrals;
+      }
     if (delay > 0) Ok("wait " + std::to_string(delay));
     Ok("press panelStart");
     float fingerX = 540;
     Ok("down 540 900");
     RunResult r;
+    r.neutrals = neutrals;
     AlliesController* allies = GameMaster::Instance->alliesController.get();
     int prev = static_cast<int>(allies->AlliesCrowd().size());
     for (int frame = 0; frame < 60 * 30; ++frame) {
@@ -127,7 +132,8 @@ TEST_F(ModuleRuns, EveryObstacleModuleHurtsAStraightCrowdAndLetsASteeredOneThrou
     for (float x : kLanes) {
       for (float delay : kDelays) {
         const RunResult r = Run(code, delay, SideLane(x));
-        if (r.reachedEnd && r.deaths == 0 && r.joined > 1) {
+        // Unharmed, and with every neutral of the module on board: no lane around the rescue.
+        if (r.reachedEnd && r.deaths == 0 && r.joined == r.neutrals + 1) {
           through = true;
           break;
         }
@@ -146,7 +152,7 @@ TEST_F(ModuleRuns, EveryJumpPadThrowsTheWholeCrowd) {
   for (int i = 0; i < modules; ++i) {
     SCOPED_TRACE(1000 + i);
     const RunResult r = Run(1000 + i, 0);
-    ASSERT_GT(r.joined, 1);
+    ASSERT_EQ(r.joined, r.neutrals + 1);
     EXPECT_EQ(r.deaths, 0);
     EXPECT_EQ(r.maxAirborne, r.joined) << "members ran past the pad";
   }
