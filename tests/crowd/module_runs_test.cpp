@@ -108,55 +108,62 @@ class ModuleRuns : public DriverTest {
 constexpr float kDelays[] = {0.f, 0.4f, 0.8f, 1.2f, 1.6f, 2.f, 2.4f, 2.8f};
 // Where a steered crowd may keep its centre (its edge members stay inside the fences).
 constexpr float kLanes[] = {-4.f, 4.f, -2.f, 2.f};
+// The pack's obstacle and jump modules, one test case each (codes 2000 + i and 1000 + i).
+constexpr int kObstacleModules = 20;
+constexpr int kJumpModules = 8;
 
-TEST_F(ModuleRuns, EveryObstacleModuleHurtsAStraightCrowdAndLetsASteeredOneThrough) {
+TEST_F(ModuleRuns, TheCasesCoverEveryModuleOfThePack) {
   Ok("boot");
-  booted = true;
-  const int modules = static_cast<int>(LevelController::Instance->mapItemModule.size());
-  ASSERT_GE(modules, 20);
-  for (int i = 0; i < modules; ++i) {
-    const int code = 2000 + i;
-    SCOPED_TRACE(code);
-    bool hurt = false;
+  EXPECT_EQ(LevelController::Instance->mapItemModule.size(), size_t{kObstacleModules});
+  EXPECT_EQ(LevelController::Instance->mapItemJump.size(), size_t{kJumpModules});
+}
+
+class ObstacleModule : public ModuleRuns, public ::testing::WithParamInterface<int> {
+ protected:
+  int Code() const { return 2000 + GetParam(); }
+};
+
+TEST_P(ObstacleModule, HurtsACrowdRunningStraightAtSomeStartTime) {
+  bool hurt = false;
+  for (float delay : kDelays) {
+    const RunResult r = Run(Code(), delay);
+    ASSERT_EQ(r.joined, r.neutrals + 1) << "the crowd missed neutrals";
+    if (r.deaths > 0) {
+      hurt = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(hurt) << "a crowd running straight down the middle never loses a member";
+}
+
+TEST_P(ObstacleModule, LetsASteeredCrowdThroughUnharmedAtSomeStartTime) {
+  bool through = false;
+  for (float x : kLanes) {
     for (float delay : kDelays) {
-      const RunResult r = Run(code, delay);
-      ASSERT_GT(r.joined, 1) << "the crowd gathered no neutral";
-      if (r.deaths > 0) {
-        hurt = true;
+      const RunResult r = Run(Code(), delay, SideLane(x));
+      // Unharmed, and with every neutral of the module on board: no lane around the rescue.
+      if (r.reachedEnd && r.deaths == 0 && r.joined == r.neutrals + 1) {
+        through = true;
         break;
       }
     }
-    EXPECT_TRUE(hurt) << "a crowd running straight down the middle never loses a member";
-
-    bool through = false;
-    for (float x : kLanes) {
-      for (float delay : kDelays) {
-        const RunResult r = Run(code, delay, SideLane(x));
-        // Unharmed, and with every neutral of the module on board: no lane around the rescue.
-        if (r.reachedEnd && r.deaths == 0 && r.joined == r.neutrals + 1) {
-          through = true;
-          break;
-        }
-      }
-      if (through) break;
-    }
-    EXPECT_TRUE(through) << "no lane and start time lets a steered crowd through unharmed";
+    if (through) break;
   }
+  EXPECT_TRUE(through) << "no lane and start time lets a steered crowd through unharmed";
 }
 
-TEST_F(ModuleRuns, EveryJumpPadThrowsTheWholeCrowd) {
-  Ok("boot");
-  booted = true;
-  const int modules = static_cast<int>(LevelController::Instance->mapItemJump.size());
-  ASSERT_GE(modules, 8);
-  for (int i = 0; i < modules; ++i) {
-    SCOPED_TRACE(1000 + i);
-    const RunResult r = Run(1000 + i, 0);
-    ASSERT_EQ(r.joined, r.neutrals + 1);
-    EXPECT_EQ(r.deaths, 0);
-    EXPECT_EQ(r.maxAirborne, r.joined) << "members ran past the pad";
-  }
+INSTANTIATE_TEST_SUITE_P(Pack, ObstacleModule, ::testing::Range(0, kObstacleModules));
+
+class JumpModule : public ModuleRuns, public ::testing::WithParamInterface<int> {};
+
+TEST_P(JumpModule, ThrowsTheWholeCrowdAtOnce) {
+  const RunResult r = Run(1000 + GetParam(), 0);
+  ASSERT_EQ(r.joined, r.neutrals + 1);
+  EXPECT_EQ(r.deaths, 0);
+  EXPECT_EQ(r.maxAirborne, r.joined) << "members ran past the pad";
 }
+
+INSTANTIATE_TEST_SUITE_P(Pack, JumpModule, ::testing::Range(0, kJumpModules));
 
 }  // namespace
 }  // namespace ml::testing
