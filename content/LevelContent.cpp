@@ -4,6 +4,7 @@
 
 #include "bonus/BonusLevelController.h"
 #include "content/LevelPack.h"
+#include "core/Utilities.h"
 #include "level/CastleInfo.h"
 #include "platform/log.h"
 #include "platform/mesh.h"
@@ -89,7 +90,10 @@ class ItemLooks {
       return {mesh(std::move(m)), Paint("Coin", {1, 0.82f, 0.15f, 1}), 0};
     }
     if (key == "jumpPad")
-      return {mesh(MeshGen::Box({4, 0.3f, 2})), Paint("JumpPad", {0.25f, 0.8f, 0.3f, 1}), 0.15f};
+      // Across the whole path between the fences: every member of a crowd jumps.
+      return {mesh(MeshGen::Box(
+                  {Utilities::RUNNING_PATH_WIDTH - 2 * Utilities::PATH_FENCE_WIDTH, 0.3f, 2})),
+              Paint("JumpPad", {0.25f, 0.8f, 0.3f, 1}), 0.15f};
     if (key == "boostPad")
       return {mesh(MeshGen::Box({4, 0.1f, 4})), Paint("BoostPad", {0.2f, 0.75f, 0.95f, 1}), 0.05f};
     if (key == "trapButton")
@@ -183,7 +187,8 @@ void BuildLevelContent(Scene& s, LevelController& level) {
     AddRails(s, area.transform(), box * 4, 0, rail);
     // Land far below the path, so the track does not hang in the sky; the fog hides its end.
     static const MeshPtr land = std::make_shared<Mesh>(MeshGen::Plane(400, 1200));
-    AddMesh(s, area.transform(), "Land", land, {0, -6, 500}, Paint("Land", {0.42f, 0.68f, 0.4f, 1}));
+    AddMesh(s, area.transform(), "Land", land, {0, -6, 500},
+            Paint("Land", {0.42f, 0.68f, 0.4f, 1}));
   }
 
   ModuleSpec start = pack.start;

@@ -24,6 +24,8 @@ namespace {
 // after it has opened (a barrier: 0.5 s stall and 0.67 s turn, 12.8 units).
 constexpr float kLoneTrapButtonLead = 16.f;
 
+constexpr float kPathInnerWidth = U::RUNNING_PATH_WIDTH - 2 * U::PATH_FENCE_WIDTH;
+
 MaterialPtr Paint(const char* name, Color c) {
   return std::make_shared<Material>(Material{name, c, "", false});
 }
@@ -213,7 +215,8 @@ bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const Jso
     c.leftSide = Flag(f, "leftSide", false);
     c.movementRange = Number(f, "movementRange", 2.7f);
     const float side = c.leftSide ? -1.f : 1.f;
-    // Stabbed, a left wall's spikes reach 1.5 into the path; a right wall stabs from 2r further.
+    // Stabbed, a left wall's spikes reach x = -4.3 from the item (2.7 into the path); a right wall
+    // stabs from 2r further. Modules move the item to stab deeper.
     o.transform().SetLocalPosition({c.leftSide ? -5.3f : 8.f + c.movementRange, 0, 0});
     Draw(Child(s, o, "Wall", {side * 1.2f, 1, 0}), box({0.5f, 2, 3}), L.steel);
     GameObject& spikes = Child(s, o, "Spikes", {0, 1, 0});
@@ -260,19 +263,24 @@ bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const Jso
     Hazard(s, o, Vec3::zero, {12, 2, 2});
   } else if (cls == "Obstacle17_FragileObstacle") {
     // A wall of loose blocks on a floor: each block that a character touches vanishes with it.
+    // It is half as wide as the path, centred on the item, so the module places it to one side
+    // and a crowd that keeps to the other gets by.
+    constexpr int kColumns = 5;
+    constexpr float kBlock = 1.4f;
     GameObject& floor = Child(s, o, "Floor", {0, -0.5f, 0});
-    floor.AddComponent<BoxCollider>().size = {16, 1, 4};
+    floor.AddComponent<BoxCollider>().size = {kColumns * kBlock + 1, 1, 4};
     for (int row = 0; row < 2; ++row)
-      for (int col = 0; col < 10; ++col) {
+      for (int col = 0; col < kColumns; ++col) {
         GameObject& piece =
-            Child(s, o, "Piece", {-6.3f + 1.4f * static_cast<float>(col), 0.5f + row, 0});
+            Child(s, o, "Piece",
+                  {kBlock * (static_cast<float>(col) - (kColumns - 1) / 2.f), 0.5f + row, 0});
         piece.SetTag(std::string(U::FRAGILE_OBSTACLE_STANDARD_COLLIDER));
         auto& rb = piece.AddComponent<Rigidbody>();
         rb.constraints = RigidbodyConstraints::FreezeAll;
         rb.mass = 2;
         auto& trigger = piece.AddComponent<BoxCollider>();
         trigger.isTrigger = true;
-        trigger.size = {1.4f, 1, 1};
+        trigger.size = {kBlock, 1, 1};
         Draw(Child(s, piece, "Block"), box({1.3f, 0.95f, 0.95f}), L.fragile);
         GameObject& solid = Child(s, piece, "Solid");
         solid.AddComponent<BoxCollider>().size = {1.3f, 0.95f, 0.95f};
@@ -297,8 +305,10 @@ bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const Jso
     c.clockwise = Flag(f, "clockwise", true);
     Draw(Child(s, o, "Post", {0, 0.6f, 0}),
          L.Get("post", [] { return MeshGen::Cylinder(0.3f, 1.2f, 8); }), L.steel);
-    Draw(Child(s, o, "Bar", {0, 1, 0}), box({12, 0.5f, 0.5f}), L.danger);
-    Hazard(s, o, {0, 1, 0}, {12, 0.8f, 0.8f});
+    // Half the path long: turning beside a lane, not across all of it.
+    constexpr float kBar = 8;
+    Draw(Child(s, o, "Bar", {0, 1, 0}), box({kBar, 0.5f, 0.5f}), L.danger);
+    Hazard(s, o, {0, 1, 0}, {kBar, 0.8f, 0.8f});
   } else if (cls == "Obstacle_XMovement") {
     auto& c = o.AddComponent<Obstacle_XMovement>();
     c.moving = Flag(f, "moving", false);
@@ -340,7 +350,8 @@ AnimatorControllerPtr TrapController(bool goesAround) {
     AnimationChannel z;
     z.bone = "Obstacle";
     z.swingPosition = {0, 0, 3};
-    z.phase = 0.25f;
+    // It comes up in the middle on the near side, so it meets the crowd that pressed the button.
+    z.phase = -0.25f;
     triggered.channels.push_back(z);
   }
   ctl->AddState("Triggered", triggered);
@@ -498,11 +509,12 @@ void BuildItem(Scene& s, LevelItem& li, const CharacterTemplates& chars, Looks& 
   } else if (li.kind == "coin") {
     BuildPickUp(s, item, ItemType::Coin, L, 0);
   } else if (li.kind == "jumpPad") {
+    // As wide as the path between the fences, so no member of a crowd runs past it.
     GameObject& trigger = Child(s, item, "JumpTrigger", {0, 0.5f, 0});
     CrowdTrigger(trigger);
     auto& box = trigger.AddComponent<BoxCollider>();
     box.isTrigger = true;
-    box.size = {4, 1, 2};
+    box.size = {kPathInnerWidth, 1, 2};
     trigger.AddComponent<JumperTrigger>();
   } else if (li.kind == "boostPad") {
     GameObject& trigger = Child(s, item, "BoostTrigger", {0, 0.5f, 0});
