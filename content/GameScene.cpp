@@ -1,14 +1,15 @@
 #include "content/GameScene.h"
 
+#include "battle/EndgameController.h"
+#include "bonus/ThemesController.h"
 #include "content/Characters.h"
 #include "content/LevelContent.h"
 #include "content/TrackObjects.h"
-#include "battle/EndgameController.h"
-#include "bonus/ThemesController.h"
+#include "core/Utilities.h"
 #include "crowd/AlliesController.h"
 #include "crowd/AlliesMovement.h"
-#include "crowd/CharactersDeathFX.h"
 #include "crowd/AllyStatus.h"
+#include "crowd/CharactersDeathFX.h"
 #include "crowd/ItemPickUp.h"
 #include "economy/CheckReward.h"
 #include "economy/LosePanel.h"
@@ -25,6 +26,8 @@
 #include "services/AnalyticCommonParam.h"
 
 namespace ml::content {
+
+namespace U = Utilities;
 
 namespace {
 
@@ -71,7 +74,8 @@ GameObject& Button(Scene& s, Transform& parent, const char* name, const std::str
 void BackToMenuButton(Scene& s, GameObject& page, Color color) {
   GameObject& back =
       Button(s, page.transform(), "backBtn", "BACK", {0.5f, 0.15f}, {400, 130}, color);
-  UIController::SetPressAction(&back, [] {
+  // Reaches the controller afresh on every press, so the action is the button's own.
+  UIController::SetPressAction(&back, back, [] {
     if (UIController::Instance) UIController::Instance->OpenMenuUI(true);
   });
 }
@@ -162,7 +166,8 @@ void BuildUI(Scene& s, GameMaster& gm) {
     keySlot.hideKey = "#ring";
   }
 
-  GameObject& levelDisplay = Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.97f}, {600, 80}, 60);
+  GameObject& levelDisplay =
+      Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.97f}, {600, 80}, 60);
 
   GameObject& settingOption = Panel(s, root, "settingOption", dim, true);
   BuildSettingsPage(s, settingOption, blue);
@@ -174,7 +179,8 @@ void BuildUI(Scene& s, GameMaster& gm) {
       Button(s, winPanel.transform(), "continueBtn", "CONTINUE", {0.5f, 0.3f}, {500, 140}, green);
   GameObject& noThanksBtn =
       Button(s, winPanel.transform(), "noThanksBtn", "NO,THANKS", {0.5f, 0.18f}, {400, 100}, clear);
-  GameObject& winTitle = Label(s, winPanel.transform(), "winTitle", "YOU WIN", {0.5f, 0.65f}, {800, 150}, 96);
+  GameObject& winTitle =
+      Label(s, winPanel.transform(), "winTitle", "YOU WIN", {0.5f, 0.65f}, {800, 150}, 96);
   auto& reward = winPanel.AddComponent<CheckReward>();
   reward.skipButton = noThanksBtn;
   reward.continueButton = continueBtn;
@@ -194,10 +200,13 @@ void BuildUI(Scene& s, GameMaster& gm) {
                                    {0.85f, 0.75f}, {110, 110}, blue);
   ratingPanel.SetActive(false);  // the menu opens it only on its rating levels
   GameObject& halloween = Panel(s, root, "halloweenGiftPopup", dim, true);
-  Label(s, halloween.transform(), "title", "A GIFT: THE PUMPKIN HAT!", {0.5f, 0.6f}, {950, 150}, 64);
+  Label(s, halloween.transform(), "title", "A GIFT: THE PUMPKIN HAT!", {0.5f, 0.6f}, {950, 150},
+        64);
   GameObject& closeGift = Button(s, halloween.transform(), "closeHalloweenGiftBtn", "WEAR IT",
                                  {0.5f, 0.35f}, {500, 140}, green);
-  UIController::SetPressAction(&closeGift, [&halloween] { halloween.SetActive(false); });
+  UIController::SetPressAction(&closeGift, halloween, [popup = Ref<GameObject>(halloween)] {
+    if (GameObject* p = popup.get()) p->SetActive(false);
+  });
   GameObject& btnSpawnAlly =
       Button(s, root, "btnSpawnAlly", "SPAWN", {0.5f, 0.12f}, {300, 140}, green);
   GameObject& tutorialBonus =
@@ -237,7 +246,7 @@ void BuildUI(Scene& s, GameMaster& gm) {
 
 void BuildGameScene(Scene& s) {
   GameObject& master = s.CreateObject("GameMaster");
-  master.SetTag("GameController");
+  master.SetTag(std::string(U::GAME_MASTER_TAG));
   auto& gm = master.AddComponent<GameMaster>();
   master.AddComponent<ThemesController>();
   master.AddComponent<EndgameController>();
@@ -248,10 +257,11 @@ void BuildGameScene(Scene& s) {
   AnalyticCommonParam::Instance = nullptr;
   GameObject& audio = s.CreateObject("AudioManager");
   auto& am = audio.AddComponent<AudioManager>();
-  for (const char* m : {"Running", "BeforeTheFight", "FinishWinApplause", "FireworksApplause", "FillProgress"})
+  for (const char* m :
+       {"Running", "BeforeTheFight", "FinishWinApplause", "FireworksApplause", "FillProgress"})
     am.musics.push_back({m});
-  for (const char* fx : {"Death", "ConnectAllies", "Boost", "Jump", "Explosion", "ButtonTrigger", "KeyUP",
-                         "SurpriseBoxUP", "CoinUP"})
+  for (const char* fx : {"Death", "ConnectAllies", "Boost", "Jump", "Explosion", "ButtonTrigger",
+                         "KeyUP", "SurpriseBoxUP", "CoinUP"})
     am.soundsFX.push_back({fx});
   // The battle, bonus levels and reward screens play these.
   for (const char* fx :
@@ -263,7 +273,7 @@ void BuildGameScene(Scene& s) {
     am.soundsFX.push_back({fx});
 
   GameObject& camObj = s.CreateObject("Main Camera");
-  camObj.SetTag("MainCamera");
+  camObj.SetTag(std::string(U::MAIN_CAMERA_TAG));
   auto& cam = camObj.AddComponent<Camera>();
   GameObject& target = s.CreateObject("FollowTarget");
   GameObject& vcamObj = s.CreateObject("CM vcam1");
@@ -277,13 +287,14 @@ void BuildGameScene(Scene& s) {
   gm.cameraController = camCtrl;
 
   GameObject& crowd = s.CreateObject("Crowd");
-  crowd.SetTag("AlliesCrowd");
+  crowd.SetTag(std::string(U::ALLIES_CROWD_TAG));
   auto& allies = crowd.AddComponent<AlliesController>();
   GameObject& dead = s.CreateObject("DeadCharsContainer");
-  dead.SetTag("Dead Chars Container");
+  dead.SetTag(std::string(U::DEAD_CHARS_CONTAINER_TAG));
   allies.gameMaster = gm;
   allies.deadCharsContainer = dead;
-  allies.allyMaterial = std::make_shared<Material>(Material{"Ally", {0.2f, 0.45f, 0.95f, 1}, "", false});
+  allies.allyMaterial =
+      std::make_shared<Material>(Material{"Ally", {0.2f, 0.45f, 0.95f, 1}, "", false});
   const CharacterTemplates characters = BuildCharacters(s, allies.allyMaterial);
   allies.heroPrefab = characters.hero;
   auto& movement = crowd.AddComponent<AlliesMovement>();
@@ -304,7 +315,8 @@ void BuildGameScene(Scene& s) {
   BuildLevelContent(s, level);
   BuildTrackObjects(s, level, characters);
 
-  // The user interface opens the menu on its first frame, after the level is built: it is created last.
+  // The user interface opens the menu on its first frame, after the level is built: it is created
+  // last.
   BuildUI(s, gm);
   stats.uIController = gm.uiController;
 }
