@@ -4,6 +4,7 @@
 #include "bonus/ThemesController.h"
 #include "content/Characters.h"
 #include "content/LevelContent.h"
+#include "content/Sounds.h"
 #include "content/TrackObjects.h"
 #include "core/Utilities.h"
 #include "crowd/AlliesController.h"
@@ -245,6 +246,7 @@ void BuildUI(Scene& s, GameMaster& gm) {
 }  // namespace
 
 void BuildGameScene(Scene& s) {
+  RegisterSounds();
   GameObject& master = s.CreateObject("GameMaster");
   master.SetTag(std::string(U::GAME_MASTER_TAG));
   auto& gm = master.AddComponent<GameMaster>();
