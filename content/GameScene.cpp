@@ -5,7 +5,9 @@
 #include "content/BattleBodies.h"
 #include "content/Characters.h"
 #include "content/LevelContent.h"
+#include "content/Sounds.h"
 #include "content/TrackObjects.h"
+#include "core/Utilities.h"
 #include "crowd/AlliesController.h"
 #include "crowd/AlliesMovement.h"
 #include "crowd/AllyStatus.h"
@@ -26,6 +28,8 @@
 #include "services/AnalyticCommonParam.h"
 
 namespace ml::content {
+
+namespace U = Utilities;
 
 namespace {
 
@@ -72,7 +76,8 @@ GameObject& Button(Scene& s, Transform& parent, const char* name, const std::str
 void BackToMenuButton(Scene& s, GameObject& page, Color color) {
   GameObject& back =
       Button(s, page.transform(), "backBtn", "BACK", {0.5f, 0.15f}, {400, 130}, color);
-  UIController::SetPressAction(&back, [] {
+  // Reaches the controller afresh on every press, so the action is the button's own.
+  UIController::SetPressAction(&back, back, [] {
     if (UIController::Instance) UIController::Instance->OpenMenuUI(true);
   });
 }
@@ -201,7 +206,9 @@ void BuildUI(Scene& s, GameMaster& gm) {
         64);
   GameObject& closeGift = Button(s, halloween.transform(), "closeHalloweenGiftBtn", "WEAR IT",
                                  {0.5f, 0.35f}, {500, 140}, green);
-  UIController::SetPressAction(&closeGift, [&halloween] { halloween.SetActive(false); });
+  UIController::SetPressAction(&closeGift, halloween, [popup = Ref<GameObject>(halloween)] {
+    if (GameObject* p = popup.get()) p->SetActive(false);
+  });
   GameObject& btnSpawnAlly =
       Button(s, root, "btnSpawnAlly", "SPAWN", {0.5f, 0.12f}, {300, 140}, green);
   GameObject& tutorialBonus =
@@ -240,8 +247,9 @@ void BuildUI(Scene& s, GameMaster& gm) {
 }  // namespace
 
 void BuildGameScene(Scene& s) {
+  RegisterSounds();
   GameObject& master = s.CreateObject("GameMaster");
-  master.SetTag("GameController");
+  master.SetTag(std::string(U::GAME_MASTER_TAG));
   auto& gm = master.AddComponent<GameMaster>();
   master.AddComponent<ThemesController>();
   master.AddComponent<EndgameController>();
@@ -268,7 +276,7 @@ void BuildGameScene(Scene& s) {
     am.soundsFX.push_back({fx});
 
   GameObject& camObj = s.CreateObject("Main Camera");
-  camObj.SetTag("MainCamera");
+  camObj.SetTag(std::string(U::MAIN_CAMERA_TAG));
   auto& cam = camObj.AddComponent<Camera>();
   GameObject& target = s.CreateObject("FollowTarget");
   GameObject& vcamObj = s.CreateObject("CM vcam1");
@@ -282,10 +290,10 @@ void BuildGameScene(Scene& s) {
   gm.cameraController = camCtrl;
 
   GameObject& crowd = s.CreateObject("Crowd");
-  crowd.SetTag("AlliesCrowd");
+  crowd.SetTag(std::string(U::ALLIES_CROWD_TAG));
   auto& allies = crowd.AddComponent<AlliesController>();
   GameObject& dead = s.CreateObject("DeadCharsContainer");
-  dead.SetTag("Dead Chars Container");
+  dead.SetTag(std::string(U::DEAD_CHARS_CONTAINER_TAG));
   allies.gameMaster = gm;
   allies.deadCharsContainer = dead;
   allies.allyMaterial =

@@ -50,7 +50,7 @@ void GameMaster::Start() {
       static_cast<float>(Input::screenHeight()) / static_cast<float>(Input::screenWidth()), camZ,
       camAngle);
   if (UIController* ui = uiController.get())
-    UIController::SetPressAction(ui->panelStart.get(), [this] { ClickToStartGame(); });
+    UIController::SetPressAction(ui->panelStart.get(), *this, [this] { ClickToStartGame(); });
   AdsHelper::Instance().loadGift4ThisTurn();
   // The crowd list is not built yet on the first frame: the hero is the crowd object's first child.
   if (AlliesController* allies = alliesController.get();

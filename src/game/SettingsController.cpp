@@ -15,9 +15,9 @@ constexpr const char* kVibrateKey = "key_config_vibrate";
 }  // namespace
 
 void SettingsController::OnEnable() {
-  UIController::SetPressAction(audioButton.get(), [this] { SettingMusic(); });
-  UIController::SetPressAction(vibrationButton.get(), [this] { SettingVibration(); });
-  UIController::SetPressAction(rattingButton.get(), [this] { Ratting(); });
+  UIController::SetPressAction(audioButton.get(), *this, [this] { SettingMusic(); });
+  UIController::SetPressAction(vibrationButton.get(), *this, [this] { SettingVibration(); });
+  UIController::SetPressAction(rattingButton.get(), *this, [this] { Ratting(); });
   SetShown(ratingPanel, false);
   isTurnMusicOn = PlayerPrefsUtil::MusicSetting == 0;
   isTurnVibrationOn = PlayerPrefs::GetInt(kVibrateKey, 1) == 1;

@@ -52,22 +52,23 @@ void StopRunningLoop() {
 }
 }  // namespace
 
-void UIController::SetPressAction(GameObject* button, std::function<void()> action) {
+void UIController::SetPressAction(GameObject* button, const Object& owner,
+                                  std::function<void()> action) {
   if (!button) return;
   auto* events = button->GetComponent<UIEvents>();
   if (!events) events = &button->AddComponent<UIEvents>();
-  events->onPress = std::move(action);
+  events->onPress = UIAction<>(owner, std::move(action));
 }
 
 void UIController::Awake() {
   if (!Instance) Instance = this;
-  SetPressAction(settingButton.get(), [this] { OpenSettingOptions(); });
-  SetPressAction(outfitButton.get(), [this] { OpenOutfitMenu(); });
-  if (closeRatingPanelBtn)
-    SetPressAction(closeRatingPanelBtn.get(), [this] { CloseRatingPanel(); });
-  SetPressAction(noThanksBtn.get(), [this] { OpenBonusGiftWithAd(); });
-  SetPressAction(continueBtn.get(), [this] { OpenBonusGift(); });
-  for (auto& b : backToMenuButton) SetPressAction(b.get(), [this] { OpenChestRewardUI(); });
+  // The buttons may outlive this controller: each action belongs to it and dies with it.
+  SetPressAction(settingButton.get(), *this, [this] { OpenSettingOptions(); });
+  SetPressAction(outfitButton.get(), *this, [this] { OpenOutfitMenu(); });
+  SetPressAction(closeRatingPanelBtn.get(), *this, [this] { CloseRatingPanel(); });
+  SetPressAction(noThanksBtn.get(), *this, [this] { OpenBonusGiftWithAd(); });
+  SetPressAction(continueBtn.get(), *this, [this] { OpenBonusGift(); });
+  for (auto& b : backToMenuButton) SetPressAction(b.get(), *this, [this] { OpenChestRewardUI(); });
 }
 
 void UIController::Start() {

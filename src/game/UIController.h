@@ -42,8 +42,9 @@ class UIController : public Behaviour<UIController> {
   void OnGameStart() {}
   void setSafeArea();
 
-  /// Sets a button's press action (fires when the finger goes down on it).
-  static void SetPressAction(GameObject* button, std::function<void()> action);
+  /// Sets a button's press action (fires when the finger goes down on it) on behalf of `owner`:
+  /// once the owner is destroyed the press does nothing. A null button is ignored.
+  static void SetPressAction(GameObject* button, const Object& owner, std::function<void()> action);
 
  protected:
   bool WantsFrameCalls() const override { return false; }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
+
+#include "platform/log.h"
 
 namespace ml {
 
@@ -13,6 +16,7 @@ struct State {
   std::deque<AudioEvent> record;
   MusicState music;
   bool paused = false;
+  std::map<std::string, ClipRecipe, std::less<>> clips;
 };
 
 State& S() {
@@ -79,11 +83,35 @@ const MusicState& Audio::music() {
   return S().music;
 }
 
+void Audio::RegisterClip(std::string_view name, ClipRecipe recipe) {
+  if (!recipe) {
+    Debug::LogError("Audio::RegisterClip: clip \"" + std::string(name) +
+                    "\" has no recipe; it keeps its old sound");
+    return;
+  }
+  State& s = S();
+  auto it = s.clips.find(name);
+  if (it == s.clips.end()) it = s.clips.emplace(std::string(name), ClipRecipe{}).first;
+  it->second = std::move(recipe);
+  if (s.backend) s.backend->AddClip(name, it->second);
+}
+
+bool Audio::HasClip(std::string_view name) {
+  return S().clips.contains(name);
+}
+
+std::vector<std::string> Audio::ClipNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, recipe] : S().clips) names.push_back(name);
+  return names;
+}
+
 void Audio::Install(std::unique_ptr<AudioBackend> backend) {
   State& s = S();
   s.backend.reset();  // the old device closes before a new one may open
   s.backend = std::move(backend);
   if (!s.backend) return;
+  for (const auto& [name, recipe] : s.clips) s.backend->AddClip(name, recipe);
   // A window opened after the game started must not wait for the next clip to sound.
   s.backend->SetPaused(s.paused);
   s.backend->SetMusicVolume(s.music.volume);

@@ -3,17 +3,25 @@
 //   Audio::PlayMusic / StopMusic / SetMusicVolume   the music channel, one clip at a time
 //   Audio::PlayOneShot                              a short effect over whatever sounds
 //   Audio::SetPaused                                the app left the screen: everything holds
+//   ClipRecipe, Audio::RegisterClip                 the game's sound bank: how each named clip
+//                                                   sounds; names without one sound as a blip
 //   AudioBackend, Audio::Install                    the front end's mixer; without one, record only
 //   Audio::record / music / ResetRecord             what was asked, for headless runs and tests
 // Main thread only. With no backend nothing sounds, so headless runs stay silent and repeatable.
 // Volumes are 0..1; anything else (NaN included) is clamped into that range.
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ml {
+
+/// Makes a clip's mono samples in [-1, 1] at `sampleRate` (8000 Hz or more). It must be pure:
+/// the same rate gives the same samples. Called on the main thread, when a backend needs the clip.
+using ClipRecipe = std::function<std::vector<float>(int sampleRate)>;
 
 /// The front end's sound output. Calls come from the main thread with volumes already in 0..1.
 class AudioBackend {
@@ -27,6 +35,10 @@ class AudioBackend {
   virtual void PlayOneShot(std::string_view clip, float volume) = 0;
   /// While paused nothing sounds and nothing advances; resuming goes on where it stopped.
   virtual void SetPaused(bool paused) = 0;
+  /// A clip of the sound bank, at its registration or, for a backend installed later, at
+  /// Install before anything plays. A name given again replaces its clip. A backend that makes
+  /// no sound of its own may ignore it.
+  virtual void AddClip(std::string_view /*name*/, const ClipRecipe& /*recipe*/) {}
 };
 
 /// One request as the facade took it.
@@ -62,8 +74,16 @@ class Audio {
   static bool paused();
   static const MusicState& music();
 
+  /// Adds `name` to the sound bank (or gives it a new recipe) and tells the backend. The bank
+  /// outlives backends and scenes. An empty recipe is refused with a log line.
+  static void RegisterClip(std::string_view name, ClipRecipe recipe);
+  /// True when `name` is in the sound bank.
+  static bool HasClip(std::string_view name);
+  /// The names of the sound bank, in name order.
+  static std::vector<std::string> ClipNames();
+
   /// Hands sound to `backend`, owned from now on (nullptr: record only; the old one is destroyed
-  /// here). A new backend is told the pause and the music that should be sounding.
+  /// here). A new backend is told the sound bank, the pause and the music that should be sounding.
   static void Install(std::unique_ptr<AudioBackend> backend);
   /// The installed backend, or nullptr. Valid until the next Install.
   static AudioBackend* backend();

@@ -3,6 +3,7 @@
 //   Object        base of GameObject and Component: a registry slot with a generation
 //   Ref<T>        generation-checked handle; get() answers nullptr once the object is destroyed
 // Hold a Ref<T> across frames and across co_await; raw pointers only within one call.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -60,16 +61,24 @@ class Ref {
   Ref(const T* obj) : id_(obj ? obj->GetInstanceID() : ObjectId{}) {}
   Ref(const T& obj) : id_(obj.GetInstanceID()) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : id_(other.id()) {}
+  Ref(const Ref<U>& other) requires std::is_convertible_v<U*, T*> : id_(other.id()) {}
 
   /// The object, or nullptr when it never was set or has been destroyed.
   T* get() const {
     Object* o = ObjectRegistry::Resolve(id_);
     return o ? static_cast<T*>(o) : nullptr;
   }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  /// The object; asserts when it is gone (test the handle first: `if (T* p = ref.get())`).
+  T* operator->() const {
+    T* p = get();
+    assert(p && "Ref: the object is gone or was never set; test the handle before using it");
+    return p;
+  }
+  T& operator*() const {
+    T* p = get();
+    assert(p && "Ref: the object is gone or was never set; test the handle before using it");
+    return *p;
+  }
   explicit operator bool() const { return get() != nullptr; }
   /// True when the handle was set to an object that no longer exists.
   bool IsGone() const { return id_ && !get(); }

@@ -8,7 +8,8 @@ namespace ml {
 
 namespace {
 const Canvas* CanvasOf(const GameObject& o) {
-  for (const GameObject* p = &o; p; p = p->transform().parent() ? &p->transform().parent()->gameObject() : nullptr)
+  for (const GameObject* p = &o; p;
+       p = p->transform().parent() ? &p->transform().parent()->gameObject() : nullptr)
     if (auto* c = p->GetComponent<Canvas>()) return c;
   return nullptr;
 }
@@ -54,7 +55,8 @@ Rect RectTransform::rect() const {
   const Vector3 scale = t.localScale();
   const Vector3 offset = t.localPosition();
   const Vector2 size = (aMax - aMin + sizeDelta) * Vector2(scale.x, scale.y);
-  const Vector2 pivotPos = aMin + (aMax - aMin) * pivot + anchoredPosition + Vector2(offset.x, offset.y);
+  const Vector2 pivotPos =
+      aMin + (aMax - aMin) * pivot + anchoredPosition + Vector2(offset.x, offset.y);
   return {pivotPos.x - size.x * pivot.x, pivotPos.y - size.y * pivot.y, size.x, size.y};
 }
 
@@ -106,8 +108,8 @@ bool BlocksRaycasts(const GameObject& element) {
 void HitWalk(GameObject& o, const Vector2& p, GameObject*& top) {
   if (!o.activeInHierarchy()) return;
   if (auto* g = o.GetComponent<Graphic>(); g && g->enabled() && g->raycastTarget) {
-    if (auto* rt = o.GetComponent<RectTransform>(); rt && rt->screenRect().Contains(p) &&
-                                                      BlocksRaycasts(o))
+    if (auto* rt = o.GetComponent<RectTransform>();
+        rt && rt->screenRect().Contains(p) && BlocksRaycasts(o))
       top = &o;
   }
   for (GameObject* c : o.transform().children()) HitWalk(*c, p, top);
@@ -160,16 +162,17 @@ void UISystem::ProcessInput(Scene& scene) {
     UIEvents* h = HandlerFor(Raycast(scene, p));
     t.pressed = Ref<UIEvents>(h);
     t.last = p;
-    if (h && h->onPress) h->onPress();
+    if (h) h->onPress();
   } else if (Input::GetMouseButton(0) || Input::GetMouseButtonUp(0)) {
     // The finger may move and lift in one frame: that movement is still a drag.
-    if (UIEvents* h = t.pressed.get(); h && h->onDrag && p != t.last) h->onDrag(p - t.last);
+    if (UIEvents* h = t.pressed.get(); h && p != t.last) h->onDrag(p - t.last);
     t.last = p;
   }
   if (Input::GetMouseButtonUp(0)) {
     UIEvents* h = t.pressed.get();
-    if (h && h->onRelease) h->onRelease();
-    if (h && h->gameObject().activeInHierarchy() && h->onClick && HandlerFor(Raycast(scene, p)) == h)
+    if (h) h->onRelease();
+    if (h && h->gameObject().activeInHierarchy() && h->onClick &&
+        HandlerFor(Raycast(scene, p)) == h)
       h->onClick();
     t.pressed.reset();
   }
@@ -179,19 +182,8 @@ bool UISystem::Press(GameObject& element) {
   if (!element.activeInHierarchy()) return false;
   auto* e = element.GetComponent<UIEvents>();
   if (!e || !e->enabled()) return false;
-  if (e->onPress) {
-    e->onPress();
-    return true;
-  }
-  if (e->onClick) {
-    e->onClick();
-    return true;
-  }
-  if (e->onRelease) {
-    e->onRelease();
-    return true;
-  }
-  return false;
+  // A handler whose owner is gone runs nothing and lets the next one answer.
+  return e->onPress() || e->onClick() || e->onRelease();
 }
 
 }  // namespace ml

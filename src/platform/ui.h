@@ -6,10 +6,12 @@
 //   Image, Text   graphics; raycastTarget makes them catch the pointer
 //   CanvasGroup   alpha and raycast blocking for a subtree
 //   GridLayoutGroup  lays children out in cells
+//   UIAction      a handler that belongs to an object and dies with it
 //   UIEvents      press (pointer down), release, click, drag handlers on an element
 //   UISystem      hit-testing, "is the pointer over an element", pointer event dispatch
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "platform/scene.h"
 
@@ -73,8 +75,17 @@ class Image : public Graphic {
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Image>(*this); }
 };
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                        LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 class Text : public Graphic {
  public:
@@ -107,14 +118,54 @@ class GridLayoutGroup : public Behaviour<GridLayoutGroup> {
   bool WantsFrameCalls() const override { return false; }
 };
 
+/// A handler of an element. Given an owner it belongs to that object: once the owner is
+/// destroyed it does nothing and is dropped at its next call, so it may capture the owner's
+/// `this`. Without an owner it belongs to the element and must capture nothing that can be
+/// destroyed before the element.
+template <class... Args>
+class UIAction {
+ public:
+  UIAction() = default;
+  UIAction(std::nullptr_t) {}
+  /// Belongs to the element.
+  template <class F>
+  UIAction(F fn) requires(!std::is_same_v<std::decay_t<F>, UIAction> &&
+                          std::is_invocable_v<F&, Args...>)
+      : fn_(std::move(fn)) {}
+  /// Belongs to `owner`.
+  template <class F>
+  UIAction(const Object& owner, F fn) requires std::is_invocable_v<F&, Args...>
+      : fn_(std::move(fn)), owner_(owner), owned_(true) {}
+
+  /// True while calling it would run something: set, and its owner (if any) still there.
+  explicit operator bool() const { return fn_ && (!owned_ || owner_); }
+  /// Runs the handler and answers true; false when nothing ran (unset, or its owner is gone).
+  bool operator()(Args... args) {
+    if (owned_ && !owner_) *this = {};
+    if (!fn_) return false;
+    // A copy: the handler may replace itself (or its element's other handlers) while it runs.
+    std::function<void(Args...)> fn = fn_;
+    fn(args...);
+    return true;
+  }
+
+ private:
+  std::function<void(Args...)> fn_;
+  Ref<Object> owner_;
+  bool owned_ = false;
+};
+
 /// Pointer handlers of an element. Press fires when the finger goes down on it.
 class UIEvents : public Behaviour<UIEvents> {
  public:
-  std::function<void()> onPress;
-  std::function<void()> onRelease;
-  std::function<void()> onClick;  // down and up on the same element
-  std::function<void(Vector2 delta)> onDrag;
-  bool HasAction() const { return onPress || onClick || onRelease; }
+  UIAction<> onPress;
+  UIAction<> onRelease;
+  UIAction<> onClick;        // down and up on the same element
+  UIAction<Vector2> onDrag;  // the pointer's movement since the last call, in screen pixels
+  /// True when a press, click or release would run something.
+  bool HasAction() const {
+    return static_cast<bool>(onPress) || static_cast<bool>(onClick) || static_cast<bool>(onRelease);
+  }
 
  protected:
   bool WantsFrameCalls() const override { return false; }

@@ -1,28 +1,35 @@
-// Desktop sound: the clips synthesized from their names and the software mixer, both without a
-// device; then the SDL backend on SDL's dummy driver, and on no driver at all.
+// Desktop sound: the synthesis pieces recipes are written with, the software mixer without a
+// device, then the SDL backend on SDL's dummy driver, and on no driver at all. The clips here
+// are the tests' own; the game's sound bank is tested with its recipes (tests/content).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "app/Driver.h"
-#include "game/AudioManager.h"
 #include "platform/audio.h"
 #include "platform/desktop/SdlAudio.h"
 #include "platform/log.h"
+#include "platform/synth.h"
 
 namespace ml::desktop {
 namespace {
 
+using synth::Hiss;
+using synth::Tone;
+using synth::Track;
+using synth::Wave;
+
 constexpr int kRate = 22050;  // any rate serves; a low one keeps the tests quick
 
-size_t Length(std::string_view clip) {
-  return static_cast<size_t>(std::lround(synth::Seconds(clip) * kRate));
+size_t Samples(double seconds) {
+  return static_cast<size_t>(std::lround(seconds * kRate));
 }
 
 float Peak(std::span<const float> s) {
@@ -41,65 +48,84 @@ bool Silent(std::span<const int16_t> s) {
   return std::all_of(s.begin(), s.end(), [](int16_t v) { return v == 0; });
 }
 
-std::vector<std::string_view> NamesAndUnknowns() {
-  std::vector<std::string_view> names = synth::RecipeNames();
-  names.insert(names.end(), {"NoSuchClip", "AnotherUnknownClip", ""});
-  return names;
+/// A test clip: a note of `hz` held for `seconds` (decaying with `tau`), over a little noise.
+std::vector<float> Note(double seconds, double hz, Wave wave = Wave::Square, double tau = 0) {
+  Track t(seconds, kRate, synth::Seed(std::to_string(hz)));
+  t.Add(Tone{.at = 0, .dur = seconds, .f0 = hz, .wave = wave, .amp = 0.5, .tau = tau});
+  t.Add(Hiss{.at = 0, .dur = seconds, .amp = 0.1, .c0 = 3000});
+  return t.Finish();
 }
 
-TEST(Synth, EveryClipIsAudibleAtOnceBoundedAndAsLongAsItSays) {
-  for (std::string_view name : NamesAndUnknowns()) {
-    SCOPED_TRACE(std::string(name));
-    const std::vector<float> s = synth::Synthesize(name, kRate);
-    ASSERT_EQ(s.size(), Length(name));
-    EXPECT_GT(synth::Seconds(name), 0.05);
-    EXPECT_LE(synth::Seconds(name), 8.0);
+TEST(Synth, ATrackIsAsLongAsAskedBoundedAndRepeatable) {
+  const struct {
+    double seconds;
+    int rate;
+  } cases[] = {{0.3, kRate}, {1.25, 44100}, {0.2, 100}, {0.0, kRate}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.seconds) + " s at " + std::to_string(c.rate));
+    auto make = [&] {
+      Track t(c.seconds, c.rate, 7);
+      t.Add(Tone{.at = 0, .dur = c.seconds, .f0 = 220, .amp = 3});       // far past the rails
+      t.Add(Hiss{.at = c.seconds / 2, .dur = 5, .amp = 2, .poles = 2});  // cut at the end
+      t.Add(Tone{.at = c.seconds + 1, .dur = 1});                        // after the end: nothing
+      return t.Finish();
+    };
+    const std::vector<float> s = make();
+    const int rate = std::max(c.rate, 8000);
+    ASSERT_EQ(s.size(), static_cast<size_t>(std::lround(c.seconds * rate)));
+    EXPECT_EQ(s, make());
     EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](float v) { return std::isfinite(v); }));
-    EXPECT_LE(Peak(s), 1.f);
-    double energy = 0;
-    for (float v : s) energy += static_cast<double>(v) * v;
-    EXPECT_GT(std::sqrt(energy / static_cast<double>(s.size())), 0.02) << "all but silent";
-    // A shot or a pick-up that starts late feels like lag.
-    EXPECT_GT(Peak(std::span(s).first(static_cast<size_t>(0.03 * kRate))), 0.05f);
+    if (s.empty()) continue;
+    EXPECT_NEAR(Peak(s), 0.85f, 1e-4f) << "every clip is brought to one peak";
+    EXPECT_EQ(s.front(), 0.f) << "no click at the start";
+    EXPECT_EQ(s.back(), 0.f) << "no click at the end";
   }
 }
 
-TEST(Synth, NoTwoClipsSoundAlike) {
-  const std::vector<std::string_view> names = NamesAndUnknowns();
-  std::vector<std::vector<float>> clips;
-  for (std::string_view n : names) clips.push_back(synth::Synthesize(n, kRate));
-  for (size_t a = 0; a < clips.size(); ++a)
-    for (size_t b = a + 1; b < clips.size(); ++b)
-      EXPECT_NE(clips[a], clips[b]) << names[a] << " and " << names[b];
-}
-
-TEST(Synth, EveryClipInTheGameSceneHasARecipeOfItsOwn) {
-  Driver driver(GameOptions{});
-  driver.Execute("boot");
-  ASSERT_NE(AudioManager::Instance, nullptr);
-  std::vector<SoundClip> all = AudioManager::Instance->musics;
-  all.insert(all.end(), AudioManager::Instance->soundsFX.begin(),
-             AudioManager::Instance->soundsFX.end());
-  EXPECT_GT(all.size(), 30u);
-  for (const SoundClip& c : all) EXPECT_TRUE(synth::HasRecipe(c.name)) << c.name;
+TEST(Synth, UnknownNamesBlipShortlyAndApart) {
+  const char* names[] = {"NoSuchClip", "AnotherUnknownClip", ""};
+  std::vector<std::vector<float>> blips;
+  for (const char* n : names) {
+    SCOPED_TRACE(n);
+    blips.push_back(synth::Blip(n, kRate));
+    const std::vector<float>& s = blips.back();
+    ASSERT_EQ(s.size(), Samples(synth::kBlipSeconds));
+    EXPECT_LE(Peak(s), 1.f);
+    EXPECT_GT(Peak(std::span(s).first(Samples(0.03))), 0.05f) << "a blip that starts late";
+    EXPECT_EQ(s, synth::Blip(n, kRate));
+  }
+  for (size_t a = 0; a < blips.size(); ++a)
+    for (size_t b = a + 1; b < blips.size(); ++b)
+      EXPECT_NE(blips[a], blips[b]) << names[a] << " and " << names[b];
 }
 
 class MixerTest : public ::testing::Test {
  protected:
+  /// Gives both mixers the same clip.
+  void Add(const std::string& name, const std::vector<float>& samples) {
+    a.AddClip(name, samples);
+    b.AddClip(name, samples);
+  }
+  void SetUp() override {
+    Add("loop", Note(1.0, 110, Wave::Triangle));
+    Add("tune", Note(0.5, 330, Wave::Saw));
+    Add("boom", Note(1.3, 60, Wave::Sine, 0.5));
+    Add("hit", Note(0.35, 440, Wave::Square, 0.1));
+    Add("coin", Note(0.3, 1320, Wave::Square, 0.08));
+  }
   Mixer a{kRate}, b{kRate};
 };
 
 // Eight loud clips at once must saturate at the rails, never wrap round to the other sign.
 TEST_F(MixerTest, LoudMixesClampInsteadOfWrapping) {
-  const char* loud[] = {"Explosion",    "Explosion1",      "ExplosionBarrier", "RocketExplosion",
-                        "ShotGunSound", "MachineGunSound", "PistolSound3",     "ExplosionWood"};
-  static_assert(std::size(loud) == Mixer::kVoices);
-  const size_t n = Length("Explosion");
+  const size_t n = Samples(1.0);
   std::vector<double> sum(n, 0.0);
-  for (const char* c : loud) {
-    a.PlayOneShot(c, 1.f);
-    const std::vector<float> s = synth::Synthesize(c, kRate);
-    for (size_t i = 0; i < n && i < s.size(); ++i) sum[i] += s[i] * Mixer::kMasterGain;
+  for (int i = 0; i < Mixer::kVoices; ++i) {
+    const std::string name = "loud" + std::to_string(i);
+    a.AddClip(name, Note(1.0, 100 + 37 * i));
+    a.PlayOneShot(name, 1.f);
+    const std::vector<float>& s = a.Clip(name);
+    for (size_t k = 0; k < n && k < s.size(); ++k) sum[k] += s[k] * Mixer::kMasterGain;
   }
   const std::vector<int16_t> out = Mix(a, n);
   int railed = 0;
@@ -118,19 +144,19 @@ TEST_F(MixerTest, LoudMixesClampInsteadOfWrapping) {
 
 // A crowd dying at once: one death, not eight stacked into a clipped roar.
 TEST_F(MixerTest, TheSameClipStartedTogetherSoundsOnce) {
-  for (float v : {0.3f, 0.7f, 0.5f, 0.7f, 0.2f}) a.PlayOneShot("Death", v);
-  b.PlayOneShot("Death", 0.7f);
+  for (float v : {0.3f, 0.7f, 0.5f, 0.7f, 0.2f}) a.PlayOneShot("hit", v);
+  b.PlayOneShot("hit", 0.7f);
   EXPECT_EQ(a.activeVoices(), 1);
   const size_t gap = static_cast<size_t>(2 * Mixer::kTogetherSeconds * kRate);
   EXPECT_EQ(Mix(a, gap), Mix(b, gap));
-  a.PlayOneShot("Death", 0.7f);  // later: a voice of its own
+  a.PlayOneShot("hit", 0.7f);  // later: a voice of its own
   EXPECT_EQ(a.activeVoices(), 2);
 }
 
 TEST_F(MixerTest, VolumeScalesAClip) {
-  a.PlayOneShot("CoinUP", 1.f);
-  b.PlayOneShot("CoinUP", 0.5f);
-  const size_t n = Length("CoinUP");
+  a.PlayOneShot("coin", 1.f);
+  b.PlayOneShot("coin", 0.5f);
+  const size_t n = Samples(0.3);
   const std::vector<int16_t> full = Mix(a, n), half = Mix(b, n);
   for (size_t i = 0; i < n; ++i) EXPECT_NEAR(half[i], full[i] / 2.0, 1.0) << i;
   EXPECT_FALSE(Silent(half));
@@ -138,28 +164,28 @@ TEST_F(MixerTest, VolumeScalesAClip) {
 
 TEST_F(MixerTest, PauseIsSilenceAndResumesWhereItStopped) {
   for (Mixer* m : {&a, &b}) {
-    m->PlayMusic("Running", true, 1.f);
-    m->PlayOneShot("Boost", 1.f);
+    m->PlayMusic("loop", true, 1.f);
+    m->PlayOneShot("boom", 1.f);
   }
   std::vector<int16_t> paused = Mix(a, 1000);
   a.SetPaused(true);
   EXPECT_TRUE(Silent(Mix(a, 5000)));
-  a.PlayOneShot("Death", 1.f);  // asked while paused: waits with the rest
+  a.PlayOneShot("hit", 1.f);  // asked while paused: waits with the rest
   a.SetPaused(false);
   const std::vector<int16_t> after = Mix(a, 3000);
   paused.insert(paused.end(), after.begin(), after.end());
 
   std::vector<int16_t> straight = Mix(b, 1000);
-  b.PlayOneShot("Death", 1.f);
+  b.PlayOneShot("hit", 1.f);
   const std::vector<int16_t> rest = Mix(b, 3000);
   straight.insert(straight.end(), rest.begin(), rest.end());
   EXPECT_EQ(paused, straight);
 }
 
 TEST_F(MixerTest, LoopingMusicWrapsAndSingleMusicEnds) {
-  const size_t n = Length("FillProgress"), extra = 500;
-  a.PlayMusic("FillProgress", true, 1.f);
-  b.PlayMusic("FillProgress", false, 1.f);
+  const size_t n = a.Clip("tune").size(), extra = 500;
+  a.PlayMusic("tune", true, 1.f);
+  b.PlayMusic("tune", false, 1.f);
   const std::vector<int16_t> looped = Mix(a, n + extra), once = Mix(b, n + extra);
   EXPECT_TRUE(std::equal(looped.begin() + n, looped.end(), looped.begin()));
   EXPECT_FALSE(Silent(std::span(looped).subspan(n)));
@@ -169,41 +195,45 @@ TEST_F(MixerTest, LoopingMusicWrapsAndSingleMusicEnds) {
 }
 
 TEST_F(MixerTest, StoppedOrMutedMusicIsSilentAndNewMusicReplacesOld) {
-  a.PlayMusic("Running", true, 1.f);
+  a.PlayMusic("loop", true, 1.f);
   a.StopMusic();
   EXPECT_TRUE(Silent(Mix(a, 2000)));
 
-  a.PlayMusic("Running", true, 1.f);
+  a.PlayMusic("loop", true, 1.f);
   a.SetMusicVolume(0.f);
   EXPECT_TRUE(Silent(Mix(a, 2000)));
   a.SetMusicVolume(1.f);
   EXPECT_FALSE(Silent(Mix(a, 2000)));
 
-  a.PlayMusic("BeforeTheFight", false, 1.f);  // starts from its own beginning
-  b.PlayMusic("BeforeTheFight", false, 1.f);
+  a.PlayMusic("tune", false, 1.f);  // starts from its own beginning
+  b.PlayMusic("tune", false, 1.f);
   EXPECT_EQ(Mix(a, 3000), Mix(b, 3000));
 }
 
 // With every voice busy, the one nearest its end makes room: a long explosion outlives clicks.
 TEST_F(MixerTest, AFullMixerGivesUpTheVoiceNearestItsEnd) {
-  const char* clicks[] = {"SkinSelect",   "ButtonTrigger", "ConnectAllies", "CoinUP",
-                          "PistolSound1", "PistolSound2",  "Death",         "NoSuchClip"};
-  static_assert(std::size(clicks) == Mixer::kVoices);
-  a.PlayOneShot("Explosion1", 1.f);
+  std::vector<std::string> clicks;
+  for (int i = 0; i < Mixer::kVoices - 1; ++i) {
+    clicks.push_back("click" + std::to_string(i));
+    a.AddClip(clicks.back(), Note(0.1 + 0.03 * i, 800 + 100 * i, Wave::Square, 0.03));
+  }
+  clicks.push_back("NoSuchClip");  // a blip
+  a.PlayOneShot("boom", 1.f);
   for (int i = 1; i < Mixer::kVoices; ++i) a.PlayOneShot(clicks[i - 1], 1.f);
   EXPECT_EQ(a.activeVoices(), Mixer::kVoices);
   a.PlayOneShot(clicks[Mixer::kVoices - 1], 1.f);
   EXPECT_EQ(a.activeVoices(), Mixer::kVoices);
   size_t longest = 0;
-  for (const char* c : clicks) longest = std::max(longest, Length(c));
+  for (const std::string& c : clicks) longest = std::max(longest, a.Clip(c).size());
   Mix(a, longest);
   EXPECT_EQ(a.activeVoices(), 1) << "the explosion was cut off";
-  Mix(a, Length("Explosion1"));
+  Mix(a, a.Clip("boom").size());
   EXPECT_EQ(a.activeVoices(), 0);
 }
 
 TEST_F(MixerTest, AnUnknownNameSoundsItsBlip) {
-  EXPECT_EQ(a.Clip("NoSuchClip"), synth::Synthesize("NoSuchClip", kRate));
+  EXPECT_EQ(a.Clip("NoSuchClip"), synth::Blip("NoSuchClip", kRate));
+  EXPECT_FALSE(a.HasClip("NoSuchClip"));
   a.PlayOneShot("NoSuchClip", 1.f);
   EXPECT_FALSE(Silent(Mix(a, 1000)));
   // Made-up names must not grow the bank without end; past the limit they share one blip.
@@ -212,6 +242,48 @@ TEST_F(MixerTest, AnUnknownNameSoundsItsBlip) {
   EXPECT_EQ(&spare, &a.Clip("and another"));
   EXPECT_FALSE(spare.empty());
   EXPECT_EQ(&a.Clip("NoSuchClip"), &a.Clip("NoSuchClip")) << "kept names stay";
+  EXPECT_EQ(&a.Clip("loop"), &a.Clip("loop")) << "clips added are not unknown names";
+
+  // An unknown name given samples later frees its place for the next unknown one.
+  a.AddClip("made-up 3", Note(0.2, 500));
+  EXPECT_TRUE(a.HasClip("made-up 3"));
+  EXPECT_EQ(a.Clip("made-up 3"), Note(0.2, 500));
+  EXPECT_EQ(a.Clip("yet another"), synth::Blip("yet another", kRate));
+  EXPECT_EQ(&a.Clip("the last"), &spare);
+}
+
+// A clip given again (a recipe changed while it plays) goes on in the new samples; a voice past
+// the new end stops, a looping music clip starts over.
+TEST_F(MixerTest, AClipGivenAgainReplacesItsSamplesUnderPlayingVoices) {
+  a.PlayOneShot("boom", 1.f);
+  a.PlayMusic("loop", true, 1.f);
+  Mix(a, Samples(0.6));
+  const std::vector<float> shorter = Note(0.4, 90);
+  a.AddClip("boom", shorter);
+  a.AddClip("loop", shorter);
+  EXPECT_EQ(a.Clip("boom"), shorter);
+  EXPECT_EQ(a.activeVoices(), 0) << "the voice was past the new end";
+  EXPECT_TRUE(a.musicPlaying());
+
+  b.PlayMusic("boom", true, 1.f);  // the same position (0) in the same samples
+  b.AddClip("boom", shorter);
+  EXPECT_EQ(Mix(a, 2000), Mix(b, 2000));
+
+  a.PlayOneShot("hit", 1.f);
+  Mix(a, 100);
+  a.AddClip("hit", Note(0.5, 200));  // longer: the voice goes on
+  EXPECT_EQ(a.activeVoices(), 1);
+}
+
+TEST_F(MixerTest, BadSamplesAreFixedAndAnEmptyClipIsRefusedWithALogLine) {
+  LogCapture log;
+  const float inf = std::numeric_limits<float>::infinity();
+  a.AddClip("bad", {0.5f, std::numeric_limits<float>::quiet_NaN(), 2.f, -inf, -0.25f});
+  EXPECT_EQ(a.Clip("bad"), (std::vector<float>{0.5f, 0.f, 1.f, 0.f, -0.25f}));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"bad\": 3 samples"));
+  a.AddClip("hit", {});
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "\"hit\" has no samples"));
+  EXPECT_EQ(a.Clip("hit"), b.Clip("hit")) << "kept its sound";
 }
 
 // The device itself: SDL's dummy driver consumes samples on its own thread like a real one.
@@ -237,12 +309,22 @@ class SdlAudioTest : public ::testing::Test {
 
 TEST_F(SdlAudioTest, OpensOnTheDummyDriverAndTakesCallsWhileItRuns) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The bank outlives this test, so its recipes hold what they write to.
+  auto rates = std::make_shared<std::vector<int>>();
+  auto recipe = [rates](int rate) {
+    rates->push_back(rate);
+    return std::vector<float>(static_cast<size_t>(rate / 10), 0.25f);
+  };
+  Audio::RegisterClip("sdl-test-clip", recipe);
   LogCapture log;
   AudioBackend* installed = InstallSdlAudio();
   ASSERT_NE(installed, nullptr) << (log.Lines().empty() ? "" : log.Lines()[0].text);
   EXPECT_EQ(Audio::backend(), installed);
-  Audio::PlayMusic("Running", true, 1.f);
-  for (int i = 0; i < 50; ++i) Audio::PlayOneShot(i % 2 ? "PistolSound1" : "NewClip", 0.4f);
+  EXPECT_EQ(*rates, std::vector<int>{kSampleRate}) << "made once, when the device opened";
+  Audio::RegisterClip("sdl-late-clip", recipe);
+  EXPECT_EQ(rates->size(), 2u) << "a clip registered later is made at once";
+  Audio::PlayMusic("sdl-test-clip", true, 1.f);
+  for (int i = 0; i < 50; ++i) Audio::PlayOneShot(i % 2 ? "sdl-test-clip" : "NewClip", 0.4f);
   Audio::SetPaused(true);
   Audio::SetPaused(false);
   Audio::StopMusic();
@@ -257,7 +339,7 @@ TEST_F(SdlAudioTest, WithoutADeviceItLogsOneLineAndStaysRecordOnly) {
   EXPECT_EQ(Audio::backend(), nullptr);
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_NE(log.Lines()[0].text.find("no sound"), std::string::npos) << log.Lines()[0].text;
-  Audio::PlayOneShot("Death", 1.f);  // still taken, only recorded
+  Audio::PlayOneShot("NewClip", 1.f);  // still taken, only recorded
   EXPECT_EQ(Audio::record().size(), 1u);
 }
 

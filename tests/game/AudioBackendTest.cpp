@@ -1,6 +1,7 @@
 // What the game asks of the engine's Audio, seen through a backend installed by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "game/DriverFixture.h"
 #include "game/GameMaster.h"
 #include "platform/audio.h"
+#include "platform/log.h"
 
 namespace ml::testing {
 namespace {
@@ -19,7 +21,9 @@ namespace {
 /// Writes every call as one line into a log the test owns.
 class RecordingBackend final : public AudioBackend {
  public:
-  explicit RecordingBackend(std::vector<std::string>& log) : log_(log) {}
+  /// `clips`: the sound bank's clips are logged too (the first scene of a process registers them).
+  explicit RecordingBackend(std::vector<std::string>& log, bool clips = false)
+      : log_(log), clips_(clips) {}
   void PlayMusic(std::string_view clip, bool loop, float volume) override {
     log_.push_back("music " + std::string(clip) + (loop ? " loop " : " once ") + Num(volume));
   }
@@ -29,6 +33,10 @@ class RecordingBackend final : public AudioBackend {
     log_.push_back("fx " + std::string(clip) + " " + Num(volume));
   }
   void SetPaused(bool paused) override { log_.push_back(paused ? "pause" : "resume"); }
+  void AddClip(std::string_view clip, const ClipRecipe& recipe) override {
+    if (clips_)
+      log_.push_back("clip " + std::string(clip) + " " + std::to_string(recipe(8000).size()));
+  }
 
  private:
   static std::string Num(float v) {
@@ -37,6 +45,7 @@ class RecordingBackend final : public AudioBackend {
     return buf;
   }
   std::vector<std::string>& log_;
+  bool clips_ = false;
 };
 
 using Calls = std::vector<std::string>;
@@ -155,6 +164,33 @@ TEST_F(AudioOut, ABackendInstalledLateIsToldWhatShouldSound) {
   Calls afterStop;
   Audio::Install(std::make_unique<RecordingBackend>(afterStop));
   EXPECT_EQ(afterStop, (Calls{"pause", "volume 0.5"})) << "stopped music is not restarted";
+}
+
+// A device that opens late must have every clip before the music it is told to play.
+TEST_F(AudioOut, TheSoundBankReachesABackendFirstAndARegisteredNameCanBeGivenAgain) {
+  Audio::Install(nullptr);
+  Run(true);
+  Audio::RegisterClip("test-clip", [](int rate) { return std::vector<float>(rate / 100, 0.5f); });
+  Calls late;
+  Audio::Install(std::make_unique<RecordingBackend>(late, true));
+  const std::vector<std::string> names = Audio::ClipNames();
+  ASSERT_EQ(late.size(), names.size() + 3);
+  EXPECT_EQ(Calls(late.begin() + static_cast<std::ptrdiff_t>(names.size()), late.end()),
+            (Calls{"resume", "volume 1", "music Running loop 1"}));
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(late[i].rfind("clip " + names[i], 0), 0u);
+  EXPECT_NE(std::find(late.begin(), late.end(), "clip test-clip 80"), late.end());
+  EXPECT_NE(std::find(late.begin(), late.end(), "clip Running 51200"), late.end())
+      << "the run tune: 6.4 s at 8000 Hz";
+
+  late.clear();
+  Audio::RegisterClip("test-clip", [](int rate) { return std::vector<float>(rate / 50, 0.5f); });
+  EXPECT_EQ(late, Calls{"clip test-clip 160"});
+  LogCapture log;
+  Audio::RegisterClip("test-clip", nullptr);
+  Audio::RegisterClip("no-recipe-clip", nullptr);
+  EXPECT_EQ(late, Calls{"clip test-clip 160"}) << "an empty recipe is refused";
+  EXPECT_FALSE(Audio::HasClip("no-recipe-clip"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "\"no-recipe-clip\" has no recipe"));
 }
 
 TEST_F(AudioOut, PauseReachesTheBackendOncePerChange) {

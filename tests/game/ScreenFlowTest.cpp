@@ -7,6 +7,7 @@
 #include "economy/PlayerStats.h"
 #include "game/DriverFixture.h"
 #include "game/GameMaster.h"
+#include "game/SettingsController.h"
 #include "game/UIController.h"
 #include "platform/ui.h"
 #include "services/AdsHelper.h"
@@ -166,6 +167,40 @@ TEST_F(ScreenFlow, BackToMenuShowsTheSurpriseGiftFirstThenTheChestRoomOnlyWithTh
     EXPECT_EQ(Num(s, "gameStates"), std::string(c.opens) == "menuUI" ? 0 : 2);
     Ui().OpenMenuUI(false);
     Ok("wait 0.3");
+  }
+}
+
+// A controller destroyed while its buttons stay: their presses used to run on the freed
+// controller (ASan: heap-use-after-free); now they find no action.
+TEST_F(ScreenFlow, AButtonsActionDiesWithTheControllerThatSetIt) {
+  struct Case {
+    const char* controller;
+    const char* button;
+    const char* openFirst;  // a button that shows the page first, or nullptr
+  };
+  const Case cases[] = {
+      {"GameMaster", "panelStart", nullptr},
+      {"UIController", "settingButton", nullptr},
+      {"SettingsController", "audioButton", "settingButton"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.controller);
+    Ok(&c == cases ? "boot" : "restart");
+    if (c.openFirst) Ok(std::string("press ") + c.openFirst);
+    Scene& scene = Scene::Active();
+    const std::string controller = c.controller;
+    if (controller == "GameMaster") {
+      scene.Destroy(GameMaster::Instance->gameObject());
+    } else if (controller == "UIController") {
+      scene.Destroy(*UIController::Instance);  // the component only: its canvas and buttons stay
+    } else {
+      auto* settings = Ui().settingOption->GetComponent<SettingsController>();
+      ASSERT_NE(settings, nullptr);
+      scene.Destroy(*settings);
+    }
+    Ok("frames 1");
+    EXPECT_EQ(Fails(std::string("press ") + c.button), std::string(c.button) + " has no action");
+    Ok("frames 2");
   }
 }
 

@@ -1,6 +1,8 @@
 // Pointer edges, rect layout under a canvas, hit testing and pointer event dispatch.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "scene_fixture.h"
@@ -249,6 +251,75 @@ TEST_F(UITest, ProcessInputSendsPressOnDownAndClickOnUp) {
   Input::BeginFrame();
   scene.Frame(1.f / 60.f);
   EXPECT_EQ(events, (Log{"press", "drag -260", "release"}));
+}
+
+// A controller that wires a button on another object and counts the presses on itself.
+class PressOwner : public Behaviour<PressOwner> {
+ public:
+  int presses = 0;
+  void Wire(UIEvents& ev, std::shared_ptr<int> token) {
+    ev.onPress = UIAction<>(*this, [this, token] { presses += *token; });
+    ev.onClick = UIAction<>(*this, [this] { ++presses; });
+    ev.onDrag = UIAction<Vector2>(*this, [this](Vector2) { ++presses; });
+  }
+};
+
+// Before, the button kept the destroyed owner's `this` and the next press wrote into freed
+// memory (ASan: heap-use-after-free).
+TEST_F(UITest, AnOwnedActionDiesWithItsOwner) {
+  GameObject& button = Element("button", nullptr, {0.5f, 0.5f}, {0, 0}, {200, 200});
+  auto& ev = button.AddComponent<UIEvents>();
+  struct Case {
+    const char* what;
+    bool destroyObject;  // else only the owning component
+  };
+  for (const Case& c : {Case{"owner object", true}, Case{"owner component", false}}) {
+    SCOPED_TRACE(c.what);
+    GameObject& ownerObj = scene.CreateObject("controller");
+    PressOwner& owner = ownerObj.AddComponent<PressOwner>();
+    auto token = std::make_shared<int>(1);
+    owner.Wire(ev, token);
+    EXPECT_TRUE(ev.HasAction());
+    EXPECT_TRUE(UISystem::Press(button));
+    EXPECT_EQ(owner.presses, 1);
+
+    if (c.destroyObject)
+      scene.Destroy(ownerObj);
+    else
+      scene.Destroy(owner);
+    scene.Frame(1.f / 60.f);
+    EXPECT_FALSE(ev.HasAction());
+    EXPECT_FALSE(UISystem::Press(button)) << "a dead owner's action runs nothing";
+    Tap(270, 480, false);  // press, drag and click by the finger
+    Input::FeedMove(280, 480);
+    Input::FeedUp();
+    Input::BeginFrame();
+    scene.Frame(1.f / 60.f);
+    EXPECT_EQ(token.use_count(), 1) << "the dead owner's action was not dropped";
+    if (!c.destroyObject) scene.Destroy(ownerObj);
+  }
+
+  // A handler without an owner belongs to the element and keeps working.
+  int own = 0;
+  ev.onPress = [&own] { ++own; };
+  EXPECT_TRUE(UISystem::Press(button));
+  EXPECT_EQ(own, 1);
+}
+
+// A handler may replace itself while it runs: the running copy stays alive.
+TEST_F(UITest, AHandlerCanReplaceItselfWhileItRuns) {
+  GameObject& button = Element("button", nullptr, {0.5f, 0.5f}, {0, 0}, {200, 200});
+  auto& ev = button.AddComponent<UIEvents>();
+  Log events;
+  auto big = std::make_shared<std::string>("first handler");
+  ev.onPress = [&ev, &events, big] {
+    ev.onPress = [&events] { events.push_back("second"); };
+    events.push_back(*big);  // the captures of the replaced handler are still there
+  };
+  big.reset();
+  EXPECT_TRUE(UISystem::Press(button));
+  EXPECT_TRUE(UISystem::Press(button));
+  EXPECT_EQ(events, (Log{"first handler", "second"}));
 }
 
 TEST_F(UITest, HandlerOnAParentCatchesPressesOnItsChildren) {

@@ -1,7 +1,6 @@
 #pragma once
-// Desktop sound: every clip is synthesized from its name, mixed in software and played through
-// an SDL2 audio device. There are no sound files.
-//   synth::Synthesize   the mono samples of one clip (pure; every game clip has its own recipe)
+// Desktop sound: the game's clips are made from the recipes of the sound bank (Audio::
+// RegisterClip), mixed in software and played through an SDL2 audio device. No sound files.
 //   Mixer               a music channel plus kVoices one-shot voices into 16-bit mono (pure)
 //   SdlAudio            the AudioBackend the desktop front end installs; the device thread runs
 //                       the Mixer, main-thread calls take the device lock
@@ -18,22 +17,8 @@
 
 namespace ml::desktop {
 
-namespace synth {
-
-constexpr int kSampleRate = 44100;
-
-/// Samples of `clip` in [-1, 1] at `sampleRate` (8000 or more), exactly
-/// round(Seconds(clip) * sampleRate) of them. The same name always gives the same samples.
-/// Names without a recipe of their own get a short blip whose pitch comes from the name.
-std::vector<float> Synthesize(std::string_view clip, int sampleRate = kSampleRate);
-/// How long `clip` lasts, in seconds.
-double Seconds(std::string_view clip);
-/// True when `clip` has a recipe of its own (not the blip for unknown names).
-bool HasRecipe(std::string_view clip);
-/// Every name with a recipe of its own, in a fixed order.
-std::vector<std::string_view> RecipeNames();
-
-}  // namespace synth
+/// The rate the device is opened at; SDL converts to whatever the hardware takes.
+inline constexpr int kSampleRate = 44100;
 
 class Mixer {
  public:
@@ -42,10 +27,17 @@ class Mixer {
   static constexpr float kMasterGain = 0.7f;
   static constexpr float kMusicGain = 0.45f;
 
-  /// Synthesizes every recipe once, here; this takes a while (tens of milliseconds).
-  explicit Mixer(int sampleRate = synth::kSampleRate);
+  /// Starts with no clips: every name sounds as its blip until AddClip gives it samples.
+  explicit Mixer(int sampleRate = kSampleRate);
   Mixer(const Mixer&) = delete;  // voices point into the bank
   Mixer& operator=(const Mixer&) = delete;
+
+  /// Gives `name` its samples at this mixer's rate; voices playing it go on in the new ones.
+  /// Samples outside [-1, 1] are clamped and non-finite ones silenced; an empty clip is refused.
+  /// Both are logged.
+  void AddClip(std::string_view name, std::vector<float> samples);
+  /// True when `name` was given samples by AddClip (not the blip of an unknown name).
+  bool HasClip(std::string_view name) const;
 
   void PlayMusic(std::string_view clip, bool loop, float volume);
   void StopMusic();
@@ -65,11 +57,11 @@ class Mixer {
   bool musicPlaying() const { return music_.clip != nullptr; }
   int activeVoices() const;
   int sampleRate() const { return rate_; }
-  /// Names without a recipe kept with their own blip; any more share one.
+  /// Names without samples kept with their own blip; any more share one.
   static constexpr size_t kMaxUnknown = 64;
 
-  /// The samples of `clip` (synthesized and kept on first use when it has no recipe). Valid as
-  /// long as the mixer.
+  /// The samples of `clip` (its blip, made and kept on first use, when it has none). Valid until
+  /// AddClip gives that name new samples.
   const std::vector<float>& Clip(std::string_view clip);
 
  private:
@@ -78,9 +70,13 @@ class Mixer {
     size_t pos = 0;
     float volume = 0;
   };
+  struct Entry {
+    std::vector<float> samples;
+    bool added = false;  // false: the blip of a name without samples
+  };
   int rate_;
-  std::map<std::string, std::vector<float>, std::less<>> bank_;
-  size_t recipes_ = 0;
+  std::map<std::string, Entry, std::less<>> bank_;
+  size_t unknown_ = 0;
   std::vector<float> spareBlip_;
   Voice music_;
   bool musicLoop_ = false;
@@ -103,6 +99,8 @@ class SdlAudio final : public AudioBackend {
   void SetMusicVolume(float volume) override;
   void PlayOneShot(std::string_view clip, float volume) override;
   void SetPaused(bool paused) override;
+  /// Makes the clip's samples here, on the main thread, and hands them to the mixer.
+  void AddClip(std::string_view name, const ClipRecipe& recipe) override;
 
  private:
   SdlAudio() = default;
