@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "core/JsonDecoder.h"
 #include "core/PlayerPrefsUtil.h"
 #include "level/LevelController.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
-#include "services/JsonDecoder.h"
 
 namespace ml {
 

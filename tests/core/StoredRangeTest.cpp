@@ -97,7 +97,12 @@ TEST_F(StoredRange, AValueReadEveryFrameIsLoggedOnce) {
 
 class StoredRangeDriver : public testing::DriverTest {
  protected:
-  StoredRangeDriver() : DriverTest(GameOptions{.seed = 7}) {}
+  StoredRangeDriver() : DriverTest(Seeded()) {}
+  static GameOptions Seeded() {
+    GameOptions o;
+    o.seed = 7;
+    return o;
+  }
   static bool AllFinite(const JsonValue& state) {
     const JsonValue* crowd = state.Find("crowd");
     if (!crowd) return false;
