@@ -78,6 +78,7 @@ struct Pref {
   }
 };
 
+// The names the stored values had before they were one template.
 using IntPref = Pref<int>;
 using FloatPref = Pref<float>;
 using TextPref = Pref<std::string>;
@@ -105,49 +106,52 @@ class PlayerPrefsUtil {
     PlayerPrefs::SetString(key, val);
   }
 
-  static inline const IntPref Level{"play_level", 1, {1, kMaxLevel}};
-  static inline const IntPref memIdxbonusMap{"play_level_bonus", -2, {-2, kPrefIntBound}};
-  static inline const IntPref NormalLevelBonusCount{
+  static inline const Pref<int> Level{"play_level", 1, {1, kMaxLevel}};
+  static inline const Pref<int> memIdxbonusMap{"play_level_bonus", -2, {-2, kPrefIntBound}};
+  static inline const Pref<int> NormalLevelBonusCount{
       "normal_level_bonus_count", 0, {0, kPrefIntBound}};
-  static inline const IntPref IsSecondPlay{"play_second", 0};
-  static inline const TextPref MemMapgen{"mem_map_genlv", ""};
-  static inline const IntPref memCastleCurr{"mem_CastleCurlv", -1, {-1, kPrefIntBound}};
-  static inline const TextPref memdataenemy{"mem_data_enemylv", ""};
-  static inline const IntPref Count4Hard3{"Count4Hard3", 0, {0, kPrefIntBound}};
-  static inline const IntPref Count4Hard4{"Count4Hard4", 0, {0, kPrefIntBound}};
-  static inline const IntPref countKeyGift{"countKeyGift", 0, {0, kMaxLevel}};
-  static inline const IntPref enemyLvPower{"enemyLvPower", 1, {1, kMaxUpgradeLevel}};
-  static inline const IntPref enemyLvPowerDeltaic{"enemyLvPowerDeltaic", 0, {0, kMaxUpgradeLevel}};
-  static inline const IntPref enemyLvArmor{"enemyLvArmor", 1, {1, kMaxUpgradeLevel}};
-  static inline const IntPref enemyLvArmorDeltaic{"enemyLvArmorDeltaic", 0, {0, kMaxUpgradeLevel}};
-  static inline const IntPref memGunBoss{"memBossGun", -1, {-1, kPrefIntBound}};
-  static inline const IntPref FirstPlayBonusLevel{"first_play_bonus_level", 0, {0, kPrefIntBound}};
-  static inline const IntPref CurrentCoinPlayer{"Current_Coin_Player", 0, {0, kPrefIntBound}};
-  static inline const IntPref CurrentKeyPlayer{"CurrentKeyPlayer", 0, {0, kMaxKeys}};
-  static inline const IntPref ATKLevel{"ATK_Level", 1, {1, kMaxUpgradeLevel}};
-  static inline const IntPref DEFLevel{"DEF_Level", 1, {1, kMaxUpgradeLevel}};
-  static inline const IntPref CoinHavestLevel{"CoinHavestLevel", 1, {1, kMaxUpgradeLevel}};
-  static inline const TextPref ItemOwned{"ItemOwned", ""};
-  static inline const TextPref CurrentItemOutfit{"CurrentItemOutfit", ""};
-  static inline const TextPref CurrentBonusGift{"CurrentBonusGift", "head1"};
-  static inline const IntPref ProcessGiftBonus{"ProcessGiftBonus", 0, {0, 100}};
-  static inline const IntPref IsReceivedHalloweenGift{"halloween_gift", 0};
-  static inline const IntPref MusicSetting{"MusicSetting", 0};
-  static inline const IntPref IsMoveFollowATouch{"IsMoveFollowATouch", 0};
-  static inline const FloatPref maxMoveWhen1{"maxMoveWhen1", 0.8f, {0.25f, 2.f}};
-  static inline const IntPref sensitivity{"cf_sensitivity", 45};
-  static inline const IntPref minVelocityHoz{"cf_minVelocityHoz", 10};
-  static inline const IntPref maxVelocityHoz{"cf_maxVelocityHoz", 16};
-  static inline const IntPref TypeBattleFight{"cf_TypeBattleFight", 1};
-  static inline const IntPref IsUpInfoAlly{"cf_IsUpInfoAlly", 1};
-  static inline const IntPref PerGetKeyAndGift{"PerGetKeyAndGift", 30, {0, 100}};
-  static inline const IntPref PerGetOnlyKeyOrGift{"PerGetOnlyKeyOrGift", 10, {0, 100}};
-  static inline const IntPref levelShowRating1{"levelShowRating1", 15};
-  static inline const IntPref levelShowRating2{"levelShowRating2", 25};
-  static inline const IntPref isShowBtnCloseRatePn{"isShowBtnCloseRatePn", 1};
-  static inline const IntPref isShowRate{"is_show_rate", 0};
+  static inline const Pref<int> IsSecondPlay{"play_second", 0};
+  static inline const Pref<std::string> MemMapgen{"mem_map_genlv", ""};
+  static inline const Pref<int> memCastleCurr{"mem_CastleCurlv", -1, {-1, kPrefIntBound}};
+  static inline const Pref<std::string> memdataenemy{"mem_data_enemylv", ""};
+  static inline const Pref<int> Count4Hard3{"Count4Hard3", 0, {0, kPrefIntBound}};
+  static inline const Pref<int> Count4Hard4{"Count4Hard4", 0, {0, kPrefIntBound}};
+  static inline const Pref<int> countKeyGift{"countKeyGift", 0, {0, kMaxLevel}};
+  static inline const Pref<int> enemyLvPower{"enemyLvPower", 1, {1, kMaxUpgradeLevel}};
+  static inline const Pref<int> enemyLvPowerDeltaic{
+      "enemyLvPowerDeltaic", 0, {0, kMaxUpgradeLevel}};
+  static inline const Pref<int> enemyLvArmor{"enemyLvArmor", 1, {1, kMaxUpgradeLevel}};
+  static inline const Pref<int> enemyLvArmorDeltaic{
+      "enemyLvArmorDeltaic", 0, {0, kMaxUpgradeLevel}};
+  static inline const Pref<int> memGunBoss{"memBossGun", -1, {-1, kPrefIntBound}};
+  static inline const Pref<int> FirstPlayBonusLevel{
+      "first_play_bonus_level", 0, {0, kPrefIntBound}};
+  static inline const Pref<int> CurrentCoinPlayer{"Current_Coin_Player", 0, {0, kPrefIntBound}};
+  static inline const Pref<int> CurrentKeyPlayer{"CurrentKeyPlayer", 0, {0, kMaxKeys}};
+  static inline const Pref<int> ATKLevel{"ATK_Level", 1, {1, kMaxUpgradeLevel}};
+  static inline const Pref<int> DEFLevel{"DEF_Level", 1, {1, kMaxUpgradeLevel}};
+  static inline const Pref<int> CoinHavestLevel{"CoinHavestLevel", 1, {1, kMaxUpgradeLevel}};
+  static inline const Pref<std::string> ItemOwned{"ItemOwned", ""};
+  static inline const Pref<std::string> CurrentItemOutfit{"CurrentItemOutfit", ""};
+  static inline const Pref<std::string> CurrentBonusGift{"CurrentBonusGift", "head1"};
+  static inline const Pref<int> ProcessGiftBonus{"ProcessGiftBonus", 0, {0, 100}};
+  static inline const Pref<int> IsReceivedHalloweenGift{"halloween_gift", 0};
+  static inline const Pref<int> MusicSetting{"MusicSetting", 0};
+  static inline const Pref<int> IsMoveFollowATouch{"IsMoveFollowATouch", 0};
+  static inline const Pref<float> maxMoveWhen1{"maxMoveWhen1", 0.8f, {0.25f, 2.f}};
+  static inline const Pref<int> sensitivity{"cf_sensitivity", 45};
+  static inline const Pref<int> minVelocityHoz{"cf_minVelocityHoz", 10};
+  static inline const Pref<int> maxVelocityHoz{"cf_maxVelocityHoz", 16};
+  static inline const Pref<int> TypeBattleFight{"cf_TypeBattleFight", 1};
+  static inline const Pref<int> IsUpInfoAlly{"cf_IsUpInfoAlly", 1};
+  static inline const Pref<int> PerGetKeyAndGift{"PerGetKeyAndGift", 30, {0, 100}};
+  static inline const Pref<int> PerGetOnlyKeyOrGift{"PerGetOnlyKeyOrGift", 10, {0, 100}};
+  static inline const Pref<int> levelShowRating1{"levelShowRating1", 15};
+  static inline const Pref<int> levelShowRating2{"levelShowRating2", 25};
+  static inline const Pref<int> isShowBtnCloseRatePn{"isShowBtnCloseRatePn", 1};
+  static inline const Pref<int> isShowRate{"is_show_rate", 0};
   /// Read by the ally status without effect; never written.
-  static inline const IntPref isUsingSkin{"isUsingSkin", 0};
+  static inline const Pref<int> isUsingSkin{"isUsingSkin", 0};
 
   /// Per-level texts received from the remote configuration.
   static std::string RemoteMapKey(int level) { return "cf_map_level_" + std::to_string(level); }

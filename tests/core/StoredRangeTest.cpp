@@ -29,7 +29,7 @@ class StoredRange : public ::testing::Test {
 TEST_F(StoredRange, NumbersAreHeldToWhatTheGameCanPlayAndLogged) {
   using P = PlayerPrefsUtil;
   struct Case {
-    const IntPref& pref;
+    const Pref<int>& pref;
     int stored, read;
   };
   const Case cases[] = {
@@ -169,58 +169,58 @@ TEST_F(StoredRangeDriver, AnInfiniteFollowStepLeavesTheCrowdWhereItCanBe) {
 TEST(StoredExtremes, EveryIntAndFloatKeyPlaysALevelCleanly) {
   using P = PlayerPrefsUtil;
   using A = AnalyticCommonParam;
-  const IntPref* ints[] = {&P::Level,
-                           &P::memIdxbonusMap,
-                           &P::NormalLevelBonusCount,
-                           &P::IsSecondPlay,
-                           &P::memCastleCurr,
-                           &P::Count4Hard3,
-                           &P::Count4Hard4,
-                           &P::countKeyGift,
-                           &P::enemyLvPower,
-                           &P::enemyLvPowerDeltaic,
-                           &P::enemyLvArmor,
-                           &P::enemyLvArmorDeltaic,
-                           &P::memGunBoss,
-                           &P::FirstPlayBonusLevel,
-                           &P::CurrentCoinPlayer,
-                           &P::CurrentKeyPlayer,
-                           &P::ATKLevel,
-                           &P::DEFLevel,
-                           &P::CoinHavestLevel,
-                           &P::ProcessGiftBonus,
-                           &P::IsReceivedHalloweenGift,
-                           &P::MusicSetting,
-                           &P::IsMoveFollowATouch,
-                           &P::sensitivity,
-                           &P::minVelocityHoz,
-                           &P::maxVelocityHoz,
-                           &P::TypeBattleFight,
-                           &P::IsUpInfoAlly,
-                           &P::PerGetKeyAndGift,
-                           &P::PerGetOnlyKeyOrGift,
-                           &P::levelShowRating1,
-                           &P::levelShowRating2,
-                           &P::isShowBtnCloseRatePn,
-                           &P::isShowRate,
-                           &P::isUsingSkin,
-                           &A::levelLose,
-                           &A::battleLose,
-                           &A::countShowAdsFull,
-                           &A::countShowAdsGift,
-                           &A::dayReturn,
-                           &A::countPlayCurrLevel,
-                           &A::countGiftGetMoneyEndgame,
-                           &A::countGiftGetMoreKey,
-                           &A::countGiftGetMoreBox,
-                           &A::countGiftGetMoneyInSkin,
-                           &A::countGiftUpgrade,
-                           &A::spendMoneyUpgradeAtk,
-                           &A::spendMoneyUpgradeLvMoney,
-                           &A::spendMoneyUpgradeDef,
-                           &A::spendMoneyBuySkin,
-                           &A::totalEarnMoney};
-  const FloatPref* floats[] = {&P::maxMoveWhen1};
+  const Pref<int>* ints[] = {&P::Level,
+                             &P::memIdxbonusMap,
+                             &P::NormalLevelBonusCount,
+                             &P::IsSecondPlay,
+                             &P::memCastleCurr,
+                             &P::Count4Hard3,
+                             &P::Count4Hard4,
+                             &P::countKeyGift,
+                             &P::enemyLvPower,
+                             &P::enemyLvPowerDeltaic,
+                             &P::enemyLvArmor,
+                             &P::enemyLvArmorDeltaic,
+                             &P::memGunBoss,
+                             &P::FirstPlayBonusLevel,
+                             &P::CurrentCoinPlayer,
+                             &P::CurrentKeyPlayer,
+                             &P::ATKLevel,
+                             &P::DEFLevel,
+                             &P::CoinHavestLevel,
+                             &P::ProcessGiftBonus,
+                             &P::IsReceivedHalloweenGift,
+                             &P::MusicSetting,
+                             &P::IsMoveFollowATouch,
+                             &P::sensitivity,
+                             &P::minVelocityHoz,
+                             &P::maxVelocityHoz,
+                             &P::TypeBattleFight,
+                             &P::IsUpInfoAlly,
+                             &P::PerGetKeyAndGift,
+                             &P::PerGetOnlyKeyOrGift,
+                             &P::levelShowRating1,
+                             &P::levelShowRating2,
+                             &P::isShowBtnCloseRatePn,
+                             &P::isShowRate,
+                             &P::isUsingSkin,
+                             &A::levelLose,
+                             &A::battleLose,
+                             &A::countShowAdsFull,
+                             &A::countShowAdsGift,
+                             &A::dayReturn,
+                             &A::countPlayCurrLevel,
+                             &A::countGiftGetMoneyEndgame,
+                             &A::countGiftGetMoreKey,
+                             &A::countGiftGetMoreBox,
+                             &A::countGiftGetMoneyInSkin,
+                             &A::countGiftUpgrade,
+                             &A::spendMoneyUpgradeAtk,
+                             &A::spendMoneyUpgradeLvMoney,
+                             &A::spendMoneyUpgradeDef,
+                             &A::spendMoneyBuySkin,
+                             &A::totalEarnMoney};
+  const Pref<float>* floats[] = {&P::maxMoveWhen1};
 
   struct Run : StoredRangeDriver {
     void TestBody() override {}
@@ -235,24 +235,24 @@ TEST(StoredExtremes, EveryIntAndFloatKeyPlaysALevelCleanly) {
     run.PlayALevel();
   };
   for (const int v : {INT_MAX, INT_MIN}) {
-    for (const IntPref* p : ints)
+    for (const Pref<int>* p : ints)
       play(std::string(p->key) + " = " + std::to_string(v), [&] { p->set(v); });
     // The long levels too: the army of a level beyond the first few is generated.
     play("play_level 3000, " + std::to_string(v) + " elsewhere", [&] {
-      for (const IntPref* p : ints) p->set(v);
+      for (const Pref<int>* p : ints) p->set(v);
       P::Level = 3000;
     });
   }
   for (const float v : {kInf, -kInf, kNaN}) {
-    for (const FloatPref* p : floats)
+    for (const Pref<float>* p : floats)
       play(std::string(p->key) + " = " + std::to_string(v), [&] {
         P::IsMoveFollowATouch = 1;
         p->set(v);
       });
   }
   play("every key at its largest", [&] {
-    for (const IntPref* p : ints) p->set(INT_MAX);
-    for (const FloatPref* p : floats) p->set(std::numeric_limits<float>::max());
+    for (const Pref<int>* p : ints) p->set(INT_MAX);
+    for (const Pref<float>* p : floats) p->set(std::numeric_limits<float>::max());
   });
 }
 
