@@ -20,6 +20,7 @@
 //   - Callbacks may make, kill and complete tweens and destroy objects.
 // Main thread only.
 #include <cassert>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -168,12 +169,14 @@ struct TweenValue<Color> {
   static Vector4 Pack(const Color& c) { return {c.r, c.g, c.b, c.a}; }
   static Color Unpack(const Vector4& v) { return Color{v.x, v.y, v.z, v.w}; }
 };
-/// The value type a `to` of type U tweens: a plain number tweens a float.
+/// The value type a getter's result tweens: a plain number tweens a float.
 template <class U>
 using TweenValueOf = std::conditional_t<std::is_arithmetic_v<U>, float, U>;
-template <class U>
-concept TweenableValue = requires(const TweenValueOf<U>& v) {
-  TweenValue<TweenValueOf<U>>::Pack(v);
+template <class Get>
+using TweenValueOfGetter = TweenValueOf<std::remove_cvref_t<std::invoke_result_t<Get&>>>;
+template <class T>
+concept TweenableValue = requires(const T& v) {
+  TweenValue<T>::Pack(v);
 };
 
 /// A packed value tween on `owner`'s scene (Scene::Active() without one), dying with `owner`.
@@ -268,28 +271,24 @@ TweenRef ShakeScale(GameObject& target, float duration, const Vector3& strength,
 TweenRef ShakeScale(GameObject& target, float duration, float strength = 1.f, int vibrato = 10,
                     float randomness = 90.f, bool fadeOut = true);
 
-// ---- Values through a getter (read once, at the start) and a setter (every tick): a float,
-// Vector2, Vector3 or Color, component-wise (a Color's alpha too). The type is that of `to`
-// (a plain number tweens a float).
+// ---- Values through a getter (read once, at the start) and a setter (every tick), one
+// template over the value type T: float, Vector2, Vector3 or Color, component-wise (a Color's
+// alpha too). T is what the getter returns (a plain number tweens a float); `to` converts to it.
 /// A value from get() to `to` on Scene::Active().
-template <class U>
-requires detail::TweenableValue<U> TweenRef
-Value(std::type_identity_t<std::function<detail::TweenValueOf<U>()>> get,
-      std::type_identity_t<std::function<void(detail::TweenValueOf<U>)>> set, const U& to,
-      float duration) {
-  using T = detail::TweenValueOf<U>;
-  return detail::MakeValue<T>(nullptr, std::move(get), std::move(set), static_cast<T>(to),
-                              duration);
+template <class Get, class Set, detail::TweenableValue T = detail::TweenValueOfGetter<Get>>
+TweenRef Value(Get get, Set set, const std::type_identity_t<T>& to, float duration) {
+  static_assert(std::invocable<Set&, T>, "Value tween: the setter takes what the getter returns");
+  return detail::MakeValue<T>(nullptr, std::function<T()>(std::move(get)),
+                              std::function<void(T)>(std::move(set)), to, duration);
 }
 /// As Value, on the owner's scene (Scene::Active() for a bare Object) and dying with `owner`
 /// (see TweenRef::SetLink).
-template <class U>
-requires detail::TweenableValue<U> TweenRef
-Value(const Object& owner, std::type_identity_t<std::function<detail::TweenValueOf<U>()>> get,
-      std::type_identity_t<std::function<void(detail::TweenValueOf<U>)>> set, const U& to,
-      float duration) {
-  using T = detail::TweenValueOf<U>;
-  return detail::MakeValue<T>(&owner, std::move(get), std::move(set), static_cast<T>(to), duration);
+template <class Get, class Set, detail::TweenableValue T = detail::TweenValueOfGetter<Get>>
+TweenRef Value(const Object& owner, Get get, Set set, const std::type_identity_t<T>& to,
+               float duration) {
+  static_assert(std::invocable<Set&, T>, "Value tween: the setter takes what the getter returns");
+  return detail::MakeValue<T>(&owner, std::function<T()>(std::move(get)),
+                              std::function<void(T)>(std::move(set)), to, duration);
 }
 
 /// Kills every tween of `target` on its scene (see TweenManager::Kill). Returns how many died.

@@ -15,7 +15,7 @@ TEST_F(TweenTest, ValueOfEachTypeRunsEveryComponentToItsEnd) {
       .SetEase(Ease::Linear);
   Tweens::Value([&] { return v3; }, [&](Vector3 v) { v3 = v; }, Vector3(3, 4, -3), 1.f)
       .SetEase(Ease::Linear);
-  Tweens::Value([&] { return c; }, [&](Color v) { c = v; }, Color{1, 0.5f, 0.25f, 1}, 1.f)
+  Tweens::Value([&] { return c; }, [&](Color v) { c = v; }, {1, 0.5f, 0.25f, 1}, 1.f)
       .SetEase(Ease::Linear);
 
   Frames(4);  // half way
@@ -54,8 +54,14 @@ TEST_F(TweenTest, ValueWithAnOwnerDiesWithItWithoutCompleting) {
 TEST_F(TweenTest, ValueWithAPlainNumberTweensAFloat) {
   float f = 0.f;
   Tweens::Value([&] { return f; }, [&](float v) { f = v; }, 2, 0.5f);
+  // A getter and setter already held as std::function work as well.
+  double d = 1;
+  const std::function<double()> get = [&] { return d; };
+  const std::function<void(float)> set = [&](float v) { d = v; };
+  Tweens::Value(get, set, 3.0, 0.5f);
   Frames(4);
   EXPECT_EQ(f, 2.f);
+  EXPECT_EQ(d, 3.0);
 }
 
 }  // namespace
