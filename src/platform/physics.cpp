@@ -59,19 +59,6 @@ BodyEntry* PhysicsWorld::Impl::FindBody(const GameObject& go) const {
   return nullptr;
 }
 
-void PhysicsWorld::Impl::Prepare(float dt) {
-  if (matrixVersion != Global().version) {
-    matrixVersion = Global().version;
-    for (ColliderEntry* e : colliders) e->readd = true;
-    for (auto& b : bodies) b->readd = true;
-  }
-  for (auto& b : bodies) PrepareBody(*b);
-  poses.Reset();
-  for (ColliderEntry* e : colliders) SyncCollider(*e, false);
-  pendingNew = 0;
-  for (auto& b : bodies) SyncBody(*b, dt);
-}
-
 // ---------------------------------------------------------------- PhysicsWorld
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {}

@@ -53,6 +53,20 @@ std::unique_ptr<btCollisionShape> MakeShape(ShapeKind kind, const Vector3& d) {
 
 }  // namespace physics_detail
 
+// Before a step: layer matrix changes, bodies, then every collider and body synced.
+void PhysicsWorld::Impl::Prepare(float dt) {
+  if (matrixVersion != Global().version) {
+    matrixVersion = Global().version;
+    for (ColliderEntry* e : colliders) e->readd = true;
+    for (auto& b : bodies) b->readd = true;
+  }
+  for (auto& b : bodies) PrepareBody(*b);
+  poses.Reset();
+  for (ColliderEntry* e : colliders) SyncCollider(*e, false);
+  pendingNew = 0;
+  for (auto& b : bodies) SyncBody(*b, dt);
+}
+
 void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   Collider& c = *e.collider;
   const GameObject& go = *e.owner;
