@@ -237,11 +237,13 @@ TEST(StoredExtremes, EveryIntAndFloatKeyPlaysALevelCleanly) {
   for (const int v : {INT_MAX, INT_MIN}) {
     for (const Pref<int>* p : ints)
       play(std::string(p->key) + " = " + std::to_string(v), [&] { p->set(v); });
-    // The long levels too: the army of a level beyond the first few is generated.
-    play("play_level 3000, " + std::to_string(v) + " elsewhere", [&] {
-      for (const Pref<int>* p : ints) p->set(v);
-      P::Level = 3000;
-    });
+    // Late levels too, whose armies are generated: boss levels (a multiple of 3) and others,
+    // up to the last playable one with every enemy and upgrade level at its largest.
+    for (const int level : {3000, kMaxLevel - 2, kMaxLevel - 1})
+      play("play_level " + std::to_string(level) + ", " + std::to_string(v) + " elsewhere", [&] {
+        for (const Pref<int>* p : ints) p->set(v);
+        P::Level = level;
+      });
   }
   for (const float v : {kInf, -kInf, kNaN}) {
     for (const Pref<float>* p : floats)
