@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/JsonDecoder.h"
 #include "level/LevelController.h"
-#include "services/JsonDecoder.h"
 
 namespace ml::content {
 

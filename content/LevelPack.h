@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/JsonDecoder.h"
 #include "level/ItemMapModel.h"
 #include "platform/math.h"
-#include "services/JsonDecoder.h"
 
 namespace ml::content {
 

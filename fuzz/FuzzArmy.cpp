@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/JsonDecoder.h"
 #include "core/PlayerPrefsUtil.h"
 #include "fuzz/FuzzSupport.h"
-#include "services/JsonDecoder.h"
 
 namespace ml::fuzz {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/JsonDecoder.h"
 #include "fuzz/FuzzSupport.h"
-#include "services/JsonDecoder.h"
 
 namespace ml::fuzz {
 

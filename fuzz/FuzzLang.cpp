@@ -1,9 +1,9 @@
 // A language file ("Langs/" + code) read by MutilLanguage, with a fixed default file behind it:
 // every text of the file must come back by its key, everything else from the default file or
 // the caller's fallback.
+#include "core/JsonDecoder.h"
 #include "core/MutilLanguage.h"
 #include "fuzz/FuzzSupport.h"
-#include "services/JsonDecoder.h"
 
 namespace ml::fuzz {
 

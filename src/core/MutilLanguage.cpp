@@ -5,10 +5,10 @@
 #include <map>
 #include <optional>
 
+#include "core/JsonDecoder.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/store.h"
-#include "services/JsonDecoder.h"
 
 namespace ml {
 

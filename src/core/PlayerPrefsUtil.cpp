@@ -1,8 +1,53 @@
 #include "core/PlayerPrefsUtil.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
 #include "platform/log.h"
 
 namespace ml {
+
+namespace {
+// The last unusable value logged per key: a value read every frame is logged once, a new one
+// again.
+bool FirstReport(const char* key, uint32_t bits) {
+  static std::unordered_map<std::string, uint32_t> reported;
+  auto [it, added] = reported.try_emplace(key, bits);
+  if (added) return true;
+  if (it->second == bits) return false;
+  it->second = bits;
+  return true;
+}
+uint32_t Bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+}  // namespace
+
+int detail::ReadIntPref(const char* key, int def, int lo, int hi) {
+  const int v = PlayerPrefs::GetInt(key, def);
+  if (v >= lo && v <= hi) return v;
+  const int held = std::clamp(v, lo, hi);
+  if (FirstReport(key, static_cast<uint32_t>(v)))
+    Debug::LogWarning("PlayerPrefs: stored \"", key, "\" = ", v, " is outside ", lo, " to ", hi,
+                      "; read as ", held);
+  return held;
+}
+
+float detail::ReadFloatPref(const char* key, float def, float lo, float hi) {
+  const float v = PlayerPrefs::GetFloat(key, def);
+  if (v >= lo && v <= hi) return v;  // false for NaN
+  const float held = std::isfinite(v) ? std::clamp(v, lo, hi) : def;
+  if (FirstReport(key, Bits(v)))
+    Debug::LogWarning("PlayerPrefs: stored \"", key, "\" = ", v,
+                      std::isfinite(v) ? " is outside the playable range" : " is not a number",
+                      "; read as ", held);
+  return held;
+}
 
 PlayerPrefsUtil& PlayerPrefsUtil::Instance() {
   static PlayerPrefsUtil instance;

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "core/JsonDecoder.h"
 #include "core/PlayerPrefsUtil.h"
 #include "level/LevelController.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
-#include "services/JsonDecoder.h"
 
 namespace ml {
 
@@ -36,7 +36,7 @@ float Member(const JsonValue& obj, std::string_view name, float def = 0) {
 }
 
 // Catch-up of one enemy level `lv` with step `delta` towards the player's level `p`.
-void CatchUp(const IntPref& lv, const IntPref& delta, int p, const char* what) {
+void CatchUp(const Pref<int>& lv, const Pref<int>& delta, int p, const char* what) {
   const int level = lv;
   int step = delta;
   if (step <= 0) {

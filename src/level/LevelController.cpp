@@ -179,7 +179,7 @@ void LevelController::GenStartLevel(int level) {
       }
     } else {
       const bool mid = level <= 25;
-      const IntPref& counter = mid ? PlayerPrefsUtil::Count4Hard3 : PlayerPrefsUtil::Count4Hard4;
+      const Pref<int>& counter = mid ? PlayerPrefsUtil::Count4Hard3 : PlayerPrefsUtil::Count4Hard4;
       const int step = mid ? 18 : 20;
       bool hard = true;
       int cnt = counter;

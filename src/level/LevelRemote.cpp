@@ -1,10 +1,10 @@
 // Per-level tracks and armies delivered by the remote configuration, copied into the store.
 #include <charconv>
 
+#include "core/JsonDecoder.h"
 #include "level/LevelController.h"
 #include "platform/log.h"
 #include "platform/store.h"
-#include "services/JsonDecoder.h"
 
 namespace ml {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "core/JsonDecoder.h"
 #include "core/PlayerPrefsUtil.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
 #include "level/LevelController.h"
-#include "services/JsonDecoder.h"
 
 namespace ml {
 

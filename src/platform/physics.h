@@ -6,7 +6,8 @@
 //   Physics      layer collision matrix, OverlapSphere, Raycast, gravity
 //   PhysicsWorld the scene's world; Step() runs once per fixed step and delivers
 //                OnTriggerEnter / OnTriggerStay / OnTriggerExit to both objects' components
-// Game code includes this header only; Bullet stays inside physics.cpp.
+// Game code includes this header only; Bullet stays inside the physics*.cpp files (their
+// shared insides are in physics_world.h).
 //
 // Rules the game relies on (docs/engine.md, "Physics"):
 // - A pair interacts only when the layer matrix lets its two layers collide. Colliders on one
@@ -29,6 +30,9 @@
 namespace ml {
 
 class Rigidbody;
+namespace physics_detail {
+struct Access;
+}
 
 class Collider : public Component {
  public:
@@ -44,11 +48,12 @@ class Collider : public Component {
   void OnDisable() override;
   void OnDestroy() override;
 
-  // Used by the physics world.
-  void* userSlot = nullptr;
-
  protected:
   bool WantsFrameCalls() const override { return false; }
+
+ private:
+  friend struct physics_detail::Access;
+  void* userSlot_ = nullptr;  // the world's entry while enabled
 };
 
 class BoxCollider : public Collider {
@@ -118,13 +123,14 @@ class Rigidbody : public Behaviour<Rigidbody> {
   void OnDestroy() override;
   /// The copy starts outside any world.
   std::unique_ptr<Component> Clone() const override;
-  void* userSlot = nullptr;
 
  protected:
   bool WantsFrameCalls() const override { return false; }
 
  private:
   friend class PhysicsWorld;
+  friend struct physics_detail::Access;
+  void* userSlot_ = nullptr;  // the world's entry while enabled
   Vector3 pendingVelocity_{0, 0, 0};
   Vector3 pendingAngular_{0, 0, 0};
   bool hasPendingVelocity_ = false;
@@ -167,10 +173,11 @@ class PhysicsWorld {
   void Add(Rigidbody& rb);
   void Remove(Rigidbody& rb);
 
+  /// Inside the world (physics_world.h); not for game code.
   struct Impl;
-  Impl& impl() { return *impl_; }
 
  private:
+  friend struct physics_detail::Access;
   Scene& scene_;
   std::unique_ptr<Impl> impl_;
 };

@@ -720,241 +720,6 @@ void TweenManager::Tick(float dt, float unscaledDt) {
   impl_->Tick(dt, unscaledDt);
 }
 
-namespace {
-TweenRef Axis(TweenManager::Impl& m, GameObject& g, Kind kind, int axis, float to, float d) {
-  Tween& t = m.CreateOn(g, kind, d);
-  t.axis = axis;
-  t.to = Vector4(to, 0, 0, 0);
-  return m.Handle(t);
-}
-}  // namespace
-
-TweenRef TweenManager::Move(GameObject& target, const Vector3& to, float duration) {
-  Tween& t = impl_->CreateOn(target, Kind::Move, duration);
-  t.to = V4(to);
-  return impl_->Handle(t);
-}
-
-TweenRef TweenManager::LocalMove(GameObject& target, const Vector3& to, float duration) {
-  Tween& t = impl_->CreateOn(target, Kind::LocalMove, duration);
-  t.to = V4(to);
-  return impl_->Handle(t);
-}
-
-TweenRef TweenManager::MoveX(GameObject& g, float to, float d) {
-  return Axis(*impl_, g, Kind::MoveAxis, 0, to, d);
-}
-TweenRef TweenManager::MoveY(GameObject& g, float to, float d) {
-  return Axis(*impl_, g, Kind::MoveAxis, 1, to, d);
-}
-TweenRef TweenManager::MoveZ(GameObject& g, float to, float d) {
-  return Axis(*impl_, g, Kind::MoveAxis, 2, to, d);
-}
-TweenRef TweenManager::LocalMoveX(GameObject& g, float to, float d) {
-  return Axis(*impl_, g, Kind::LocalMoveAxis, 0, to, d);
-}
-TweenRef TweenManager::LocalMoveY(GameObject& g, float to, float d) {
-  return Axis(*impl_, g, Kind::LocalMoveAxis, 1, to, d);
-}
-TweenRef TweenManager::LocalMoveZ(GameObject& g, float to, float d) {
-  return Axis(*impl_, g, Kind::LocalMoveAxis, 2, to, d);
-}
-
-TweenRef TweenManager::Rotate(GameObject& target, const Vector3& euler, float duration,
-                              RotateMode mode) {
-  Tween& t = impl_->CreateOn(target, Kind::Rotate, duration);
-  t.to = V4(euler);
-  t.rotateMode = mode;
-  return impl_->Handle(t);
-}
-
-TweenRef TweenManager::LocalRotate(GameObject& target, const Vector3& euler, float duration,
-                                   RotateMode mode) {
-  Tween& t = impl_->CreateOn(target, Kind::LocalRotate, duration);
-  t.to = V4(euler);
-  t.rotateMode = mode;
-  return impl_->Handle(t);
-}
-
-TweenRef TweenManager::RotateQuaternion(GameObject& target, const Quaternion& to, float duration) {
-  Tween& t = impl_->CreateOn(target, Kind::RotateQuat, duration);
-  t.toQ = to;
-  return impl_->Handle(t);
-}
-
-TweenRef TweenManager::LocalRotateQuaternion(GameObject& target, const Quaternion& to,
-                                             float duration) {
-  Tween& t = impl_->CreateOn(target, Kind::LocalRotateQuat, duration);
-  t.toQ = to;
-  return impl_->Handle(t);
-}
-
-TweenRef TweenManager::LookAt(GameObject& target, const Vector3& towards, float duration,
-                              AxisConstraint constraint, const Vector3& up) {
-  Tween& t = impl_->CreateOn(target, Kind::LookAt, duration);
-  t.to = V4(towards);
-  t.constraint = constraint;
-  t.up = up;
-  return impl_->Handle(t);
-}
-
-TweenRef TweenManager::Scale(GameObject& target, const Vector3& to, float duration) {
-  Tween& t = impl_->CreateOn(target, Kind::Scale, duration);
-  t.to = V4(to);
-  return impl_->Handle(t);
-}
-
-TweenRef TweenManager::Scale(GameObject& target, float to, float duration) {
-  return Scale(target, Vector3(to), duration);
-}
-
-TweenRef TweenManager::ScaleX(GameObject& g, float to, float d) {
-  return Axis(*impl_, g, Kind::ScaleAxis, 0, to, d);
-}
-TweenRef TweenManager::ScaleY(GameObject& g, float to, float d) {
-  return Axis(*impl_, g, Kind::ScaleAxis, 1, to, d);
-}
-TweenRef TweenManager::ScaleZ(GameObject& g, float to, float d) {
-  return Axis(*impl_, g, Kind::ScaleAxis, 2, to, d);
-}
-
-namespace {
-TweenRef Vibrate(TweenManager::Impl& m, GameObject& g, Kind kind, float duration,
-                 const Vibration& v) {
-  Tween& t = m.CreateOn(g, kind, duration);
-  t.vibration = v;
-  return m.Handle(t);
-}
-Vibration Punch(const Vector3& punch, int vibrato, float elasticity) {
-  Vibration v;
-  v.strength = punch;
-  v.vibrato = vibrato;
-  v.elasticity = Mathf::Clamp01(elasticity);
-  return v;
-}
-Vibration Shake(const Vector3& strength, int vibrato, float randomness, bool fadeOut) {
-  Vibration v;
-  v.shake = true;
-  v.strength = strength;
-  v.vibrato = vibrato;
-  v.randomness = randomness;
-  v.fadeOut = fadeOut;
-  return v;
-}
-}  // namespace
-
-TweenRef TweenManager::PunchPosition(GameObject& g, const Vector3& punch, float duration,
-                                     int vibrato, float elasticity) {
-  return Vibrate(*impl_, g, Kind::VibratePosition, duration, Punch(punch, vibrato, elasticity));
-}
-TweenRef TweenManager::PunchRotation(GameObject& g, const Vector3& punch, float duration,
-                                     int vibrato, float elasticity) {
-  return Vibrate(*impl_, g, Kind::VibrateRotation, duration, Punch(punch, vibrato, elasticity));
-}
-TweenRef TweenManager::PunchScale(GameObject& g, const Vector3& punch, float duration, int vibrato,
-                                  float elasticity) {
-  return Vibrate(*impl_, g, Kind::VibrateScale, duration, Punch(punch, vibrato, elasticity));
-}
-TweenRef TweenManager::ShakePosition(GameObject& g, float duration, const Vector3& strength,
-                                     int vibrato, float randomness, bool fadeOut) {
-  return Vibrate(*impl_, g, Kind::VibratePosition, duration,
-                 Shake(strength, vibrato, randomness, fadeOut));
-}
-TweenRef TweenManager::ShakePosition(GameObject& g, float duration, float strength, int vibrato,
-                                     float randomness, bool fadeOut) {
-  return ShakePosition(g, duration, Vector3(strength), vibrato, randomness, fadeOut);
-}
-TweenRef TweenManager::ShakeRotation(GameObject& g, float duration, const Vector3& strength,
-                                     int vibrato, float randomness, bool fadeOut) {
-  return Vibrate(*impl_, g, Kind::VibrateRotation, duration,
-                 Shake(strength, vibrato, randomness, fadeOut));
-}
-TweenRef TweenManager::ShakeRotation(GameObject& g, float duration, float strength, int vibrato,
-                                     float randomness, bool fadeOut) {
-  return ShakeRotation(g, duration, Vector3(strength), vibrato, randomness, fadeOut);
-}
-TweenRef TweenManager::ShakeScale(GameObject& g, float duration, const Vector3& strength,
-                                  int vibrato, float randomness, bool fadeOut) {
-  return Vibrate(*impl_, g, Kind::VibrateScale, duration,
-                 Shake(strength, vibrato, randomness, fadeOut));
-}
-TweenRef TweenManager::ShakeScale(GameObject& g, float duration, float strength, int vibrato,
-                                  float randomness, bool fadeOut) {
-  return ShakeScale(g, duration, Vector3(strength), vibrato, randomness, fadeOut);
-}
-
-namespace {
-TweenRef MakeValue(TweenManager::Impl& m, std::function<Vector4()> get,
-                   std::function<void(const Vector4&)> set, const Vector4& to, float duration) {
-  Tween& t = m.Create(Kind::Value, duration);
-  t.get = std::move(get);
-  t.set = std::move(set);
-  t.to = to;
-  return m.Handle(t);
-}
-}  // namespace
-
-TweenRef TweenManager::Value(std::function<float()> get, std::function<void(float)> set, float to,
-                             float duration) {
-  assert(get && set && "Value tween: getter and setter are both needed");
-  return MakeValue(
-      *impl_, [g = std::move(get)] { return Vector4(g(), 0, 0, 0); },
-      [s = std::move(set)](const Vector4& v) { s(v.x); }, Vector4(to, 0, 0, 0), duration);
-}
-
-TweenRef TweenManager::Value(std::function<Vector2()> get, std::function<void(Vector2)> set,
-                             const Vector2& to, float duration) {
-  assert(get && set && "Value tween: getter and setter are both needed");
-  return MakeValue(
-      *impl_,
-      [g = std::move(get)] {
-        const Vector2 v = g();
-        return Vector4(v.x, v.y, 0, 0);
-      },
-      [s = std::move(set)](const Vector4& v) { s(Vector2(v.x, v.y)); }, Vector4(to.x, to.y, 0, 0),
-      duration);
-}
-
-TweenRef TweenManager::Value(std::function<Vector3()> get, std::function<void(Vector3)> set,
-                             const Vector3& to, float duration) {
-  assert(get && set && "Value tween: getter and setter are both needed");
-  return MakeValue(
-      *impl_, [g = std::move(get)] { return V4(g()); },
-      [s = std::move(set)](const Vector4& v) { s(V3(v)); }, V4(to), duration);
-}
-
-TweenRef TweenManager::Value(std::function<Color()> get, std::function<void(Color)> set,
-                             const Color& to, float duration) {
-  assert(get && set && "Value tween: getter and setter are both needed");
-  return MakeValue(
-      *impl_,
-      [g = std::move(get)] {
-        const Color c = g();
-        return Vector4(c.r, c.g, c.b, c.a);
-      },
-      [s = std::move(set)](const Vector4& v) {
-        s(Color{v.x, v.y, v.z, v.w});
-      },
-      Vector4(to.r, to.g, to.b, to.a), duration);
-}
-
-TweenRef TweenManager::Value(const Object& owner, std::function<float()> get,
-                             std::function<void(float)> set, float to, float duration) {
-  return Value(std::move(get), std::move(set), to, duration).SetLink(owner);
-}
-TweenRef TweenManager::Value(const Object& owner, std::function<Vector2()> get,
-                             std::function<void(Vector2)> set, const Vector2& to, float duration) {
-  return Value(std::move(get), std::move(set), to, duration).SetLink(owner);
-}
-TweenRef TweenManager::Value(const Object& owner, std::function<Vector3()> get,
-                             std::function<void(Vector3)> set, const Vector3& to, float duration) {
-  return Value(std::move(get), std::move(set), to, duration).SetLink(owner);
-}
-TweenRef TweenManager::Value(const Object& owner, std::function<Color()> get,
-                             std::function<void(Color)> set, const Color& to, float duration) {
-  return Value(std::move(get), std::move(set), to, duration).SetLink(owner);
-}
-
 int TweenManager::Kill(const Object& target, bool complete) {
   return impl_->KillMatching(false, target.GetInstanceID(), complete);
 }
@@ -983,139 +748,183 @@ void TweenManager::SeedShakes(uint64_t seed) {
 
 // ---------------------------------------------------------------- Tweens::
 
-namespace Tweens {
+namespace detail {
+struct TweenAccess {
+  static TweenManager::Impl& Of(TweenManager& m) { return *m.impl_; }
+};
+}  // namespace detail
 
 namespace {
-TweenManager& Of(GameObject& g) {
+TweenManager& ManagerOf(GameObject& g) {
   return g.scene().tweens();
 }
-TweenManager& Of(const Object& o) {
+TweenManager& ManagerOf(const Object& o) {
   if (const auto* g = dynamic_cast<const GameObject*>(&o)) return g->scene().tweens();
   if (const auto* c = dynamic_cast<const Component*>(&o)) return c->scene().tweens();
   return Scene::Active().tweens();
 }
+TweenManager::Impl& ImplOf(GameObject& g) {
+  return detail::TweenAccess::Of(ManagerOf(g));
+}
+
+TweenRef On(GameObject& g, Kind kind, float duration, const Vector4& to) {
+  TweenManager::Impl& m = ImplOf(g);
+  Tween& t = m.CreateOn(g, kind, duration);
+  t.to = to;
+  return m.Handle(t);
+}
+TweenRef Axis(GameObject& g, Kind kind, int axis, float to, float d) {
+  TweenManager::Impl& m = ImplOf(g);
+  Tween& t = m.CreateOn(g, kind, d);
+  t.axis = axis;
+  t.to = Vector4(to, 0, 0, 0);
+  return m.Handle(t);
+}
+TweenRef Turn(GameObject& g, Kind kind, const Vector3& euler, float d, RotateMode mode) {
+  TweenManager::Impl& m = ImplOf(g);
+  Tween& t = m.CreateOn(g, kind, d);
+  t.to = V4(euler);
+  t.rotateMode = mode;
+  return m.Handle(t);
+}
+TweenRef TurnQuaternion(GameObject& g, Kind kind, const Quaternion& to, float d) {
+  TweenManager::Impl& m = ImplOf(g);
+  Tween& t = m.CreateOn(g, kind, d);
+  t.toQ = to;
+  return m.Handle(t);
+}
+TweenRef Vibrate(GameObject& g, Kind kind, float duration, const Vibration& v) {
+  TweenManager::Impl& m = ImplOf(g);
+  Tween& t = m.CreateOn(g, kind, duration);
+  t.vibration = v;
+  return m.Handle(t);
+}
+Vibration Punch(const Vector3& punch, int vibrato, float elasticity) {
+  Vibration v;
+  v.strength = punch;
+  v.vibrato = vibrato;
+  v.elasticity = Mathf::Clamp01(elasticity);
+  return v;
+}
+Vibration Shake(const Vector3& strength, int vibrato, float randomness, bool fadeOut) {
+  Vibration v;
+  v.shake = true;
+  v.strength = strength;
+  v.vibrato = vibrato;
+  v.randomness = randomness;
+  v.fadeOut = fadeOut;
+  return v;
+}
 }  // namespace
 
-TweenRef Move(GameObject& g, const Vector3& to, float d) {
-  return Of(g).Move(g, to, d);
-}
-TweenRef LocalMove(GameObject& g, const Vector3& to, float d) {
-  return Of(g).LocalMove(g, to, d);
-}
-TweenRef MoveX(GameObject& g, float to, float d) {
-  return Of(g).MoveX(g, to, d);
-}
-TweenRef MoveY(GameObject& g, float to, float d) {
-  return Of(g).MoveY(g, to, d);
-}
-TweenRef MoveZ(GameObject& g, float to, float d) {
-  return Of(g).MoveZ(g, to, d);
-}
-TweenRef LocalMoveX(GameObject& g, float to, float d) {
-  return Of(g).LocalMoveX(g, to, d);
-}
-TweenRef LocalMoveY(GameObject& g, float to, float d) {
-  return Of(g).LocalMoveY(g, to, d);
-}
-TweenRef LocalMoveZ(GameObject& g, float to, float d) {
-  return Of(g).LocalMoveZ(g, to, d);
-}
-TweenRef Rotate(GameObject& g, const Vector3& e, float d, RotateMode m) {
-  return Of(g).Rotate(g, e, d, m);
-}
-TweenRef LocalRotate(GameObject& g, const Vector3& e, float d, RotateMode m) {
-  return Of(g).LocalRotate(g, e, d, m);
-}
-TweenRef RotateQuaternion(GameObject& g, const Quaternion& q, float d) {
-  return Of(g).RotateQuaternion(g, q, d);
-}
-TweenRef LocalRotateQuaternion(GameObject& g, const Quaternion& q, float d) {
-  return Of(g).LocalRotateQuaternion(g, q, d);
-}
-TweenRef LookAt(GameObject& g, const Vector3& towards, float d, AxisConstraint c,
-                const Vector3& up) {
-  return Of(g).LookAt(g, towards, d, c, up);
-}
-TweenRef Scale(GameObject& g, const Vector3& to, float d) {
-  return Of(g).Scale(g, to, d);
-}
-TweenRef Scale(GameObject& g, float to, float d) {
-  return Of(g).Scale(g, to, d);
-}
-TweenRef ScaleX(GameObject& g, float to, float d) {
-  return Of(g).ScaleX(g, to, d);
-}
-TweenRef ScaleY(GameObject& g, float to, float d) {
-  return Of(g).ScaleY(g, to, d);
-}
-TweenRef ScaleZ(GameObject& g, float to, float d) {
-  return Of(g).ScaleZ(g, to, d);
-}
-TweenRef PunchPosition(GameObject& g, const Vector3& p, float d, int v, float e) {
-  return Of(g).PunchPosition(g, p, d, v, e);
-}
-TweenRef PunchRotation(GameObject& g, const Vector3& p, float d, int v, float e) {
-  return Of(g).PunchRotation(g, p, d, v, e);
-}
-TweenRef PunchScale(GameObject& g, const Vector3& p, float d, int v, float e) {
-  return Of(g).PunchScale(g, p, d, v, e);
-}
-TweenRef ShakePosition(GameObject& g, float d, const Vector3& s, int v, float r, bool f) {
-  return Of(g).ShakePosition(g, d, s, v, r, f);
-}
-TweenRef ShakePosition(GameObject& g, float d, float s, int v, float r, bool f) {
-  return Of(g).ShakePosition(g, d, s, v, r, f);
-}
-TweenRef ShakeRotation(GameObject& g, float d, const Vector3& s, int v, float r, bool f) {
-  return Of(g).ShakeRotation(g, d, s, v, r, f);
-}
-TweenRef ShakeRotation(GameObject& g, float d, float s, int v, float r, bool f) {
-  return Of(g).ShakeRotation(g, d, s, v, r, f);
-}
-TweenRef ShakeScale(GameObject& g, float d, const Vector3& s, int v, float r, bool f) {
-  return Of(g).ShakeScale(g, d, s, v, r, f);
-}
-TweenRef ShakeScale(GameObject& g, float d, float s, int v, float r, bool f) {
-  return Of(g).ShakeScale(g, d, s, v, r, f);
+TweenRef detail::MakeValue(const Object* owner, std::function<Vector4()> get,
+                           std::function<void(const Vector4&)> set, const Vector4& to,
+                           float duration) {
+  // A bare value runs on the active scene; an owned one on its owner's and dies with it.
+  TweenManager::Impl& m = TweenAccess::Of(owner ? ManagerOf(*owner) : Scene::Active().tweens());
+  Tween& t = m.Create(Kind::Value, duration);
+  t.get = std::move(get);
+  t.set = std::move(set);
+  t.to = to;
+  const TweenRef ref = m.Handle(t);
+  return owner ? ref.SetLink(*owner) : ref;
 }
 
-TweenRef Value(std::function<float()> get, std::function<void(float)> set, float to, float d) {
-  return Scene::Active().tweens().Value(std::move(get), std::move(set), to, d);
+namespace Tweens {
+
+TweenRef Move(GameObject& g, const Vector3& to, float d) {
+  return On(g, Kind::Move, d, V4(to));
 }
-TweenRef Value(std::function<Vector2()> get, std::function<void(Vector2)> set, const Vector2& to,
-               float d) {
-  return Scene::Active().tweens().Value(std::move(get), std::move(set), to, d);
+TweenRef LocalMove(GameObject& g, const Vector3& to, float d) {
+  return On(g, Kind::LocalMove, d, V4(to));
 }
-TweenRef Value(std::function<Vector3()> get, std::function<void(Vector3)> set, const Vector3& to,
-               float d) {
-  return Scene::Active().tweens().Value(std::move(get), std::move(set), to, d);
+TweenRef MoveX(GameObject& g, float to, float d) {
+  return Axis(g, Kind::MoveAxis, 0, to, d);
 }
-TweenRef Value(std::function<Color()> get, std::function<void(Color)> set, const Color& to,
-               float d) {
-  return Scene::Active().tweens().Value(std::move(get), std::move(set), to, d);
+TweenRef MoveY(GameObject& g, float to, float d) {
+  return Axis(g, Kind::MoveAxis, 1, to, d);
 }
-TweenRef Value(const Object& owner, std::function<float()> get, std::function<void(float)> set,
-               float to, float d) {
-  return Of(owner).Value(owner, std::move(get), std::move(set), to, d);
+TweenRef MoveZ(GameObject& g, float to, float d) {
+  return Axis(g, Kind::MoveAxis, 2, to, d);
 }
-TweenRef Value(const Object& owner, std::function<Vector2()> get, std::function<void(Vector2)> set,
-               const Vector2& to, float d) {
-  return Of(owner).Value(owner, std::move(get), std::move(set), to, d);
+TweenRef LocalMoveX(GameObject& g, float to, float d) {
+  return Axis(g, Kind::LocalMoveAxis, 0, to, d);
 }
-TweenRef Value(const Object& owner, std::function<Vector3()> get, std::function<void(Vector3)> set,
-               const Vector3& to, float d) {
-  return Of(owner).Value(owner, std::move(get), std::move(set), to, d);
+TweenRef LocalMoveY(GameObject& g, float to, float d) {
+  return Axis(g, Kind::LocalMoveAxis, 1, to, d);
 }
-TweenRef Value(const Object& owner, std::function<Color()> get, std::function<void(Color)> set,
-               const Color& to, float d) {
-  return Of(owner).Value(owner, std::move(get), std::move(set), to, d);
+TweenRef LocalMoveZ(GameObject& g, float to, float d) {
+  return Axis(g, Kind::LocalMoveAxis, 2, to, d);
+}
+TweenRef Rotate(GameObject& g, const Vector3& e, float d, RotateMode mode) {
+  return Turn(g, Kind::Rotate, e, d, mode);
+}
+TweenRef LocalRotate(GameObject& g, const Vector3& e, float d, RotateMode mode) {
+  return Turn(g, Kind::LocalRotate, e, d, mode);
+}
+TweenRef RotateQuaternion(GameObject& g, const Quaternion& q, float d) {
+  return TurnQuaternion(g, Kind::RotateQuat, q, d);
+}
+TweenRef LocalRotateQuaternion(GameObject& g, const Quaternion& q, float d) {
+  return TurnQuaternion(g, Kind::LocalRotateQuat, q, d);
+}
+TweenRef LookAt(GameObject& g, const Vector3& towards, float d, AxisConstraint constraint,
+                const Vector3& up) {
+  TweenManager::Impl& m = ImplOf(g);
+  Tween& t = m.CreateOn(g, Kind::LookAt, d);
+  t.to = V4(towards);
+  t.constraint = constraint;
+  t.up = up;
+  return m.Handle(t);
+}
+TweenRef Scale(GameObject& g, const Vector3& to, float d) {
+  return On(g, Kind::Scale, d, V4(to));
+}
+TweenRef Scale(GameObject& g, float to, float d) {
+  return Scale(g, Vector3(to), d);
+}
+TweenRef ScaleX(GameObject& g, float to, float d) {
+  return Axis(g, Kind::ScaleAxis, 0, to, d);
+}
+TweenRef ScaleY(GameObject& g, float to, float d) {
+  return Axis(g, Kind::ScaleAxis, 1, to, d);
+}
+TweenRef ScaleZ(GameObject& g, float to, float d) {
+  return Axis(g, Kind::ScaleAxis, 2, to, d);
+}
+TweenRef PunchPosition(GameObject& g, const Vector3& p, float d, int v, float e) {
+  return Vibrate(g, Kind::VibratePosition, d, Punch(p, v, e));
+}
+TweenRef PunchRotation(GameObject& g, const Vector3& p, float d, int v, float e) {
+  return Vibrate(g, Kind::VibrateRotation, d, Punch(p, v, e));
+}
+TweenRef PunchScale(GameObject& g, const Vector3& p, float d, int v, float e) {
+  return Vibrate(g, Kind::VibrateScale, d, Punch(p, v, e));
+}
+TweenRef ShakePosition(GameObject& g, float d, const Vector3& s, int v, float r, bool f) {
+  return Vibrate(g, Kind::VibratePosition, d, Shake(s, v, r, f));
+}
+TweenRef ShakePosition(GameObject& g, float d, float s, int v, float r, bool f) {
+  return ShakePosition(g, d, Vector3(s), v, r, f);
+}
+TweenRef ShakeRotation(GameObject& g, float d, const Vector3& s, int v, float r, bool f) {
+  return Vibrate(g, Kind::VibrateRotation, d, Shake(s, v, r, f));
+}
+TweenRef ShakeRotation(GameObject& g, float d, float s, int v, float r, bool f) {
+  return ShakeRotation(g, d, Vector3(s), v, r, f);
+}
+TweenRef ShakeScale(GameObject& g, float d, const Vector3& s, int v, float r, bool f) {
+  return Vibrate(g, Kind::VibrateScale, d, Shake(s, v, r, f));
+}
+TweenRef ShakeScale(GameObject& g, float d, float s, int v, float r, bool f) {
+  return ShakeScale(g, d, Vector3(s), v, r, f);
 }
 
 int Kill(GameObject& target, bool complete) {
-  return Of(target).Kill(target, complete);
+  return ManagerOf(target).Kill(target, complete);
 }
 int Kill(const Object& target, bool complete) {
-  return Of(target).Kill(target, complete);
+  return ManagerOf(target).Kill(target, complete);
 }
 
 }  // namespace Tweens

@@ -2,8 +2,10 @@
 // Tweens: timed moves, turns, scalings, shakes and values with Penner easing.
 //   TweenRef        handle to one tween with the fluent options (ease, delay, loops, relative,
 //                   unscaled time, link) and callbacks; a stale handle does nothing
-//   TweenManager    the scene's tweens (scene.tweens()), ticked once a frame after routines
-//   Tweens::        the same creators on the target's scene (Scene::Active() for bare values)
+//   TweenManager    the scene's tweens (scene.tweens()), ticked once a frame after routines,
+//                   with bulk control (Kill, KillAll, queries)
+//   Tweens::        the creators, on the target's scene (Scene::Active() for bare values);
+//                   Value is one template over float, Vector2, Vector3 and Color
 //   RotateMode      Fast: shortest way per Euler angle; FastBeyond360: Euler values taken
 //                   literally, so 0 -> 360 spins once
 //   LoopType        Restart, Yoyo (forth and back counts two loops), Incremental
@@ -17,9 +19,12 @@
 //     OnComplete and OnKill run, in that order, each at most once.
 //   - Callbacks may make, kill and complete tweens and destroy objects.
 // Main thread only.
+#include <cassert>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "platform/ease.h"
 #include "platform/math.h"
@@ -29,6 +34,9 @@ namespace ml {
 
 class Scene;
 class GameObject;
+namespace detail {
+struct TweenAccess;
+}
 
 enum class RotateMode { Fast, FastBeyond360 };
 enum class LoopType { Restart, Yoyo, Incremental };
@@ -100,8 +108,10 @@ class TweenRef {
   uint64_t id_ = 0;
 };
 
-/// The tweens of one scene. Durations are in seconds; a duration of 0 or less ends the tween
-/// on its first tick. Transform tweens hold their target by handle and die with it.
+/// The tweens of one scene (scene.tweens()): ticks them and controls them in bulk. Tweens are
+/// made with the Tweens:: creators below, on the target's scene. Durations are in seconds; a
+/// duration of 0 or less ends the tween on its first tick. Transform tweens hold their target
+/// by handle and die with it.
 class TweenManager {
  public:
   explicit TweenManager(Scene& scene);
@@ -113,109 +123,6 @@ class TweenManager {
   /// Advances every tween by `dt` (scaled) or `unscaledDt` seconds. Called by Scene::Frame.
   void Tick(float dt, float unscaledDt);
 
-  // ---- Moves (position in world units)
-  /// World position to `to`.
-  TweenRef Move(GameObject& target, const Vector3& to, float duration);
-  /// Local position (relative to the parent) to `to`.
-  TweenRef LocalMove(GameObject& target, const Vector3& to, float duration);
-  /// One axis of the world position; the other two are left as they are each tick.
-  TweenRef MoveX(GameObject& target, float to, float duration);
-  /// One axis of the world position; the other two are left as they are each tick.
-  TweenRef MoveY(GameObject& target, float to, float duration);
-  /// One axis of the world position; the other two are left as they are each tick.
-  TweenRef MoveZ(GameObject& target, float to, float duration);
-  /// One axis of the local position.
-  TweenRef LocalMoveX(GameObject& target, float to, float duration);
-  /// One axis of the local position.
-  TweenRef LocalMoveY(GameObject& target, float to, float duration);
-  /// One axis of the local position.
-  TweenRef LocalMoveZ(GameObject& target, float to, float duration);
-
-  // ---- Turns (Euler degrees, applied Z, X, Y)
-  /// World rotation to Euler `euler`: the shortest way per angle, or literally (FastBeyond360).
-  TweenRef Rotate(GameObject& target, const Vector3& euler, float duration,
-                  RotateMode mode = RotateMode::Fast);
-  /// Local rotation to Euler `euler`, as Rotate.
-  TweenRef LocalRotate(GameObject& target, const Vector3& euler, float duration,
-                       RotateMode mode = RotateMode::Fast);
-  /// World rotation to `to` by spherical interpolation (the shortest arc).
-  TweenRef RotateQuaternion(GameObject& target, const Quaternion& to, float duration);
-  /// Local rotation to `to` by spherical interpolation.
-  TweenRef LocalRotateQuaternion(GameObject& target, const Quaternion& to, float duration);
-  /// Turns the shortest way until +z faces the world point `towards`, as seen at the start.
-  TweenRef LookAt(GameObject& target, const Vector3& towards, float duration,
-                  AxisConstraint constraint = AxisConstraint::None, const Vector3& up = Vec3::up);
-
-  // ---- Scale (local)
-  /// Local scale to `to`.
-  TweenRef Scale(GameObject& target, const Vector3& to, float duration);
-  /// Local scale to `to` on all three axes.
-  TweenRef Scale(GameObject& target, float to, float duration);
-  /// One axis of the local scale.
-  TweenRef ScaleX(GameObject& target, float to, float duration);
-  /// One axis of the local scale.
-  TweenRef ScaleY(GameObject& target, float to, float duration);
-  /// One axis of the local scale.
-  TweenRef ScaleZ(GameObject& target, float to, float duration);
-
-  // ---- Punches and shakes: offsets from the start value that die out; they end on the
-  // start value. `vibrato` is swings per second; the ease shapes each swing.
-  /// Local position kicked by `punch`, swinging back; elasticity 0..1 is how far past the start.
-  TweenRef PunchPosition(GameObject& target, const Vector3& punch, float duration, int vibrato = 10,
-                         float elasticity = 1.f);
-  /// Local Euler angles kicked by `punch` degrees, as PunchPosition.
-  TweenRef PunchRotation(GameObject& target, const Vector3& punch, float duration, int vibrato = 10,
-                         float elasticity = 1.f);
-  /// Local scale kicked by `punch`, as PunchPosition.
-  TweenRef PunchScale(GameObject& target, const Vector3& punch, float duration, int vibrato = 10,
-                      float elasticity = 1.f);
-  /// Local position shaken up to `strength` per axis; `randomness` 0..180 degrees of turn
-  /// between swings; fadeOut makes the swings smaller and slower toward the end.
-  TweenRef ShakePosition(GameObject& target, float duration, const Vector3& strength,
-                         int vibrato = 10, float randomness = 90.f, bool fadeOut = true);
-  /// ShakePosition with the same strength on every axis.
-  TweenRef ShakePosition(GameObject& target, float duration, float strength = 1.f, int vibrato = 10,
-                         float randomness = 90.f, bool fadeOut = true);
-  /// Local Euler angles shaken up to `strength` degrees per axis, as ShakePosition.
-  TweenRef ShakeRotation(GameObject& target, float duration, const Vector3& strength,
-                         int vibrato = 10, float randomness = 90.f, bool fadeOut = true);
-  /// ShakeRotation with the same strength on every axis.
-  TweenRef ShakeRotation(GameObject& target, float duration, float strength = 90.f,
-                         int vibrato = 10, float randomness = 90.f, bool fadeOut = true);
-  /// Local scale shaken up to `strength` per axis, as ShakePosition.
-  TweenRef ShakeScale(GameObject& target, float duration, const Vector3& strength, int vibrato = 10,
-                      float randomness = 90.f, bool fadeOut = true);
-  /// ShakeScale with the same strength on every axis.
-  TweenRef ShakeScale(GameObject& target, float duration, float strength = 1.f, int vibrato = 10,
-                      float randomness = 90.f, bool fadeOut = true);
-
-  // ---- Values through a getter (read once, at the start) and a setter (every tick).
-  /// A float from get() to `to`.
-  TweenRef Value(std::function<float()> get, std::function<void(float)> set, float to,
-                 float duration);
-  /// A Vector2 from get() to `to`.
-  TweenRef Value(std::function<Vector2()> get, std::function<void(Vector2)> set, const Vector2& to,
-                 float duration);
-  /// A Vector3 from get() to `to`, component-wise.
-  TweenRef Value(std::function<Vector3()> get, std::function<void(Vector3)> set, const Vector3& to,
-                 float duration);
-  /// A Color from get() to `to`, component-wise (alpha too).
-  TweenRef Value(std::function<Color()> get, std::function<void(Color)> set, const Color& to,
-                 float duration);
-  /// As Value, dying with `owner` (see TweenRef::SetLink).
-  TweenRef Value(const Object& owner, std::function<float()> get, std::function<void(float)> set,
-                 float to, float duration);
-  /// As Value, dying with `owner`.
-  TweenRef Value(const Object& owner, std::function<Vector2()> get,
-                 std::function<void(Vector2)> set, const Vector2& to, float duration);
-  /// As Value, dying with `owner`.
-  TweenRef Value(const Object& owner, std::function<Vector3()> get,
-                 std::function<void(Vector3)> set, const Vector3& to, float duration);
-  /// As Value, dying with `owner`.
-  TweenRef Value(const Object& owner, std::function<Color()> get, std::function<void(Color)> set,
-                 const Color& to, float duration);
-
-  // ---- Queries and bulk control
   /// Kills every tween whose target or link is `target` (for a component link, also its
   /// object); with `complete` each jumps to its end first. Returns how many died.
   int Kill(const Object& target, bool complete = false);
@@ -232,106 +139,161 @@ class TweenManager {
 
  private:
   friend class TweenRef;
+  friend struct detail::TweenAccess;
   static TweenRef MakeRef(uint32_t manager, uint64_t id) { return TweenRef(manager, id); }
   Scene& scene_;
   std::unique_ptr<Impl> impl_;
 };
 
-/// The creators and Kill on the target's scene; bare value tweens go to Scene::Active().
+namespace detail {
+/// The kinds of value a Value tween can run, and how each packs into four floats.
+template <class T>
+struct TweenValue;
+template <>
+struct TweenValue<float> {
+  static Vector4 Pack(float v) { return {v, 0.f, 0.f, 0.f}; }
+  static float Unpack(const Vector4& v) { return v.x; }
+};
+template <>
+struct TweenValue<Vector2> {
+  static Vector4 Pack(const Vector2& v) { return {v.x, v.y, 0.f, 0.f}; }
+  static Vector2 Unpack(const Vector4& v) { return {v.x, v.y}; }
+};
+template <>
+struct TweenValue<Vector3> {
+  static Vector4 Pack(const Vector3& v) { return {v.x, v.y, v.z, 0.f}; }
+  static Vector3 Unpack(const Vector4& v) { return {v.x, v.y, v.z}; }
+};
+template <>
+struct TweenValue<Color> {
+  static Vector4 Pack(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+  static Color Unpack(const Vector4& v) { return Color{v.x, v.y, v.z, v.w}; }
+};
+/// The value type a getter's result tweens: a plain number tweens a float.
+template <class U>
+using TweenValueOf = std::conditional_t<std::is_arithmetic_v<U>, float, U>;
+template <class Get>
+using TweenValueOfGetter = TweenValueOf<std::remove_cvref_t<std::invoke_result_t<Get&>>>;
+template <class T>
+concept TweenableValue = requires(const T& v) {
+  TweenValue<T>::Pack(v);
+};
+
+/// A packed value tween on `owner`'s scene (Scene::Active() without one), dying with `owner`.
+TweenRef MakeValue(const Object* owner, std::function<Vector4()> get,
+                   std::function<void(const Vector4&)> set, const Vector4& to, float duration);
+template <class T>
+TweenRef MakeValue(const Object* owner, std::function<T()> get, std::function<void(T)> set,
+                   const T& to, float duration) {
+  assert(get && set && "Value tween: getter and setter are both needed");
+  return MakeValue(
+      owner, [g = std::move(get)] { return TweenValue<T>::Pack(g()); },
+      [s = std::move(set)](const Vector4& v) { s(TweenValue<T>::Unpack(v)); },
+      TweenValue<T>::Pack(to), duration);
+}
+}  // namespace detail
+
+/// The tween creators, each on its target's scene; bare value tweens go to Scene::Active().
 namespace Tweens {
-/// TweenManager::Move on the target's scene.
+// ---- Moves (position in world units)
+/// World position to `to`.
 TweenRef Move(GameObject& target, const Vector3& to, float duration);
-/// TweenManager::LocalMove on the target's scene.
+/// Local position (relative to the parent) to `to`.
 TweenRef LocalMove(GameObject& target, const Vector3& to, float duration);
-/// TweenManager::MoveX on the target's scene.
+/// One axis of the world position; the other two are left as they are each tick.
 TweenRef MoveX(GameObject& target, float to, float duration);
-/// TweenManager::MoveY on the target's scene.
+/// One axis of the world position; the other two are left as they are each tick.
 TweenRef MoveY(GameObject& target, float to, float duration);
-/// TweenManager::MoveZ on the target's scene.
+/// One axis of the world position; the other two are left as they are each tick.
 TweenRef MoveZ(GameObject& target, float to, float duration);
-/// TweenManager::LocalMoveX on the target's scene.
+/// One axis of the local position.
 TweenRef LocalMoveX(GameObject& target, float to, float duration);
-/// TweenManager::LocalMoveY on the target's scene.
+/// One axis of the local position.
 TweenRef LocalMoveY(GameObject& target, float to, float duration);
-/// TweenManager::LocalMoveZ on the target's scene.
+/// One axis of the local position.
 TweenRef LocalMoveZ(GameObject& target, float to, float duration);
-/// TweenManager::Rotate on the target's scene.
+
+// ---- Turns (Euler degrees, applied Z, X, Y)
+/// World rotation to Euler `euler`: the shortest way per angle, or literally (FastBeyond360).
 TweenRef Rotate(GameObject& target, const Vector3& euler, float duration,
                 RotateMode mode = RotateMode::Fast);
-/// TweenManager::LocalRotate on the target's scene.
+/// Local rotation to Euler `euler`, as Rotate.
 TweenRef LocalRotate(GameObject& target, const Vector3& euler, float duration,
                      RotateMode mode = RotateMode::Fast);
-/// TweenManager::RotateQuaternion on the target's scene.
+/// World rotation to `to` by spherical interpolation (the shortest arc).
 TweenRef RotateQuaternion(GameObject& target, const Quaternion& to, float duration);
-/// TweenManager::LocalRotateQuaternion on the target's scene.
+/// Local rotation to `to` by spherical interpolation.
 TweenRef LocalRotateQuaternion(GameObject& target, const Quaternion& to, float duration);
-/// TweenManager::LookAt on the target's scene.
+/// Turns the shortest way until +z faces the world point `towards`, as seen at the start.
 TweenRef LookAt(GameObject& target, const Vector3& towards, float duration,
                 AxisConstraint constraint = AxisConstraint::None, const Vector3& up = Vec3::up);
-/// TweenManager::Scale on the target's scene.
+
+// ---- Scale (local)
+/// Local scale to `to`.
 TweenRef Scale(GameObject& target, const Vector3& to, float duration);
-/// TweenManager::Scale (uniform) on the target's scene.
+/// Local scale to `to` on all three axes.
 TweenRef Scale(GameObject& target, float to, float duration);
-/// TweenManager::ScaleX on the target's scene.
+/// One axis of the local scale.
 TweenRef ScaleX(GameObject& target, float to, float duration);
-/// TweenManager::ScaleY on the target's scene.
+/// One axis of the local scale.
 TweenRef ScaleY(GameObject& target, float to, float duration);
-/// TweenManager::ScaleZ on the target's scene.
+/// One axis of the local scale.
 TweenRef ScaleZ(GameObject& target, float to, float duration);
-/// TweenManager::PunchPosition on the target's scene.
+
+// ---- Punches and shakes: offsets from the start value that die out; they end on the
+// start value. `vibrato` is swings per second; the ease shapes each swing.
+/// Local position kicked by `punch`, swinging back; elasticity 0..1 is how far past the start.
 TweenRef PunchPosition(GameObject& target, const Vector3& punch, float duration, int vibrato = 10,
                        float elasticity = 1.f);
-/// TweenManager::PunchRotation on the target's scene.
+/// Local Euler angles kicked by `punch` degrees, as PunchPosition.
 TweenRef PunchRotation(GameObject& target, const Vector3& punch, float duration, int vibrato = 10,
                        float elasticity = 1.f);
-/// TweenManager::PunchScale on the target's scene.
+/// Local scale kicked by `punch`, as PunchPosition.
 TweenRef PunchScale(GameObject& target, const Vector3& punch, float duration, int vibrato = 10,
                     float elasticity = 1.f);
-/// TweenManager::ShakePosition on the target's scene.
+/// Local position shaken up to `strength` per axis; `randomness` 0..180 degrees of turn
+/// between swings; fadeOut makes the swings smaller and slower toward the end.
 TweenRef ShakePosition(GameObject& target, float duration, const Vector3& strength,
                        int vibrato = 10, float randomness = 90.f, bool fadeOut = true);
-/// TweenManager::ShakePosition (uniform strength) on the target's scene.
+/// ShakePosition with the same strength on every axis.
 TweenRef ShakePosition(GameObject& target, float duration, float strength = 1.f, int vibrato = 10,
                        float randomness = 90.f, bool fadeOut = true);
-/// TweenManager::ShakeRotation on the target's scene.
+/// Local Euler angles shaken up to `strength` degrees per axis, as ShakePosition.
 TweenRef ShakeRotation(GameObject& target, float duration, const Vector3& strength,
                        int vibrato = 10, float randomness = 90.f, bool fadeOut = true);
-/// TweenManager::ShakeRotation (uniform strength) on the target's scene.
+/// ShakeRotation with the same strength on every axis.
 TweenRef ShakeRotation(GameObject& target, float duration, float strength = 90.f, int vibrato = 10,
                        float randomness = 90.f, bool fadeOut = true);
-/// TweenManager::ShakeScale on the target's scene.
+/// Local scale shaken up to `strength` per axis, as ShakePosition.
 TweenRef ShakeScale(GameObject& target, float duration, const Vector3& strength, int vibrato = 10,
                     float randomness = 90.f, bool fadeOut = true);
-/// TweenManager::ShakeScale (uniform strength) on the target's scene.
+/// ShakeScale with the same strength on every axis.
 TweenRef ShakeScale(GameObject& target, float duration, float strength = 1.f, int vibrato = 10,
                     float randomness = 90.f, bool fadeOut = true);
-/// TweenManager::Value on Scene::Active().
-TweenRef Value(std::function<float()> get, std::function<void(float)> set, float to,
-               float duration);
-/// TweenManager::Value on Scene::Active().
-TweenRef Value(std::function<Vector2()> get, std::function<void(Vector2)> set, const Vector2& to,
-               float duration);
-/// TweenManager::Value on Scene::Active().
-TweenRef Value(std::function<Vector3()> get, std::function<void(Vector3)> set, const Vector3& to,
-               float duration);
-/// TweenManager::Value on Scene::Active().
-TweenRef Value(std::function<Color()> get, std::function<void(Color)> set, const Color& to,
-               float duration);
-/// TweenManager::Value on the owner's scene (Scene::Active() for a bare Object), dying with it.
-TweenRef Value(const Object& owner, std::function<float()> get, std::function<void(float)> set,
-               float to, float duration);
-/// TweenManager::Value on the owner's scene, dying with it.
-TweenRef Value(const Object& owner, std::function<Vector2()> get, std::function<void(Vector2)> set,
-               const Vector2& to, float duration);
-/// TweenManager::Value on the owner's scene, dying with it.
-TweenRef Value(const Object& owner, std::function<Vector3()> get, std::function<void(Vector3)> set,
-               const Vector3& to, float duration);
-/// TweenManager::Value on the owner's scene, dying with it.
-TweenRef Value(const Object& owner, std::function<Color()> get, std::function<void(Color)> set,
-               const Color& to, float duration);
-/// TweenManager::Kill on the object's scene: every tween of `target`. Returns how many died.
+
+// ---- Values through a getter (read once, at the start) and a setter (every tick), one
+// template over the value type T: float, Vector2, Vector3 or Color, component-wise (a Color's
+// alpha too). T is what the getter returns (a plain number tweens a float); `to` converts to it.
+/// A value from get() to `to` on Scene::Active().
+template <class Get, class Set, detail::TweenableValue T = detail::TweenValueOfGetter<Get>>
+TweenRef Value(Get get, Set set, const std::type_identity_t<T>& to, float duration) {
+  static_assert(std::invocable<Set&, T>, "Value tween: the setter takes what the getter returns");
+  return detail::MakeValue<T>(nullptr, std::function<T()>(std::move(get)),
+                              std::function<void(T)>(std::move(set)), to, duration);
+}
+/// As Value, on the owner's scene (Scene::Active() for a bare Object) and dying with `owner`
+/// (see TweenRef::SetLink).
+template <class Get, class Set, detail::TweenableValue T = detail::TweenValueOfGetter<Get>>
+TweenRef Value(const Object& owner, Get get, Set set, const std::type_identity_t<T>& to,
+               float duration) {
+  static_assert(std::invocable<Set&, T>, "Value tween: the setter takes what the getter returns");
+  return detail::MakeValue<T>(&owner, std::function<T()>(std::move(get)),
+                              std::function<void(T)>(std::move(set)), to, duration);
+}
+
+/// Kills every tween of `target` on its scene (see TweenManager::Kill). Returns how many died.
 int Kill(GameObject& target, bool complete = false);
-/// TweenManager::Kill on the owner's scene (Scene::Active() for a bare Object).
+/// As Kill, on the owner's scene (Scene::Active() for a bare Object).
 int Kill(const Object& target, bool complete = false);
 }  // namespace Tweens
 

@@ -2,6 +2,7 @@
 // and the game's characters, run into each other by the steering, with physics doing the rest.
 #include "content/LevelContent.h"
 #include "content/TrackObjects.h"
+#include "core/JsonDecoder.h"
 #include "core/PlayerPrefsUtil.h"
 #include "core/Utilities.h"
 #include "crowd/AllyJumping.h"
@@ -11,7 +12,6 @@
 #include "economy/PlayerStats.h"
 #include "level/LevelController.h"
 #include "obstacles/Obstacles.h"
-#include "services/JsonDecoder.h"
 
 namespace ml::testing {
 namespace {

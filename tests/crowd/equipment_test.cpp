@@ -76,10 +76,10 @@ TEST_F(Equipment, TheGunFollowsTheAttackLevel) {
     int index;
     const char* prefix;
   };
-  // With 4 luxury guns; stored levels below 1 fall back to the first gun.
-  const Case cases[] = {{1, false, 0, "Rifle_"}, {2, true, 0, "Rifle_"}, {3, false, 1, "Rifle_"},
-                        {5, false, 2, "AUG_"},   {6, true, 2, "AUG_"},   {8, true, 3, "Rifle_"},
-                        {40, true, 3, "Rifle_"}, {0, true, 0, "Rifle_"}, {-3, false, 0, "Rifle_"}};
+  // With 4 luxury guns; stored levels below 1 read as level 1, the first classic gun.
+  const Case cases[] = {{1, false, 0, "Rifle_"}, {2, true, 0, "Rifle_"},  {3, false, 1, "Rifle_"},
+                        {5, false, 2, "AUG_"},   {6, true, 2, "AUG_"},    {8, true, 3, "Rifle_"},
+                        {40, true, 3, "Rifle_"}, {0, false, 0, "Rifle_"}, {-3, false, 0, "Rifle_"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     GameObject& hero = Hero();

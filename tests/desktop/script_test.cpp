@@ -14,9 +14,9 @@
 #include <sstream>
 
 #include "app/Driver.h"
+#include "core/JsonDecoder.h"
 #include "platform/desktop/Image.h"
 #include "platform/headless/HeadlessLoop.h"
-#include "services/JsonDecoder.h"
 
 namespace ml {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/Driver.h"
-#include "services/JsonDecoder.h"
+#include "core/JsonDecoder.h"
 
 namespace ml::testing {
 

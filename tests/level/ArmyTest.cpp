@@ -2,9 +2,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/JsonDecoder.h"
 #include "level/LevelFixture.h"
 #include "platform/resources.h"
-#include "services/JsonDecoder.h"
 
 namespace ml::testing {
 namespace {

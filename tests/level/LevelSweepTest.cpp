@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "core/JsonDecoder.h"
 #include "level/LevelFixture.h"
-#include "services/JsonDecoder.h"
 
 namespace ml::testing {
 namespace {

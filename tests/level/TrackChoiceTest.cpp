@@ -309,7 +309,7 @@ class EndModuleTest : public TrackTest {
 TEST_F(EndModuleTest, HardEndsComeEveryFewLevelsAndResetTheirCounter) {
   struct Case {
     int level;
-    const IntPref* counter;
+    const Pref<int>* counter;
     int before;
     int hard;       // hardness of a hard end
     double chance;  // of a hard end

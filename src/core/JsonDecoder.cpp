@@ -1,4 +1,4 @@
-#include "services/JsonDecoder.h"
+#include "core/JsonDecoder.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,0 +1,156 @@
+// Poses and sync: colliders' shapes and poses pushed into Bullet before a step or a query
+// (the pose composition itself is in physics_world.h, shared with the bodies).
+#include "platform/physics_world.h"
+
+#include "platform/log.h"
+
+namespace ml {
+using namespace physics_detail;
+
+namespace physics_detail {
+
+Vector3 DimsOf(const Collider& c, ShapeKind kind, const Vector3& lossy, bool& bad) {
+  const Vector3 s = glm::abs(lossy);
+  switch (kind) {
+    case ShapeKind::Box: {
+      const auto& b = static_cast<const BoxCollider&>(c);
+      return glm::max(glm::abs(b.size) * s * 0.5f, Vector3(kMinSize));
+    }
+    case ShapeKind::Sphere: {
+      const auto& sp = static_cast<const SphereCollider&>(c);
+      const float r = std::fabs(sp.radius) * std::max(s.x, std::max(s.y, s.z));
+      return {std::max(r, kMinSize), 0.f, 0.f};
+    }
+    case ShapeKind::Capsule: {
+      const auto& cp = static_cast<const CapsuleCollider&>(c);
+      int axis = cp.direction;
+      if (axis < 0 || axis > 2) {
+        bad = true;
+        axis = 1;
+      }
+      const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+      const float r = std::max(std::fabs(cp.radius) * across, kMinSize);
+      const float half = std::max(0.f, std::fabs(cp.height) * s[axis] * 0.5f - r);
+      return {r, half, static_cast<float>(axis)};
+    }
+  }
+  return Vector3(kMinSize);
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(ShapeKind kind, const Vector3& d) {
+  switch (kind) {
+    case ShapeKind::Box:
+      return std::make_unique<btBoxShape>(Bt(d));
+    case ShapeKind::Sphere:
+      return std::make_unique<btSphereShape>(d.x);
+    case ShapeKind::Capsule:
+      if (d.z < 0.5f) return std::make_unique<btCapsuleShapeX>(d.x, 2.f * d.y);
+      if (d.z > 1.5f) return std::make_unique<btCapsuleShapeZ>(d.x, 2.f * d.y);
+      return std::make_unique<btCapsuleShape>(d.x, 2.f * d.y);
+  }
+  return nullptr;
+}
+
+}  // namespace physics_detail
+
+// Before a step: layer matrix changes, bodies, then every collider and body synced.
+void PhysicsWorld::Impl::Prepare(float dt) {
+  if (matrixVersion != Global().version) {
+    matrixVersion = Global().version;
+    for (ColliderEntry* e : colliders) e->readd = true;
+    for (auto& b : bodies) b->readd = true;
+  }
+  for (auto& b : bodies) PrepareBody(*b);
+  poses.Reset();
+  for (ColliderEntry* e : colliders) SyncCollider(*e, false);
+  pendingNew = 0;
+  for (auto& b : bodies) SyncBody(*b, dt);
+}
+
+void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
+  Collider& c = *e.collider;
+  const GameObject& go = *e.owner;
+  const ShapePose w = poses.Of(go.transform(), c.center);
+  bool readd = e.readd || !e.inWorld;
+
+  if (e.attachDirty || w.chain != e.chain) {
+    e.chain = w.chain;
+    e.attachDirty = false;
+    BodyEntry* body = FindBody(go);
+    if (body != e.attached) {
+      if (e.attached) e.attached->compoundDirty = true;
+      if (body) body->compoundDirty = true;
+      e.attached = body;
+      readd = true;
+    }
+  }
+  const int layer = ValidLayer(&e, go.layer());
+  if (layer != e.layer || c.isTrigger != e.isTrigger) {
+    e.layer = layer;
+    e.isTrigger = c.isTrigger;
+    readd = true;
+    if (e.attached) e.attached->compoundDirty = true;
+  }
+  bool badAxis = false;
+  const Vector3 dims = DimsOf(c, e.shapeKind, w.scale, badAxis);
+  if (badAxis && !e.warned) {
+    e.warned = true;
+    Debug::LogWarning("Physics: capsule on '", go.name(), "' has direction ",
+                      static_cast<const CapsuleCollider&>(c).direction, "; using 1 (y)");
+  }
+  const bool reshape = dims != e.dims && Finite(dims);
+  if (reshape) readd = true;
+
+  Vector3 position = w.position;
+  Quaternion rotation = glm::normalize(w.rotation);
+  if (!Finite(position) || !std::isfinite(rotation.w)) {
+    if (!e.warned) {
+      e.warned = true;
+      Debug::LogWarning("Physics: collider on '", go.name(),
+                        "' has a non-finite pose; left where it was");
+    }
+    position = e.position;
+    rotation = e.rotation;
+  }
+  const bool poseChanged = !(position == e.position) || !(rotation == e.rotation);
+
+  if (readd && e.inWorld) {
+    world.removeCollisionObject(&e.object);
+    e.inWorld = false;
+  }
+  if (reshape || !e.shape) {
+    e.dims = Finite(dims) ? dims : Vector3(0.5f);
+    e.shape = MakeShape(e.shapeKind, e.dims);
+    e.object.setCollisionShape(e.shape.get());
+    if (e.attached) e.attached->compoundDirty = true;
+  }
+  if (poseChanged || !e.inWorld) {
+    e.position = position;
+    e.rotation = rotation;
+    e.object.setWorldTransform(btTransform(Bt(rotation), Bt(position)));
+  }
+  if (!e.inWorld) {
+    int flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (e.isTrigger || e.attached) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    e.object.setCollisionFlags(flags);
+    e.object.setFriction(0.6f);
+    world.addCollisionObject(&e.object, GroupOf(e.layer), MaskOf(e.layer));
+    e.inWorld = true;
+    e.readd = false;
+  } else if (forQuery && poseChanged) {
+    world.updateSingleAabb(&e.object);
+  }
+  if (poseChanged || readd) e.moved = true;
+  e.object.forceActivationState(e.moved ? ACTIVE_TAG : ISLAND_SLEEPING);
+}
+
+void Physics::SyncTransforms() {
+  Scene* s = Scene::Current();
+  if (!s) return;
+  PhysicsWorld::Impl& w = Access::World(s->physics());
+  w.poses.Reset();
+  for (ColliderEntry* e : w.colliders) w.SyncCollider(*e, true);
+  w.pendingNew = 0;
+}
+
+}  // namespace ml
