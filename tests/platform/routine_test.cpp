@@ -395,7 +395,7 @@ TEST_F(RoutineTest, WaitTweenResumesAfterTheTweenEnds) {
     GameObject& target = s.CreateObject("target");
     r.log = &l;
     TweenRef t;
-    if (c.end != End::AlreadyDead) t = s.tweens().MoveX(target, 1.f, 0.25f);
+    if (c.end != End::AlreadyDead) t = Tweens::MoveX(target, 1.f, 0.25f);
     struct Ender : Behaviour<Ender> {
       std::function<void()> f;
       void Update() override {
