@@ -4,15 +4,7 @@
 
 namespace ml {
 
-enum class EndgameStates {
-  None = 0,
-  Ready4Play = 1,
-  Prebattle = 2,
-  DeployingStarted = 3,
-  Fighting = 4,
-  Win = 5,
-  Lose = 6
-};
+enum class EndgameStates { None = 0, Ready4Play = 1, Prebattle = 2, DeployingStarted = 3, Fighting = 4, Win = 5, Lose = 6 };
 
 class EndgameController : public Behaviour<EndgameController> {
  public:
