@@ -542,7 +542,7 @@ BattleTemplates BuildBattleBodies(Scene& s, const CharacterTemplates& characters
   kfx.deathFXPrefab = landFx;
   kfx.king1 = Paint("King1", {0.95f, 0.75f, 0.2f, 1});
   kfx.direction = {0, 1.2f, -1};
-  kfx.force = 9.f;
+  kfx.force = 7.5f;
   kfx.playTimes = 2;
   GameObject& kmodel = Part(s, king.transform(), "Model", nullptr, nullptr, Vec3::zero);
   GameObject& kbody = Part(s, kmodel.transform(), "Body", nullptr, nullptr, {0, 1, 0});
