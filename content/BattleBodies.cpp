@@ -424,9 +424,9 @@ GameObject& HealthBarTemplate(Scene& s) {
   GameObject& text = s.CreateObject("Text", &bar.transform());
   auto& trt = text.AddComponent<RectTransform>();
   trt.sizeDelta = {320, 60};
-  trt.anchoredPosition = {0, 52};
+  trt.anchoredPosition = {0, 0};
   auto& t = text.AddComponent<Text>();
-  t.fontSize = 46;
+  t.fontSize = 40;
   t.text = "0";
   return bar;
 }
@@ -460,10 +460,11 @@ BattleTemplates BuildBattleBodies(Scene& s, const CharacterTemplates& characters
   bullet.SetTag(std::string(U::BULLET_TAG));
   bullet.AddComponent<BulletController>();
   bullet.AddComponent<SphereCollider>().isTrigger = true;
+  bullet.GetComponent<SphereCollider>()->SetEnabled(false);
   bullet.GetComponent<SphereCollider>()->radius = 0.12f;
   static const MeshPtr slug =
       Share(MeshBuilder()
-                .Add(MeshGen::Sphere(0.11f, 6, 4), Vec3::zero, Vec3::zero, {1, 1, 1.8f})
+                .Add(MeshGen::Sphere(0.07f, 6, 4), Vec3::zero, Vec3::zero, {1, 1, 9.f})
                 .Build("Slug"));
   Part(s, bullet.transform(), "Mesh", slug, Paint("Tracer", {1, 0.9f, 0.35f, 1}, true), Vec3::zero);
   out.bullet = bullet;
