@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "battle/AlliesAnimationEventHandle.h"
 #include "core/Utilities.h"
 #include "crowd/AlliesGatherer.h"
 #include "crowd/AllyCollidingHandler.h"
@@ -144,7 +145,9 @@ std::vector<std::pair<std::string, AnimationClip>> Clips() {
       c.channels.push_back(Ch("LegL", {-50, 0, 0}, Vec3::zero));
       c.channels.push_back(Ch("LegR", {30, 0, 0}, Vec3::zero));
     }
+    // A burst with its sound as the gun kicks, and a second round as it settles.
     c.events.push_back({0.1f, "PlayRifleGunSound"});
+    c.events.push_back({0.55f, "PlayRifleGunFX"});
     out.emplace_back(std::string(style == 1 ? U::SHOOT1_ANIMATION_NAME : U::SHOOT2_ANIMATION_NAME),
                      c);
   }
@@ -244,6 +247,24 @@ GameObject& BuildParticle(Scene& s, Transform* parent, const char* name, Particl
   return o;
 }
 
+}  // namespace
+
+GameObject& BuildMuzzleFlash(Scene& s, Transform* parent) {
+  GameObject& o =
+      BuildParticle(s, parent, "MuzzleFX", ParticlePreset::Explosion, {1, 0.85f, 0.3f, 1});
+  auto& ps = *o.GetComponent<ParticleSystem>();
+  ps.burstCount = 6;
+  ps.startLifetime = MinMax(0.06f, 0.1f);
+  ps.startSpeed = MinMax(1.f, 3.f);
+  ps.startSize = MinMax(0.12f, 0.2f);
+  ps.shapeAngle = 20.f;
+  ps.gravityModifier = 0.f;
+  ps.roundParticles = true;
+  return o;
+}
+
+namespace {
+
 // The body and components every character has; `isHero` adds the equipment.
 GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero,
                            const MaterialPtr& shirt, const MaterialPtr& allyMaterial,
@@ -262,7 +283,15 @@ GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero
   Part(s, model.transform(), "ArmR", k.arm, k.skin, {0.32f, 1.45f, 0});
   Part(s, model.transform(), "LegL", k.leg, k.trousers, {-0.13f, 0.9f, 0});
   Part(s, model.transform(), "LegR", k.leg, k.trousers, {0.13f, 0.9f, 0});
-  (void)gun;
+  // The muzzle: its right axis runs along the barrel, its first child is the flash.
+  GameObject& firePoint =
+      Part(s, gun.transform(), "FirePoint", nullptr, nullptr, {0, 0.02f, 0.62f});
+  firePoint.transform().SetLocalEulerAngles({0, -90, 0});
+  GameObject& flash = BuildMuzzleFlash(s, &firePoint.transform());
+  auto& shooter = c.AddComponent<AlliesAnimationEventHandle>();
+  shooter.gun = gun;
+  shooter.firePoint = firePoint;
+  shooter.muzzleFX = flash;
 
   GameObject& hat =
       Part(s, head.transform(), "PumpkinHat", k.pumpkin, k.pumpkinPaint, {0, 0.05f, 0});

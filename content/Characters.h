@@ -4,9 +4,11 @@
 // layers that keep characters from testing characters.
 //   SetupCrowdLayers     "Ally Character", "Neutral Character", "Rescue Trigger", "Crowd Trigger"
 //   BuildCharacters      the templates; the hero takes the crowd's colour from `allyMaterial`
+// Every character shoots through AlliesAnimationEventHandle: its Shoot clips call the rifle events.
 // Layout of every character (the crowd code relies on it):
 //   child 0 "Model"        Animator; bones Body, Head (HeadSlot, PumpkinHat), gun, ArmL, ArmR,
-//                          LegL, LegR; child 2 of the model holds the gun mesh
+//                          LegL, LegR; child 2 of the model holds the gun mesh, and under it
+//                          "FirePoint" (right axis along the barrel) with its "MuzzleFX"
 //   child 1 "Collider"     tag "NeutralStandardCollider", capsule, AllyCollidingHandler
 //   child 2 "Shadow"       hidden when an obstacle kills the character
 //   child 3 "RescueTrigger" AlliesGatherer (inactive on the hero)
@@ -27,6 +29,9 @@ void SetupCrowdLayers();
 
 /// Builds the character templates in `scene`.
 CharacterTemplates BuildCharacters(Scene& scene, const MaterialPtr& allyMaterial);
+
+/// A small burst of sparks for a muzzle, under `parent`, not playing.
+GameObject& BuildMuzzleFlash(Scene& scene, Transform* parent);
 
 /// Number of costume children ("head1".."head28") under the hero's head slot.
 inline constexpr int kCostumeCount = 28;

@@ -1,6 +1,7 @@
 #include "content/GameScene.h"
 
 #include "battle/EndgameController.h"
+#include "battle/GunFight.h"
 #include "bonus/ThemesController.h"
 #include "content/BattleBodies.h"
 #include "content/Characters.h"
@@ -300,6 +301,7 @@ void BuildGameScene(Scene& s) {
       std::make_shared<Material>(Material{"Ally", {0.2f, 0.45f, 0.95f, 1}, "", false});
   const CharacterTemplates characters = BuildCharacters(s, allies.allyMaterial);
   allies.heroPrefab = characters.hero;
+  crowd.AddComponent<AllyFightingHandler>().alliesController = allies;
   auto& movement = crowd.AddComponent<AlliesMovement>();
   movement.gameMaster = gm;
   GameObject& warp = s.CreateObject("SpeedWarpFX", &target.transform());

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "content/BattleBodies.h"
 #include "content/LevelContent.h"
 #include "core/Utilities.h"
 #include "crowd/ItemPickUp.h"
@@ -533,8 +534,10 @@ void BuildItem(Scene& s, LevelItem& li, const CharacterTemplates& chars, Looks& 
   } else if (li.kind == "obstacle") {
     if (!BuildObstacle(s, item, li.className, li.fields, L))
       Debug::Log("TrackObjects: unknown obstacle class \"", li.className, "\" in ", item.name());
+  } else if (li.kind == "gunman") {
+    if (!BuildGunman(s, item)) Debug::Log("TrackObjects: no gunman body for ", item.name());
   }
-  // Gunmen, firing positions and chests are built by the battle and bonus levels.
+  // Firing positions and chests are built by the bonus levels.
 }
 
 }  // namespace
