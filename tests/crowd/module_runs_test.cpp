@@ -24,6 +24,7 @@ struct RunResult {
   int neutrals = 0;         // neutrals waiting on the track
   int joined = 0;           // most members at once
   int deaths = 0;           // members lost
+  int gunmen = 0;           // each lone gunman trades one member for himself, whatever the lane
   int maxAirborne = 0;      // most members jumping at once
   int members = 0;          // members at the end
   bool reachedEnd = false;  // the last member passed the module
@@ -49,18 +50,21 @@ class ModuleRuns : public DriverTest {
     std::vector<content::LevelItem*> items;
     level->gameObject().GetComponentsInChildren(items, true);
     lastNeutralZ = -1e9f;
-    int neutrals = 0;
-    for (content::LevelItem* li : items)
+    int neutrals = 0, gunmen = 0;
+    for (content::LevelItem* li : items) {
       if (li->kind == "neutral") {
         lastNeutralZ = std::max(lastNeutralZ, li->transform().position().z);
         ++neutrals;
       }
+      if (li->kind == "gunman") ++gunmen;
+    }
     if (delay > 0) Ok("wait " + std::to_string(delay));
     Ok("press panelStart");
     float fingerX = 540;
     Ok("down 540 900");
     RunResult r;
     r.neutrals = neutrals;
+    r.gunmen = gunmen;
     AlliesController* allies = GameMaster::Instance->alliesController.get();
     int prev = static_cast<int>(allies->AlliesCrowd().size());
     for (int frame = 0; frame < 60 * 30; ++frame) {
@@ -128,7 +132,7 @@ TEST_P(ObstacleModule, HurtsACrowdRunningStraightAtSomeStartTime) {
   for (float delay : kDelays) {
     const RunResult r = Run(Code(), delay);
     ASSERT_EQ(r.joined, r.neutrals + 1) << "the crowd missed neutrals";
-    if (r.deaths > 0) {
+    if (r.deaths > r.gunmen) {
       hurt = true;
       break;
     }
@@ -141,8 +145,9 @@ TEST_P(ObstacleModule, LetsASteeredCrowdThroughUnharmedAtSomeStartTime) {
   for (float x : kLanes) {
     for (float delay : kDelays) {
       const RunResult r = Run(Code(), delay, SideLane(x));
-      // Unharmed, and with every neutral of the module on board: no lane around the rescue.
-      if (r.reachedEnd && r.deaths == 0 && r.joined == r.neutrals + 1) {
+      // Unharmed by the obstacles (a gunman always takes his one member), and with every
+      // neutral of the module on board: no lane around the rescue.
+      if (r.reachedEnd && r.deaths == r.gunmen && r.joined == r.neutrals + 1) {
         through = true;
         break;
       }
