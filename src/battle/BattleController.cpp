@@ -594,15 +594,9 @@ void BattleController::TunePace() {
   minkCurr4Fight = mink4Fight;
   const double P = std::max(totalPowerAllies, totalPowerEnemies);
 
-  float tmin = 5.f;
-  if (SecondPlay()) {
-    const BaseEnemyObj* first = First(enemyCrowd);
-    const size_t left = enemyCrowd.size();
-    if (StoredLevel() % 3 == 0)
-      tmin = first && first->blood >= 60 ? 4.5f : 3.f;
-    else
-      tmin = left > 5 ? 4.5f : left < 3 ? 1.5f : 3.f;
-  }
+  const BaseEnemyObj* first = First(enemyCrowd);
+  const float tmin =
+      FightTimeMin(StoredLevel(), SecondPlay(), first ? first->blood : 0, enemyCrowd.size());
 
   const FighterRecord* allyR = allyCrowd.size() >= 2 ? allyCrowd[1].get() : allyCrowd[0].get();
   const double aR = allyR ? allyR->info.armor : 0;
@@ -631,6 +625,13 @@ void BattleController::TunePace() {
     Debug::Log("checkplay: battle edit after maxkCurr4Fight=", maxkCurr4Fight,
                ", minkCurr4Fight=", minkCurr4Fight);
   }
+}
+
+float BattleController::FightTimeMin(int level, bool secondPlay, float firstEnemyBlood,
+                                     size_t enemiesLeft) {
+  if (!secondPlay) return 5.f;
+  if (level % 3 == 0) return firstEnemyBlood >= 60 ? 4.5f : 3.f;
+  return enemiesLeft > 5 ? 4.5f : enemiesLeft < 3 ? 1.5f : 3.f;
 }
 
 float BattleController::PaceAt(float c) const {
@@ -731,6 +732,7 @@ void BattleController::Fight() {
 }
 
 void BattleController::CheckLosing() {
+  if (!InPhase(EndgameStates::Fighting)) return;  // each outcome is taken once
   if (enemyCrowd.empty())
     Win();
   else if (allyCrowd.empty())

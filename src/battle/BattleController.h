@@ -117,6 +117,8 @@ class BattleController : public Behaviour<BattleController> {
   void CheckLosing();
   /// Pace range tuning at the fight start (battle type 1, both armies present).
   void TunePace();
+  /// The shortest wanted fight in seconds: 5 on a first attempt, shorter on a retry.
+  static float FightTimeMin(int level, bool secondPlay, float firstEnemyBlood, size_t enemiesLeft);
   /// The pace factor for summed power `c`; positive and finite whatever the scene values.
   float PaceAt(float c) const;
   /// Seconds from the king's appearance to the win panel, by the stored (advanced) level.
