@@ -98,10 +98,10 @@ void BuildWalls(Scene& s, Transform& root, float gateZ, const Looks& k) {
   for (float sign : {-1.f, 1.f}) {
     const float x = sign * (kGroundWidth / 2 - 1.5f);
     AddMesh(s, root, "Tower", k.tower, {x, 7, gateZ + 1}, k.stone, {1, 14, 1});
-    AddMesh(s, root, "TowerRoof", k.cone, {x, 14, gateZ + 1}, k.roof, {1, 4.5f, 1});
+    AddMesh(s, root, "TowerRoof", k.cone, {x, 14 + 2.25f, gateZ + 1}, k.roof, {1, 4.5f, 1});
   }
   AddBox(s, root, "Keep", {16, 15, 12}, {0, 7.5f, gateZ + 10}, k.darkStone);
-  AddMesh(s, root, "KeepRoof", k.cone, {0, 15, gateZ + 10}, k.roof, {2.6f, 6, 2.6f});
+  AddMesh(s, root, "KeepRoof", k.cone, {0, 15 + 3, gateZ + 10}, k.roof, {2.9f, 6, 2.2f});
   AddBox(s, root, "FlagPole", {0.15f, 4, 0.15f}, {0, 23, gateZ + 10}, k.iron);
   AddBox(s, root, "Flag", {2.2f, 1.3f, 0.1f}, {1.15f, 24.2f, gateZ + 10}, k.flag);
 }
@@ -126,11 +126,11 @@ void BuildCastles(Scene& s, LevelController& level, const std::vector<CastleSpec
     ground.SetTag(std::string(U::TERRAIN_TAG));
     ground.AddComponent<BoxCollider>();
 
-    // The pre-battle and battle triggers; the allies line up ten units before the enemies.
+    // The pre-battle and battle triggers; the allies line up eight units before the enemies.
     AddTrigger(s, root, "PrebattleTrigger", 2, true, U::ENDGAME_TRIGGER_COLLIDER_TAG);
     EndgameDetector& fight =
         AddTrigger(s, root, "BattleTrigger", 10, false, U::BATTLE_TRIGGER_COLLIDER_TAG);
-    fight.allyCrowdAnchor = Anchor(s, root, "AllyCrowdAnchor", {c.enemyArea.x, 0, enemyZ - 10});
+    fight.allyCrowdAnchor = Anchor(s, root, "AllyCrowdAnchor", {c.enemyArea.x, 0, enemyZ - 8});
 
     battle.deployingAnchorEnemy = Anchor(s, root, "DeployingAnchorEnemy", c.enemyArea);
     if (c.bossPos.z != enemyZ + 10)
