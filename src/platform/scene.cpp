@@ -57,7 +57,8 @@ void Transform::SetPosition(const Vector3& p) {
 }
 
 void Transform::SetRotation(const Quaternion& q) {
-  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->transform_.rotation()) * q : q);
+  localRotation_ =
+      glm::normalize(parent_ ? glm::inverse(parent_->transform_.rotation()) * q : q);
 }
 
 void Transform::Translate(const Vector3& d, bool selfSpace) {
@@ -78,9 +79,7 @@ void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
   SetRotation(LookRotation(dir, worldUp));
 }
 
-Transform* Transform::parent() const {
-  return parent_ ? &parent_->transform_ : nullptr;
-}
+Transform* Transform::parent() const { return parent_ ? &parent_->transform_ : nullptr; }
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {
   GameObject* newParent = parent ? parent->owner_ : nullptr;
@@ -141,9 +140,7 @@ void Transform::SetSiblingIndex(int index) {
   sib.insert(sib.begin() + index, owner_);
 }
 
-void Transform::SetAsLastSibling() {
-  SetSiblingIndex(1 << 30);
-}
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 
 bool Transform::IsChildOf(const Transform& other) const {
   for (const Transform* t = this; t; t = t->parent())
@@ -157,21 +154,11 @@ Component::Component(const Component& other) : Object(other), enabled_(other.ena
 
 Component::~Component() = default;
 
-Transform& Component::transform() const {
-  return gameObject_->transform();
-}
-Scene& Component::scene() const {
-  return gameObject_->scene();
-}
-const std::string& Component::name() const {
-  return gameObject_->name();
-}
-const std::string& Component::tag() const {
-  return gameObject_->tag();
-}
-bool Component::CompareTag(std::string_view t) const {
-  return gameObject_->CompareTag(t);
-}
+Transform& Component::transform() const { return gameObject_->transform(); }
+Scene& Component::scene() const { return gameObject_->scene(); }
+const std::string& Component::name() const { return gameObject_->name(); }
+const std::string& Component::tag() const { return gameObject_->tag(); }
+bool Component::CompareTag(std::string_view t) const { return gameObject_->CompareTag(t); }
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroyed_ && gameObject_ && gameObject_->activeInHierarchy_;
@@ -194,15 +181,12 @@ RoutineId Component::StartCoroutine(Routine routine) {
   if (!gameObject_->activeInHierarchy_) return {};  // an inactive object cannot run routines
   Scene& s = scene();
   return s.routines_.Start(*this, std::move(routine), static_cast<float>(s.clock_.time),
-                           static_cast<float>(s.clock_.unscaledTime), s.clock_.frameCount);
+                           static_cast<float>(s.clock_.unscaledTime),
+                           s.clock_.frameCount);
 }
 
-void Component::StopCoroutine(RoutineId id) {
-  scene().routines_.Stop(id);
-}
-void Component::StopAllCoroutines() {
-  scene().routines_.StopAll(*this);
-}
+void Component::StopCoroutine(RoutineId id) { scene().routines_.Stop(id); }
+void Component::StopAllCoroutines() { scene().routines_.StopAll(*this); }
 
 // ---------------------------------------------------------------- GameObject
 
@@ -293,8 +277,8 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
 
 namespace {
 std::vector<std::string>& LayerNames() {
-  static std::vector<std::string> names = {"Default", "TransparentFX", "Ignore Raycast",
-                                           "",        "Water",         "UI"};
+  static std::vector<std::string> names = {"Default", "TransparentFX", "Ignore Raycast", "",
+                                           "Water", "UI"};
   return names;
 }
 }  // namespace
@@ -337,31 +321,17 @@ float Time::deltaTime() {
   auto& c = Clk();
   return c.inFixed ? c.fixedDeltaTime : c.deltaTime;
 }
-float Time::unscaledDeltaTime() {
-  return Clk().unscaledDeltaTime;
-}
-float Time::fixedDeltaTime() {
-  return Clk().fixedDeltaTime;
-}
+float Time::unscaledDeltaTime() { return Clk().unscaledDeltaTime; }
+float Time::fixedDeltaTime() { return Clk().fixedDeltaTime; }
 float Time::time() {
   auto& c = Clk();
   return static_cast<float>(c.inFixed ? c.fixedTime : c.time);
 }
-float Time::unscaledTime() {
-  return static_cast<float>(Clk().unscaledTime);
-}
-float Time::timeScale() {
-  return Clk().timeScale;
-}
-void Time::SetTimeScale(float s) {
-  Clk().timeScale = std::max(0.f, s);
-}
-int Time::frameCount() {
-  return Clk().frameCount;
-}
-bool Time::inFixedTimeStep() {
-  return Clk().inFixed;
-}
+float Time::unscaledTime() { return static_cast<float>(Clk().unscaledTime); }
+float Time::timeScale() { return Clk().timeScale; }
+void Time::SetTimeScale(float s) { Clk().timeScale = std::max(0.f, s); }
+int Time::frameCount() { return Clk().frameCount; }
+bool Time::inFixedTimeStep() { return Clk().inFixed; }
 
 // ---------------------------------------------------------------- Scene
 
@@ -378,9 +348,7 @@ Scene::~Scene() {
   if (g_current == this) g_current = previous_;
 }
 
-Scene* Scene::Current() {
-  return g_current;
-}
+Scene* Scene::Current() { return g_current; }
 Scene& Scene::Active() {
   assert(g_current && "no scene: create a Scene first");
   return *g_current;
@@ -393,9 +361,7 @@ void Scene::Register(Component& c) {
   behaviours_.push_back(&c);
 }
 
-void Scene::AddRoot(GameObject* o) {
-  roots_.push_back(o);
-}
+void Scene::AddRoot(GameObject* o) { roots_.push_back(o); }
 void Scene::RemoveRoot(GameObject* o) {
   roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end());
 }
@@ -567,9 +533,9 @@ void Scene::RunDestruction() {
                cs.end());
     }
   }
-  objects_.erase(
-      std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
-      objects_.end());
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                [](auto& o) { return o->destroyed_; }),
+                 objects_.end());
 }
 
 void Scene::Clear() {
