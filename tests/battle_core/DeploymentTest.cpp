@@ -1,7 +1,9 @@
 #include <set>
 
 #include "battle_core/battle_fixture.h"
+#include "crowd/AlliesController.h"
 #include "economy/PlayerStats.h"
+#include "game/GameMaster.h"
 
 namespace ml::testing {
 namespace {
@@ -126,6 +128,32 @@ TEST_F(Deployment, ASecondBattleStartChangesNothing) {
   castle->OnBattleStart({5, 0, 200});
   EXPECT_EQ(castle->deployingPositionsAlly, slots);
   EXPECT_FLOAT_EQ(castle->deployingAnchorAlly.z, 100);
+}
+
+}  // namespace
+}  // namespace ml::testing
+
+namespace ml::testing {
+namespace {
+
+TEST_F(Deployment, TheLastMemberTakesTheMiddleOfTheFrontRowAndTheHeroTheLastSlot) {
+  AlliesController& allies = *GameMaster::Instance->alliesController.get();
+  for (int i = 0; i < 9; ++i) {
+    GameObject& troop = TheScene().Instantiate(*allies.heroPrefab.get(), Vector3{0.5f * i, 0, -2},
+                                               kIdentity, &allies.transform());
+    troop.SetName("Troop");
+  }
+  allies.UpdateAllCrowdData();
+  ASSERT_EQ(allies.AlliesCrowd().size(), 10u);
+  castle->OnBattleStart({0, 0, 10});
+  Ok("wait 1.5");  // every walk is over; the fight starts at 2.1 s
+  const auto& crowd = allies.AlliesCrowd();
+  const Vector3 hero = crowd.front()->transform().position();
+  const Vector3 last = crowd.back()->transform().position();
+  EXPECT_NEAR(hero.x, 7.5f, 1e-3);
+  EXPECT_NEAR(last.x, 0, 1e-3);
+  EXPECT_NEAR(last.z, 10, 1e-3);
+  EXPECT_EQ(castle->listIdx4fightingAlly.size(), 10u);
 }
 
 }  // namespace
