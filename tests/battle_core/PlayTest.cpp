@@ -10,10 +10,10 @@ namespace {
 
 class Play : public DriverTest {
  protected:
-  /// Frames in steps of half a second until `done` holds; false after `seconds`.
-  bool RunUntil(const std::function<bool(const JsonValue&)>& done, float seconds) {
-    for (float t = 0; t < seconds; t += 0.5f) {
-      Ok("frames 30");
+  /// Frames in steps of `frames` until `done` holds; false after `seconds`.
+  bool RunUntil(const std::function<bool(const JsonValue&)>& done, float seconds, int frames = 30) {
+    for (float t = 0; t < seconds; t += frames / 60.f) {
+      Ok("frames " + std::to_string(frames));
       if (done(State())) return true;
     }
     return false;
@@ -50,8 +50,13 @@ TEST_F(Play, LevelOneFromTheTapThroughTheFightToTheMenuOnLevelTwo) {
   EXPECT_EQ(battle.Find("allySlots")->AsArray().size(), battle.Find("allies")->AsArray().size());
   EXPECT_TRUE(s.Find("camera")->Find("target")->IsArray());
 
-  ASSERT_TRUE(RunUntil([](const JsonValue& st) { return Phase(st) == 4; }, 3)) << "2.1 s later";
-  ASSERT_TRUE(RunUntil([](const JsonValue& st) { return Phase(st) == 5; }, 60)) << "a win";
+  Ok("wait 1.6");  // the battle view: up 10 and 15 on, pitched to 23 degrees in 1.5 s
+  s = State();
+  const JsonValue& cam = *s.Find("camera");
+  EXPECT_NEAR(cam.Find("target")->AsArray()[1].AsDouble(), 10, 1e-3);
+  EXPECT_NEAR(cam.Find("euler")->AsArray()[0].AsDouble(), 23, 0.1);
+  ASSERT_TRUE(RunUntil([](const JsonValue& st) { return Phase(st) >= 4; }, 3)) << "2.1 s later";
+  ASSERT_TRUE(RunUntil([](const JsonValue& st) { return Phase(st) == 5; }, 60, 1)) << "a win";
   s = State();
   EXPECT_EQ(Num(s, "level"), 2);
   EXPECT_EQ(Num(s, "secondPlay"), 0);
