@@ -19,7 +19,9 @@ class Play : public DriverTest {
     return false;
   }
   static int Phase(const JsonValue& s) { return static_cast<int>(Num(s, "endgameState")); }
+  // A replay seed: the tracks (and so the crowds that reach the castle) repeat.
   void BootWithArmy(const std::string& army) {
+    Ok("seed 11");
     Ok("sets cf_army_level_1 " + army);
     Ok("boot");
     EventNames();
