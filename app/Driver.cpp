@@ -6,20 +6,24 @@
 #include <sstream>
 
 #include "app/Json.h"
+#include "battle/BattleController.h"
+#include "battle/BossHealthBar.h"
 #include "battle/EndgameController.h"
+#include "battle/PoolingBullet.h"
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/AlliesController.h"
 #include "crowd/CrowdState.h"
 #include "economy/PlayerStats.h"
+#include "game/CameraController.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
+#include "level/LevelController.h"
+#include "level/LevelState.h"
 #include "platform/headless/HeadlessLoop.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/ui.h"
-#include "level/LevelController.h"
-#include "level/LevelState.h"
 
 namespace ml {
 
@@ -78,6 +82,92 @@ GameObject* FindAny(const Scene& scene, const std::string& name) {
 
 std::string Vec(const Vector3& v) {
   return "[" + json::Num(v.x) + "," + json::Num(v.y) + "," + json::Num(v.z) + "]";
+}
+
+std::string XZ(const Vector3& v) {
+  return "[" + json::Num(v.x) + "," + json::Num(v.z) + "]";
+}
+
+bool Holds(const std::vector<Ref<FighterRecord>>& list, const FighterRecord* f) {
+  for (const auto& r : list)
+    if (r.get() == f) return true;
+  return false;
+}
+
+// The castle battle of the current level, or null when none is under way.
+std::string BattleState() {
+  const EndgameController* eg = EndgameController::Instance;
+  const BattleController* b = eg ? eg->battleController.get() : nullptr;
+  if (!b || !b->ArmiesBuilt() || eg->CurrentState() < EndgameStates::Prebattle) return "null";
+  const auto fighters = [&](const std::vector<Ref<FighterRecord>>& army, bool enemy) {
+    const auto& engaged = enemy ? b->listEnemyfighted : b->listAllyfighted;
+    const auto& waiting = enemy ? b->listIdx4fightingEnemy : b->listIdx4fightingAlly;
+    std::vector<std::string> out;
+    for (const auto& r : army) {
+      const FighterRecord* f = r.get();
+      if (!f) continue;
+      json::Object o;
+      if (enemy) o.Add("typeEnemy", std::to_string(f->info.typeEnemy));
+      o.Add("blood", json::Num(f->info.blood))
+          .Add("power", json::Num(f->info.power))
+          .Add("armor", json::Num(f->info.armor))
+          .Add("originBlood", json::Num(f->info.originBlood))
+          .Add("engaged", json::Bool(Holds(engaged, f)))
+          .Add("waiting", json::Bool(Holds(waiting, f)));
+      out.push_back(o.str());
+    }
+    return json::Array(out, [](const std::string& x) { return x; });
+  };
+  const auto slots = [](const std::vector<Vector3>& list) {
+    return json::Array(list, [](const Vector3& v) { return XZ(v); });
+  };
+  json::Object o;
+  o.Add("allies", fighters(b->allyCrowd, false))
+      .Add("enemies", fighters(b->enemyCrowd, true))
+      .Add("allySlots", slots(b->deployingPositionsAlly))
+      .Add("enemySlots", slots(b->deployingPositionsEnemy))
+      .Add("allyAnchor", XZ(b->deployingAnchorAlly))
+      .Add("enemyAnchor",
+           b->deployingAnchorEnemy ? XZ(b->deployingAnchorEnemy->transform().position()) : "null")
+      .Add("totalPowerAllies", json::Num(b->totalPowerAllies))
+      .Add("totalPowerEnemies", json::Num(b->totalPowerEnemies))
+      .Add("maxkCurr4Fight", json::Num(b->maxkCurr4Fight))
+      .Add("minkCurr4Fight", json::Num(b->minkCurr4Fight))
+      .Add("totalTimeBattle", json::Num(b->totalTimeBattle));
+  std::string bar = "null";
+  if (const BossHealthBar* hp = b->hpBoss.get()) {
+    const GameObject* display = hp->hpBar.get();
+    json::Object h;
+    h.Add("shown", json::Bool(display && display->activeInHierarchy()))
+        .Add("value", json::Num(hp->currentHealth))
+        .Add("max", json::Num(hp->maxHealth))
+        .Add("text", json::Str(std::to_string(static_cast<long long>(hp->currentHealth))));
+    bar = h.str();
+  }
+  o.Add("bossBar", bar);
+  const PoolingBullet* pool = PoolingBullet::Instance;
+  o.Add("bulletsInUse", std::to_string(pool ? pool->listUse.size() : 0))
+      .Add("bulletsFree", std::to_string(pool ? pool->listFree.size() : 0));
+  // The boss's equipment reports itself once its body lands; until then the stored gun.
+  const int gun = PlayerPrefsUtil::memGunBoss;
+  const bool bossLevel =
+      !b->enemyCrowd.empty() && b->enemyCrowd.front() && b->enemyCrowd.front()->info.typeEnemy == 1;
+  o.Add("bossGun", bossLevel && gun >= 0 ? std::to_string(gun) : "null").Add("bossCostume", "null");
+  return o.str();
+}
+
+std::string CameraState() {
+  const GameMaster* gm = GameMaster::Instance;
+  const CameraController* cam = gm ? gm->cameraController.get() : nullptr;
+  const VirtualCamera* vcam = cam ? cam->virtualCamera.get() : nullptr;
+  const GameObject* target = cam ? cam->followingTarget.get() : nullptr;
+  if (!vcam) return "null";
+  json::Object o;
+  o.Add("target", target ? Vec(target->transform().position()) : "null")
+      .Add("euler", Vec(vcam->transform().eulerAngles()))
+      .Add("fov", json::Num(vcam->fieldOfView))
+      .Add("offset", Vec(vcam->followOffset));
+  return o.str();
 }
 
 }  // namespace
@@ -211,7 +301,7 @@ std::string Driver::Execute(const std::string& rawLine) {
   }
   if (cmd == "events") return Events();
   if (cmd == "screenshot") return Screenshot(RestAfter(line, 1));  // paths may hold spaces
-  // Outcome hooks of the battle, for tests until the battle itself runs.
+  // Testing aids: the outcome without playing the battle.
   if (cmd == "win") return LevelWin() ? json::Ok() : json::Error("no level to win");
   if (cmd == "lose")
     return LevelLose() ? json::Ok() : json::Error("no battle to lose (no level, or a bonus level)");
@@ -247,7 +337,8 @@ std::string Driver::Press(const std::string& name) {
 }
 
 std::string Driver::Kill() {
-  AlliesController* allies = GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
+  AlliesController* allies =
+      GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
   if (!allies || allies->AlliesCrowd().empty()) return json::Error("the crowd is empty");
   GameObject* last = allies->AlliesCrowd().back().get();
   if (!last) return json::Error("the last crowd member is gone");
@@ -259,9 +350,10 @@ std::string Driver::State() {
   json::Object o;
   GameMaster* gm = GameMaster::Instance;
   o.Add("gameStates", std::to_string(static_cast<int>(GameMaster::gameStates)));
-  o.Add("endgameState", std::to_string(EndgameController::Instance
-                                           ? static_cast<int>(EndgameController::Instance->CurrentState())
-                                           : 0));
+  o.Add("endgameState",
+        std::to_string(EndgameController::Instance
+                           ? static_cast<int>(EndgameController::Instance->CurrentState())
+                           : 0));
   o.Add("level", std::to_string(PlayerPrefsUtil::Level));
   o.Add("bonusIndex", std::to_string(PlayerPrefsUtil::memIdxbonusMap));
   o.Add("secondPlay", std::to_string(PlayerPrefsUtil::IsSecondPlay));
@@ -307,6 +399,8 @@ std::string Driver::State() {
   o.Add("panels", json::Array(panels, [](const std::string& s) { return json::Str(s); }));
   o.Add("time", json::Num(Time::time()));
   for (const auto& [name, value] : LevelStateFields()) o.Add(name, value);
+  o.Add("battle", BattleState());
+  o.Add("camera", CameraState());
   return json::Ok(o);
 }
 
@@ -327,11 +421,14 @@ std::string Driver::Find(const std::string& name) {
 std::string Driver::Events() {
   std::vector<std::string> items;
   for (const AnalyticsEvent& e : Analytics::Drain()) {
-    if (e.channel != "engine") continue;
+    // Named analytics events reach every channel once, as "engine"; attribution has its own.
+    if (e.channel != "engine" && e.channel != "attribution") continue;
     json::Object params;
     for (const auto& [k, v] : e.params) params.Add(k, json::Str(v));
     json::Object item;
-    item.Add("name", json::Str(e.name)).Add("params", params.str());
+    item.Add("name", json::Str(e.name))
+        .Add("params", params.str())
+        .Add("channel", json::Str(e.channel));
     items.push_back(item.str());
   }
   json::Object o;

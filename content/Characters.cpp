@@ -402,7 +402,7 @@ CharacterTemplates BuildCharacters(Scene& s, const MaterialPtr& allyMaterial) {
   ApplyPreset(bs, ParticlePreset::Explosion, {1, 0.6f, 0.2f, 1});
   out.destructionFX = blast;
 
-  out.hero = BuildCharacter(s, kit, "Hero", true, allyMaterial, allyMaterial, out);
+  out.hero = BuildCharacter(s, kit, "Main Player", true, allyMaterial, allyMaterial, out);
   out.neutral = BuildCharacter(s, kit, "Neutral", false, kit.neutralShirt, allyMaterial, out);
   return out;
 }

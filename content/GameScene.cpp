@@ -4,6 +4,7 @@
 #include "battle/GunFight.h"
 #include "bonus/ThemesController.h"
 #include "content/BattleBodies.h"
+#include "content/CastleContent.h"
 #include "content/Characters.h"
 #include "content/LevelContent.h"
 #include "content/Sounds.h"
@@ -317,8 +318,9 @@ void BuildGameScene(Scene& s) {
   GameObject& levelObj = s.CreateObject("LevelController");
   auto& level = levelObj.AddComponent<LevelController>();
   level.alliesController = allies;
-  BuildBattleBodies(s, characters);
+  const BattleTemplates battle = BuildBattleBodies(s, characters);
   BuildLevelContent(s, level);
+  SetCastleFighters(level, battle);
   BuildTrackObjects(s, level, characters);
 
   // The user interface opens the menu on its first frame, after the level is built: it is created

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "bonus/BonusLevelController.h"
+#include "content/CastleContent.h"
 #include "content/LevelPack.h"
 #include "core/Utilities.h"
 #include "level/CastleInfo.h"
@@ -176,7 +177,6 @@ void BuildLevelContent(Scene& s, LevelController& level) {
   const float box = level.lenghtBox;
   const MaterialPtr ground = Paint("Track", {0.78f, 0.74f, 0.66f, 1});
   const MaterialPtr filler = Paint("TrackStart", {0.7f, 0.68f, 0.62f, 1});
-  const MaterialPtr stone = Paint("Castle", {0.55f, 0.55f, 0.6f, 1});
   const MaterialPtr rail = Paint("Rail", {0.93f, 0.93f, 0.9f, 1});
   ItemLooks looks;
 
@@ -209,24 +209,7 @@ void BuildLevelContent(Scene& s, LevelController& level) {
   level.mapItemModule = buildList(pack.obstacle);
   level.mapItemSpeed = buildList(pack.speed);
 
-  const MeshPtr tower = std::make_shared<Mesh>(MeshGen::Cylinder(2, 14, 10));
-  level.listCastle.clear();
-  for (const CastleSpec& c : pack.castles) {
-    GameObject& t = s.CreateTemplate(c.name);
-    auto& info = t.AddComponent<CastleInfo>();
-    info.rowSizeEnemy = c.rowSizeEnemy;
-    AddBox(s, t.transform(), "Ground", {kPathWidth + 8, 0.4f, 40}, {0, -0.2f, 20}, ground);
-    AddBox(s, t.transform(), "Gate", {10, 9, 2}, c.gate + Vector3{0, 4.5f, 0}, stone);
-    AddMesh(s, t.transform(), "TowerLeft", tower, c.gate + Vector3{-7, 7, 0}, stone);
-    AddMesh(s, t.transform(), "TowerRight", tower, c.gate + Vector3{7, 7, 0}, stone);
-    GameObject& area = s.CreateObject("EnemyArea", &t.transform());
-    area.transform().SetLocalPosition(c.enemyArea);
-    GameObject& boss = s.CreateObject("BossPos", &t.transform());
-    boss.transform().SetLocalPosition(c.bossPos);
-    info.enemyArea = area;
-    info.bossPos = boss;
-    level.listCastle.emplace_back(t);
-  }
+  BuildCastles(s, level, pack.castles);
 
   level.mapItemBonus.clear();
   for (const BonusSpec& b : pack.bonus) {

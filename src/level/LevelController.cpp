@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "battle/BattleController.h"
+#include "battle/EndgameController.h"
 #include "bonus/BonusLevelController.h"
 #include "core/PlayerPrefsUtil.h"
 #include "game/GameMaster.h"
@@ -502,13 +504,16 @@ void LevelController::InstantiateMap() {
           scene().Instantiate(*listCastle[idxCastleCurr].get(), at(zEnd), root.rotation(), &root);
       currBattle = castle;
       castleZ = zEnd;
-      if (CastleInfo* info = castle.GetComponent<CastleInfo>()) {
-        for (const BaseEnemyObj& r : ListEnemys)
-          if (r.typeEnemy == 1) {
-            info->SpawnBoss(r);
-            break;
-          }
-      }
+      BattleController* battle = castle.GetComponent<BattleController>();
+      if (EndgameController::Instance)
+        EndgameController::Instance->battleController =
+            battle ? Ref<BattleController>(*battle) : Ref<BattleController>();
+      if (!battle) Debug::LogError("LevelController: castle ", idxCastleCurr, " has no battle");
+      for (const BaseEnemyObj& r : ListEnemys)
+        if (battle && r.typeEnemy == 1) {
+          battle->SpawnBoss(r);
+          break;
+        }
     } else {
       Debug::LogError("LevelController: castle ", idxCastleCurr, " does not exist");
     }

@@ -1,6 +1,6 @@
 #pragma once
-// What the headless driver reports of the level, and its two testing aids until the battle
-// lands.
+// What the headless driver reports of the level, and its two testing aids that take a level's
+// outcome without playing its battle.
 //   LevelStateFields   "track", "posStart", "startPieces", "castle", "castleZ", "isBonusLevel",
 //                      "pickups", "army": member names with their JSON values
 //   LevelWin / LevelLose   the outcome hooks a finished level calls, then the menu reopens

@@ -219,6 +219,9 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::SetTemplateFlag(bool t) {
   isTemplate_ = t;
+  // Components of a template join the frame only once their object leaves the template.
+  if (!t)
+    for (auto& c : components_) scene_->Register(*c);
   for (GameObject* c : transform_.children_) c->SetTemplateFlag(t);
 }
 
@@ -351,7 +354,8 @@ Scene& Scene::Active() {
 }
 
 void Scene::Register(Component& c) {
-  if (c.registered_) return;
+  // Templates are never updated: leaving them out keeps the per-frame walks to live objects.
+  if (c.registered_ || c.gameObject().isTemplate()) return;
   c.registered_ = true;
   behaviours_.push_back(&c);
 }

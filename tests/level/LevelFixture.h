@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleController.h"
 #include "content/BattleBodies.h"
 #include "content/LevelContent.h"
 #include "core/PlayerPrefsUtil.h"
@@ -83,7 +84,7 @@ class LevelTest : public ::testing::Test {
     level->listCastle.clear();
     for (int i = 0; i < castles; ++i) {
       GameObject& c = scene->CreateTemplate("Castle" + std::to_string(i));
-      c.AddComponent<CastleInfo>();
+      c.AddComponent<BattleController>();
       level->listCastle.emplace_back(c);
     }
     for (bool isKey : {true, false}) {

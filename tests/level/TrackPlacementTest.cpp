@@ -1,6 +1,7 @@
 // Placing a track: start pieces, module centres, castle or final bonus, wave-defence maps and
 // the key and gift pick-ups.
 #include <cmath>
+#include "battle/BattleController.h"
 
 #include "bonus/BonusLevelController.h"
 #include "level/LevelFixture.h"
@@ -39,7 +40,7 @@ TEST_F(LevelTest, ModulesOfLength4_2_6BehindPosStart2StandWhereTheRoadSaysAndThe
   EXPECT_EQ(placed[0]->GetComponent<ItemMapModel>()->type, T::Module_empty2);
   ASSERT_TRUE(level->currBattle);
   EXPECT_EQ(level->currBattle.get(), placed[4]);
-  EXPECT_NE(placed[4]->GetComponent<CastleInfo>(), nullptr);
+  EXPECT_NE(placed[4]->GetComponent<BattleController>(), nullptr);
   EXPECT_TRUE(level->transform().GetChild(0).gameObject().activeSelf()) << "start area shown";
 }
 
