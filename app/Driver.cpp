@@ -8,6 +8,7 @@
 #include "app/Json.h"
 #include "battle/BattleController.h"
 #include "battle/BossHealthBar.h"
+#include "battle/BossEquipment.h"
 #include "battle/EndgameController.h"
 #include "battle/PoolingBullet.h"
 #include "core/PlayerPrefsUtil.h"
@@ -148,11 +149,16 @@ std::string BattleState() {
   const PoolingBullet* pool = PoolingBullet::Instance;
   o.Add("bulletsInUse", std::to_string(pool ? pool->listUse.size() : 0))
       .Add("bulletsFree", std::to_string(pool ? pool->listFree.size() : 0));
-  // The boss's equipment reports itself once its body lands; until then the stored gun.
-  const int gun = PlayerPrefsUtil::memGunBoss;
-  const bool bossLevel =
-      !b->enemyCrowd.empty() && b->enemyCrowd.front() && b->enemyCrowd.front()->info.typeEnemy == 1;
-  o.Add("bossGun", bossLevel && gun >= 0 ? std::to_string(gun) : "null").Add("bossCostume", "null");
+  std::string bossGun = "null", bossCostume = "null";
+  if (!b->enemyCrowd.empty() && b->enemyCrowd.front() &&
+      b->enemyCrowd.front()->info.typeEnemy == 1) {
+    const GameObject& boss = b->enemyCrowd.front()->gameObject();
+    if (const auto* eq = boss.GetComponent<BossEquipment>())
+      bossGun = std::to_string(eq->currentGunIndex);
+    if (const auto* co = boss.GetComponent<BossCostumes>(); co && co->shownCostume >= 0)
+      bossCostume = std::to_string(co->shownCostume);
+  }
+  o.Add("bossGun", bossGun).Add("bossCostume", bossCostume);
   return o.str();
 }
 

@@ -495,7 +495,7 @@ BattleTemplates BuildBattleBodies(Scene& s, const CharacterTemplates& characters
   out.rocket = rocket;
 
   // Castle troop: a soldier in red with a rifle; pooled.
-  Soldier troop = BuildSoldier(s, look, "Enemy", troopCtl, false, characters);
+  Soldier troop = BuildSoldier(s, look, "Endgame Enemy", troopCtl, false, characters);
   troop.root->AddComponent<FighterRecord>();
   troop.root->AddComponent<EnemyTroopAnimator>().selfAnimator = *troop.animator;
   Part(s, troop.head->transform(), "Helmet", look.helmetMesh, look.helmet, Vec3::zero);

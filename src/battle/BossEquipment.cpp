@@ -57,6 +57,7 @@ void BossCostumes::Start() {
   GameObject* head = headAnchor.get();
   if (!head) return;
   const int c = CostumeForLevel(PlayerPrefsUtil::Level, costumesCount);
+  shownCostume = c;
   Transform& t = head->transform();
   for (int i = 0; i < costumesCount && i < t.childCount(); ++i)
     t.GetChild(i).gameObject().SetActive(i == c);

@@ -34,6 +34,7 @@ class BossCostumes : public Behaviour<BossCostumes> {
  public:
   Ref<GameObject> headAnchor;  // its children are the costumes
   int costumesCount = 8;
+  int shownCostume = -1;  // the child shown on the first frame; -1 before it
 
   /// Random in [0, count) above level 24, else level / 3 - 1; kept inside [0, count).
   static int CostumeForLevel(int level, int count);
