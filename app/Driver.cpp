@@ -13,13 +13,13 @@
 #include "economy/PlayerStats.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
+#include "level/LevelController.h"
+#include "level/LevelState.h"
 #include "platform/headless/HeadlessLoop.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/ui.h"
-#include "level/LevelController.h"
-#include "level/LevelState.h"
 
 namespace ml {
 
@@ -149,6 +149,7 @@ std::string Driver::Execute(const std::string& rawLine) {
   if (cmd == "set" || cmd == "setf" || cmd == "sets") {
     if (argc < 1) return json::Error("usage: " + cmd + " KEY VALUE");
     const std::string& key = words[1];
+    const int failedBefore = PlayerPrefs::Current().failedWrites();
     if (cmd == "set") {
       int v;
       if (argc != 2 || !ParseInt32(words[2], v)) return json::Error("usage: set KEY INT (32-bit)");
@@ -160,6 +161,10 @@ std::string Driver::Execute(const std::string& rawLine) {
     } else {
       PlayerPrefs::SetString(key, RestAfter(line, 2));
     }
+    // The value is in memory either way; a bot must still hear that it was not saved.
+    if (PlayerPrefs::Current().failedWrites() != failedBefore)
+      return json::Error("not saved (kept in memory for this run): " +
+                         PlayerPrefs::Current().lastWriteError());
     return json::Ok();
   }
   if (cmd == "get") {
@@ -247,7 +252,8 @@ std::string Driver::Press(const std::string& name) {
 }
 
 std::string Driver::Kill() {
-  AlliesController* allies = GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
+  AlliesController* allies =
+      GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
   if (!allies || allies->AlliesCrowd().empty()) return json::Error("the crowd is empty");
   GameObject* last = allies->AlliesCrowd().back().get();
   if (!last) return json::Error("the last crowd member is gone");
@@ -259,9 +265,10 @@ std::string Driver::State() {
   json::Object o;
   GameMaster* gm = GameMaster::Instance;
   o.Add("gameStates", std::to_string(static_cast<int>(GameMaster::gameStates)));
-  o.Add("endgameState", std::to_string(EndgameController::Instance
-                                           ? static_cast<int>(EndgameController::Instance->CurrentState())
-                                           : 0));
+  o.Add("endgameState",
+        std::to_string(EndgameController::Instance
+                           ? static_cast<int>(EndgameController::Instance->CurrentState())
+                           : 0));
   o.Add("level", std::to_string(PlayerPrefsUtil::Level));
   o.Add("bonusIndex", std::to_string(PlayerPrefsUtil::memIdxbonusMap));
   o.Add("secondPlay", std::to_string(PlayerPrefsUtil::IsSecondPlay));
@@ -336,6 +343,8 @@ std::string Driver::Events() {
   }
   json::Object o;
   o.Add("events", json::Array(items, [](const std::string& s) { return s; }));
+  // Events nobody asked for in time are dropped, oldest first, so a long run stays small.
+  o.Add("dropped", std::to_string(Analytics::TakeDropped()));
   return json::Ok(o);
 }
 
