@@ -13,13 +13,13 @@
 #include "economy/PlayerStats.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
-#include "level/LevelController.h"
-#include "level/LevelState.h"
 #include "platform/headless/HeadlessLoop.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/ui.h"
+#include "level/LevelController.h"
+#include "level/LevelState.h"
 
 namespace ml {
 
@@ -252,8 +252,7 @@ std::string Driver::Press(const std::string& name) {
 }
 
 std::string Driver::Kill() {
-  AlliesController* allies =
-      GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
+  AlliesController* allies = GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
   if (!allies || allies->AlliesCrowd().empty()) return json::Error("the crowd is empty");
   GameObject* last = allies->AlliesCrowd().back().get();
   if (!last) return json::Error("the last crowd member is gone");
@@ -265,10 +264,9 @@ std::string Driver::State() {
   json::Object o;
   GameMaster* gm = GameMaster::Instance;
   o.Add("gameStates", std::to_string(static_cast<int>(GameMaster::gameStates)));
-  o.Add("endgameState",
-        std::to_string(EndgameController::Instance
-                           ? static_cast<int>(EndgameController::Instance->CurrentState())
-                           : 0));
+  o.Add("endgameState", std::to_string(EndgameController::Instance
+                                           ? static_cast<int>(EndgameController::Instance->CurrentState())
+                                           : 0));
   o.Add("level", std::to_string(PlayerPrefsUtil::Level));
   o.Add("bonusIndex", std::to_string(PlayerPrefsUtil::memIdxbonusMap));
   o.Add("secondPlay", std::to_string(PlayerPrefsUtil::IsSecondPlay));

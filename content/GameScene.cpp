@@ -116,7 +116,9 @@ void BuildSaveNotice(Scene& s, GameObject& canvas, Color color) {
   GameObject& message = Label(s, panel.transform(), "message", "", {0.5f, 0.58f}, {950, 600}, 52);
   GameObject& ok =
       Button(s, panel.transform(), "closeSaveNoticeBtn", "OK", {0.5f, 0.3f}, {400, 140}, color);
-  UIController::SetPressAction(&ok, [&panel] { panel.SetActive(false); });
+  Ref<GameObject> shown;
+  shown = panel;
+  UIController::SetPressAction(&ok, [shown] { SetShown(shown, false); });
   panel.SetActive(false);
   auto& notice = canvas.AddComponent<SaveNotice>();
   notice.panel = panel;
