@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/log.h"
 #include "platform/store.h"
@@ -69,6 +70,29 @@ void BM_SqliteStoreSetIntWorstOfBurst(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_SqliteStoreSetIntWorstOfBurst)->Unit(benchmark::kMillisecond);
+
+// The worst single write when writes come at a steady 500 a second, ten times what the game
+// does while counting rewards: the checkpoint thread keeps up, so no write waits for a sync.
+void BM_SqliteStoreSetIntWorstAt500PerSecond(benchmark::State& state) {
+  TempStoreFile file;
+  ml::SqliteStore store(file.path());
+  if (!store.persistent()) state.SkipWithError("store file could not be opened");
+  Fill(store);
+  using Clock = std::chrono::steady_clock;
+  int value = 0;
+  double worstUs = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      const auto start = Clock::now();
+      store.SetInt("Current_Coin_Player", ++value);
+      worstUs = std::max(worstUs,
+                         std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(2));
+    }
+  }
+  state.counters["worst_write_us"] = worstUs;
+}
+BENCHMARK(BM_SqliteStoreSetIntWorstAt500PerSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The journal after a long run of writes: it must stay a few hundred KB, not grow with every
 // write, or a relaunch replays all of it and a phone's disk fills up.
