@@ -322,10 +322,7 @@ struct ProbeResult {
   std::string why;
 };
 
-}  // namespace
-
-static void ReadRows(sqlite3* db, const char* sql, StoreTable& into, int& skipped, int& rc,
-                     bool onlyNew) {
+void ReadRows(sqlite3* db, const char* sql, StoreTable& into, int& skipped, int& rc, bool onlyNew) {
   sqlite3_stmt* select = nullptr;
   rc = sqlite3_prepare_v2(db, sql, -1, &select, nullptr);
   if (rc != SQLITE_OK) return;
@@ -375,7 +372,7 @@ static void ReadRows(sqlite3* db, const char* sql, StoreTable& into, int& skippe
 
 // A truncated file still names its old page count in its header, which makes SQLite refuse
 // it whole. A copy in memory with the count put right gives up the pages that are left.
-static void SalvageFromCopy(const std::filesystem::path& path, StoreTable& rows, int& skipped) {
+void SalvageFromCopy(const std::filesystem::path& path, StoreTable& rows, int& skipped) {
   constexpr std::uintmax_t kMaxCopy = 64u << 20;
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -423,7 +420,7 @@ static void SalvageFromCopy(const std::filesystem::path& path, StoreTable& rows,
   sqlite3_close_v2(db);
 }
 
-static ProbeResult Probe(const std::filesystem::path& path, StoreTable& rows, int& skipped) {
+ProbeResult Probe(const std::filesystem::path& path, StoreTable& rows, int& skipped) {
   ProbeResult out;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -490,6 +487,8 @@ static ProbeResult Probe(const std::filesystem::path& path, StoreTable& rows, in
   if (check != "ok") return done(FileState::Damaged, "checking: " + check);
   return done(FileState::Ours, "");
 }
+
+}  // namespace
 
 int SqliteStore::OnWalCommit(void* self, sqlite3* db, const char* /*name*/, int frames) {
   auto* store = static_cast<SqliteStore*>(self);
@@ -748,7 +747,9 @@ void SqliteStore::Failed(std::string_view key, std::string why) {
                     "; kept in memory and retried with the next writes");
     unsaved_.emplace_back(key);
   }
-  if (!toldNotSaving_) {
+  // A notice still waiting to be shown (a damaged file) is not replaced; this one comes with
+  // the next failure then.
+  if (!toldNotSaving_ && !notice_) {
     toldNotSaving_ = true;
     notice_ = StoreNotice{StoreNotice::Kind::NotSaving, {}, 0, std::move(why)};
   }
