@@ -459,7 +459,8 @@ ProbeResult Probe(const std::filesystem::path& path, StoreTable& rows, int& skip
     const int primary = rc & 0xff;
     // A lock or an I/O fault says nothing about the bytes: leave the file for the next run.
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR ||
-        primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_NOMEM)
+        primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_NOMEM ||
+        primary == SQLITE_READONLY)
       return done(FileState::Unreadable, "reading: " + DbError(db, rc));
     return done(FileState::Damaged, "reading: " + DbError(db, rc));
   }
@@ -570,6 +571,10 @@ bool SqliteStore::Open() {
       case FileState::Empty:
         return OpenWritable(true);
       case FileState::Unreadable:
+        // In a read-only folder SQLite cannot set up its shared memory to read the file; a
+        // copy in memory still gives the player's values for this run.
+        SalvageFromCopy(path_, salvage.rows, salvage.skipped);
+        table_ = std::move(salvage.rows);
         MemoryOnly("cannot read it", probe.why);
         return false;
       case FileState::Damaged:
@@ -674,6 +679,10 @@ bool SqliteStore::OpenWritable(bool fresh) {
   };
   if (rc != SQLITE_OK) return fail("open");
   sqlite3_extended_result_codes(db_, 1);
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    MemoryOnly("open", "the file is read-only");
+    return false;
+  }
   sqlite3_busy_timeout(db_, kOpenBusyMs);
 
   std::string mode;
