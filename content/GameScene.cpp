@@ -112,7 +112,7 @@ void BuildSettingsPage(Scene& s, GameObject& page, Color color) {
 
 // The save notice: on top of everything, closed by its OK button.
 void BuildSaveNotice(Scene& s, GameObject& canvas, Color color) {
-  GameObject& panel = Panel(s, canvas.transform(), "saveNotice", {0, 0, 0, 0.7f}, true);
+  GameObject& panel = Panel(s, canvas.transform(), "saveNotice", {0.05f, 0.05f, 0.1f, 0.94f}, true);
   GameObject& message = Label(s, panel.transform(), "message", "", {0.5f, 0.58f}, {1000, 600}, 42);
   GameObject& ok =
       Button(s, panel.transform(), "closeSaveNoticeBtn", "OK", {0.5f, 0.3f}, {400, 140}, color);

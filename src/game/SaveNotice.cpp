@@ -1,6 +1,7 @@
 #include "game/SaveNotice.h"
 
 #include "core/MutilLanguage.h"
+#include "core/PlayerPrefsUtil.h"
 #include "game/GameMaster.h"
 #include "platform/ui.h"
 
@@ -16,9 +17,15 @@ std::string SaveNotice::TextOf(const StoreNotice& notice) {
   std::string text = MutilLanguage::getStringWithKey(
       "_save_damaged", StateCapText::None, "Your save file was damaged. A new one was started");
   if (notice.kept > 0) {
+    // What the player recognises of what was kept: the level and the coins.
+    const int level = PlayerPrefsUtil::Level;
+    const int coins = PlayerPrefsUtil::CurrentCoinPlayer;
     text += MutilLanguage::getStringWithKey("_save_kept", StateCapText::None,
-                                            " with every value that could be read: ") +
-            std::to_string(notice.kept) + ".";
+                                            " with every value that could be read (") +
+            std::to_string(notice.kept) +
+            "): " + MutilLanguage::getStringWithKey("_level", StateCapText::FirstCap, "Level ") +
+            std::to_string(level) + ", " + std::to_string(coins) + " " +
+            MutilLanguage::getStringWithKey("_save_coins", StateCapText::None, "coins") + ".";
   } else {
     text += MutilLanguage::getStringWithKey("_save_kept_none", StateCapText::None,
                                             "; nothing could be read from it.");
