@@ -245,6 +245,7 @@ std::string Driver::Execute(const std::string& rawLine) {
   if (cmd == "set" || cmd == "setf" || cmd == "sets") {
     if (argc < 1) return json::Error("usage: " + cmd + " KEY VALUE");
     const std::string& key = words[1];
+    const int failedBefore = PlayerPrefs::Current().failedWrites();
     if (cmd == "set") {
       int v;
       if (argc != 2 || !ParseInt32(words[2], v)) return json::Error("usage: set KEY INT (32-bit)");
@@ -256,6 +257,10 @@ std::string Driver::Execute(const std::string& rawLine) {
     } else {
       PlayerPrefs::SetString(key, RestAfter(line, 2));
     }
+    // The value is in memory either way; a bot must still hear that it was not saved.
+    if (PlayerPrefs::Current().failedWrites() != failedBefore)
+      return json::Error("not saved (kept in memory for this run): " +
+                         PlayerPrefs::Current().lastWriteError());
     return json::Ok();
   }
   if (cmd == "get") {
@@ -439,6 +444,8 @@ std::string Driver::Events() {
   }
   json::Object o;
   o.Add("events", json::Array(items, [](const std::string& s) { return s; }));
+  // Events nobody asked for in time are dropped, oldest first, so a long run stays small.
+  o.Add("dropped", std::to_string(Analytics::TakeDropped()));
   return json::Ok(o);
 }
 

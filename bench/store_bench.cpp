@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/log.h"
 #include "platform/store.h"
@@ -61,14 +62,62 @@ void BM_SqliteStoreSetIntWorstOfBurst(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
       const auto start = Clock::now();
       store.SetInt("Current_Coin_Player", ++value);
-      worstUs = std::max(
-          worstUs, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      worstUs = std::max(worstUs,
+                         std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
   }
   state.counters["worst_write_us"] = worstUs;
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_SqliteStoreSetIntWorstOfBurst)->Unit(benchmark::kMillisecond);
+
+// The worst single write when writes come at a steady 500 a second, ten times what the game
+// does while counting rewards: the checkpoint thread keeps up, so no write waits for a sync.
+void BM_SqliteStoreSetIntWorstAt500PerSecond(benchmark::State& state) {
+  TempStoreFile file;
+  ml::SqliteStore store(file.path());
+  if (!store.persistent()) state.SkipWithError("store file could not be opened");
+  Fill(store);
+  using Clock = std::chrono::steady_clock;
+  int value = 0;
+  double worstUs = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      const auto start = Clock::now();
+      store.SetInt("Current_Coin_Player", ++value);
+      worstUs = std::max(worstUs,
+                         std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(2));
+    }
+  }
+  state.counters["worst_write_us"] = worstUs;
+}
+BENCHMARK(BM_SqliteStoreSetIntWorstAt500PerSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The journal after a long run of writes: it must stay a few hundred KB, not grow with every
+// write, or a relaunch replays all of it and a phone's disk fills up.
+void BM_SqliteStoreJournalAfter100kWrites(benchmark::State& state) {
+  std::uintmax_t largest = 0, last = 0;
+  for (auto _ : state) {
+    TempStoreFile file;
+    ml::SqliteStore store(file.path());
+    if (!store.persistent()) state.SkipWithError("store file could not be opened");
+    Fill(store);
+    const std::filesystem::path wal = file.path().string() + "-wal";
+    for (int i = 1; i <= 100000; ++i) {
+      store.SetInt("Current_Coin_Player", i);
+      if (i % 1000 == 0) {
+        std::error_code ec;
+        last = std::filesystem::file_size(wal, ec);
+        largest = std::max(largest, ec ? 0 : last);
+      }
+    }
+  }
+  state.counters["journal_kb_end"] = static_cast<double>(last) / 1024;
+  state.counters["journal_kb_max"] = static_cast<double>(largest) / 1024;
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_SqliteStoreJournalAfter100kWrites)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SqliteStoreSetIntUnchanged(benchmark::State& state) {
   TempStoreFile file;
@@ -102,7 +151,10 @@ BENCHMARK(BM_SqliteStoreGetInt);
 
 void BM_SqliteStoreOpen(benchmark::State& state) {
   TempStoreFile file;
-  { ml::SqliteStore seed(file.path()); Fill(seed); }
+  {
+    ml::SqliteStore seed(file.path());
+    Fill(seed);
+  }
   for (auto _ : state) {
     ml::SqliteStore store(file.path());
     benchmark::DoNotOptimize(store.GetInt("analy_pr_counter7", 0));

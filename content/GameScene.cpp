@@ -21,6 +21,7 @@
 #include "game/AudioManager.h"
 #include "game/CameraController.h"
 #include "game/GameMaster.h"
+#include "game/SaveNotice.h"
 #include "game/SettingsController.h"
 #include "game/UIController.h"
 #include "level/LevelController.h"
@@ -114,6 +115,21 @@ void BuildSettingsPage(Scene& s, GameObject& page, Color color) {
   settings.rattingButton = rate;
   settings.onSprite = "#rounded";
   settings.offSprite = "";
+}
+
+// The save notice: on top of everything, closed by its OK button.
+void BuildSaveNotice(Scene& s, GameObject& canvas, Color color) {
+  GameObject& panel = Panel(s, canvas.transform(), "saveNotice", {0.05f, 0.05f, 0.1f, 0.94f}, true);
+  GameObject& message = Label(s, panel.transform(), "message", "", {0.5f, 0.58f}, {1000, 600}, 42);
+  GameObject& ok =
+      Button(s, panel.transform(), "closeSaveNoticeBtn", "OK", {0.5f, 0.3f}, {400, 140}, color);
+  Ref<GameObject> shown;
+  shown = panel;
+  UIController::SetPressAction(&ok, [shown] { SetShown(shown, false); });
+  panel.SetActive(false);
+  auto& notice = canvas.AddComponent<SaveNotice>();
+  notice.panel = panel;
+  notice.message = message;
 }
 
 void BuildUI(Scene& s, GameMaster& gm) {
@@ -243,6 +259,7 @@ void BuildUI(Scene& s, GameMaster& gm) {
   c.tutorial = tutorial;
   c.tutorialBonusLevel = tutorialBonus;
   gm.uiController = c;
+  BuildSaveNotice(s, canvas, green);
   canvas.SetActive(true);
 }
 

@@ -6,6 +6,7 @@
 #include "core/JsonDecoder.h"
 #include "core/PlayerPrefsUtil.h"
 #include "level/LevelController.h"
+#include "level/LevelLimits.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -28,6 +29,14 @@ void AppendStat(std::string& out, const char* name, float v, bool comma = true) 
     v = std::isnan(v) ? 0.f : std::copysign(std::numeric_limits<float>::max(), v);
   }
   out += FormatFloat7(v);
+}
+
+// False, with a log line, when an army text is longer than any army a level can play.
+bool ArmyTextFits(std::string_view text, const char* what) {
+  if (text.size() <= kMaxArmyText) return true;
+  Debug::LogWarning("LevelController: ", what, " text of ", text.size(),
+                    " characters is longer than a level can play; ignored");
+  return false;
 }
 
 float Member(const JsonValue& obj, std::string_view name, float def = 0) {
@@ -88,10 +97,17 @@ int LevelController::getRequireLvPlayer(int level) {
 }
 
 bool LevelController::DecodeSavedArmy(std::string_view text) {
+  if (!ArmyTextFits(text, "saved army")) return false;
   JsonDecoder decoder;
   const JsonValue root = decoder.DecodeText(text);
   if (!root.IsObject()) {
     Debug::LogWarning("LevelController: saved army is not readable (", decoder.errorMessage, ")");
+    return false;
+  }
+  const size_t fighters = root["enemys"].AsArray().size();
+  if (fighters > static_cast<size_t>(kMaxArmyFighters)) {
+    Debug::LogWarning("LevelController: saved army of ", fighters,
+                      " fighters is larger than a level can play; ignored");
     return false;
   }
   ListEnemys.clear();
@@ -114,10 +130,23 @@ bool LevelController::DecodeSavedArmy(std::string_view text) {
 }
 
 bool LevelController::DecodeLevelArmy(std::string_view text) {
+  if (!ArmyTextFits(text, "level army")) return false;
   JsonDecoder decoder;
   const JsonValue root = decoder.DecodeText(text);
   if (!root.IsObject()) {
     Debug::LogWarning("LevelController: level army is not readable (", decoder.errorMessage, ")");
+    return false;
+  }
+  // Counted before anything is taken, so a refused text leaves the army as it was.
+  long fighters = 0;
+  for (const auto& [name, v] : root.AsObject()) {
+    if (!v.IsObject()) continue;
+    if (name == "enemys") fighters += std::max(ArmyCount(v["count"]), 0);
+    if (name == "boss") ++fighters;
+  }
+  if (fighters > kMaxArmyFighters) {
+    Debug::LogWarning("LevelController: level army of ", fighters,
+                      " fighters is larger than a level can play; ignored");
     return false;
   }
   ListEnemys.clear();

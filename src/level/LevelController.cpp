@@ -8,6 +8,7 @@
 #include "core/PlayerPrefsUtil.h"
 #include "game/GameMaster.h"
 #include "level/CastleInfo.h"
+#include "level/LevelLimits.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "services/AnalyticCommonParam.h"
@@ -152,8 +153,9 @@ void LevelController::LoadMapifHasGen(int level) {
     const std::string t = PlayerPrefsUtil::MemMapgen;
     if (t.size() > 3) {
       addMappFromString(t);
-      if (listCurr.empty())  // a saved text that names no module: build the level afresh
-        Debug::LogWarning("LevelController: saved track \"", t, "\" names no module; regenerating");
+      if (listCurr.empty())  // a saved text that gives no track: build the level afresh
+        Debug::LogWarning("LevelController: saved track \"", t.substr(0, 80),
+                          t.size() > 80 ? "...\"" : "\"", " gives no track; regenerating");
     }
     if (listCurr.empty()) {
       if (PlayerPrefsUtil::IsSecondPlay == 1)
@@ -370,6 +372,13 @@ ItemMapModel* LevelController::ModuleOfCode(int code) const {
 
 void LevelController::addMappFromString(std::string_view mapdata) {
   if (mapdata.size() <= 10) return;
+  if (mapdata.size() > kMaxTrackText) {
+    Debug::LogWarning("LevelController: track text of ", mapdata.size(),
+                      " characters is longer than a level can play; ignored");
+    return;
+  }
+  std::vector<Ref<ItemMapModel>> modules;
+  int badPieces = 0;
   size_t pos = 0;
   while (pos <= mapdata.size()) {
     const size_t comma = std::min(mapdata.find(',', pos), mapdata.size());
@@ -377,12 +386,22 @@ void LevelController::addMappFromString(std::string_view mapdata) {
     pos = comma + 1;
     const std::optional<int> code = ParseInt(piece);
     if (!code) {
-      Debug::LogWarning("LevelController: track piece \"", piece,
-                        "\" is not a module code; skipped");
+      // A few lines say what is wrong; a text of nothing but bad pieces must not flood the log.
+      if (++badPieces <= 3)
+        Debug::LogWarning("LevelController: track piece \"", piece.substr(0, 40),
+                          "\" is not a module code; skipped");
       continue;
     }
-    if (ItemMapModel* m = ModuleOfCode(*code)) listCurr.emplace_back(*m);
+    if (ItemMapModel* m = ModuleOfCode(*code)) modules.emplace_back(*m);
+    if (static_cast<int>(modules.size()) > kMaxTrackModules) {
+      Debug::LogWarning("LevelController: track text names more than ", kMaxTrackModules,
+                        " modules, more than a level can play; ignored");
+      return;
+    }
   }
+  if (badPieces > 3)
+    Debug::LogWarning("LevelController: ", badPieces, " pieces of the track text skipped");
+  listCurr.insert(listCurr.end(), modules.begin(), modules.end());
 }
 
 std::string LevelController::TrackText() const {

@@ -3,6 +3,7 @@
 
 #include "core/JsonDecoder.h"
 #include "level/LevelController.h"
+#include "level/LevelLimits.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
@@ -25,6 +26,11 @@ std::optional<int> LevelOfMember(std::string_view name) {
 
 std::optional<JsonValue> DecodeRemote(std::string_view text, const char* what) {
   if (text.size() <= 10) return std::nullopt;
+  if (text.size() > kMaxRemoteLevelsText) {
+    Debug::LogWarning("LevelController: remote ", what, " of ", text.size(),
+                      " characters is longer than any levels need; ignored");
+    return std::nullopt;
+  }
   JsonDecoder decoder;
   JsonValue root = decoder.DecodeText(text);
   if (!root.IsObject()) {
@@ -52,6 +58,12 @@ void LevelController::parLevelMaps(std::string_view jsonString) {
     if (!value.IsString()) {
       Debug::LogWarning("LevelController: remote map \"", name, "\" is not a text; stopped there");
       return;
+    }
+    // Stored only when a level could play it: the track loader would refuse it anyway.
+    if (value.AsString().size() > kMaxTrackText) {
+      Debug::LogWarning("LevelController: remote map \"", name, "\" of ", value.AsString().size(),
+                        " characters is too long for a level; skipped");
+      continue;
     }
     PlayerPrefs::SetString("cf_map_level_" + std::to_string(*n), value.AsString());
   }

@@ -1,6 +1,7 @@
 #include "platform/analytics.h"
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 
 #include "platform/log.h"
@@ -9,33 +10,85 @@ namespace ml {
 
 namespace {
 struct State {
-  std::vector<AnalyticsEvent> pending;
+  std::deque<AnalyticsEvent> pending;
+  uint64_t dropped = 0;
   std::filesystem::path file;
+  std::uintmax_t maxBytes = Analytics::kMaxFileBytes;
+  std::uintmax_t size = 0;
 };
 State& S() {
   static State s;
   return s;
 }
+
+// Length of the UTF-8 sequence at s[i], or 0 when the bytes there are not one (overlong
+// forms, surrogates and code points past U+10FFFF included).
+size_t Utf8Length(std::string_view s, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(i);
+  size_t n;
+  uint32_t cp;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+      (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    return 0;
+  return n;
+}
 }  // namespace
 
 std::string JsonQuote(std::string_view s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
+  out.reserve(s.size() + 2);
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    char buf[8];
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
-          char buf[8];
           std::snprintf(buf, sizeof buf, "\\u%04x", c);
           out += buf;
+        } else if (const size_t n = Utf8Length(s, i)) {
+          out.append(s.substr(i, n));
+          i += n;
+          continue;
         } else {
-          out += static_cast<char>(c);
+          std::snprintf(buf, sizeof buf, "\\\\x%02x", c);
+          out += buf;
         }
     }
+    ++i;
   }
   return out + "\"";
 }
@@ -44,21 +97,53 @@ void Analytics::Record(std::string channel, std::string name,
                        std::vector<std::pair<std::string, std::string>> params) {
   auto& s = S();
   if (!s.file.empty()) {
-    std::string line = "{\"channel\":" + JsonQuote(channel) + ",\"name\":" + JsonQuote(name) +
-                       ",\"params\":{";
+    std::string line =
+        "{\"channel\":" + JsonQuote(channel) + ",\"name\":" + JsonQuote(name) + ",\"params\":{";
     for (size_t i = 0; i < params.size(); ++i)
       line += (i ? "," : "") + JsonQuote(params[i].first) + ":" + JsonQuote(params[i].second);
     line += "}}\n";
+    if (s.size >= s.maxBytes) {
+      RotateBySize(s.file, s.maxBytes);
+      s.size = 0;
+    }
     std::ofstream f(s.file, std::ios::app);
     if (!f || !(f << line)) Debug::LogWarning("analytics: cannot append to " + s.file.string());
+    s.size += line.size();
+  }
+  if (s.pending.size() >= kMaxPending) {
+    s.pending.pop_front();
+    ++s.dropped;
   }
   s.pending.push_back({std::move(channel), std::move(name), std::move(params)});
 }
 
-std::vector<AnalyticsEvent> Analytics::Drain() { return std::exchange(S().pending, {}); }
+std::vector<AnalyticsEvent> Analytics::Drain() {
+  auto& s = S();
+  std::vector<AnalyticsEvent> out(std::make_move_iterator(s.pending.begin()),
+                                  std::make_move_iterator(s.pending.end()));
+  s.pending.clear();
+  return out;
+}
 
-void Analytics::SetFile(const std::filesystem::path& file) { S().file = file; }
+uint64_t Analytics::TakeDropped() {
+  return std::exchange(S().dropped, 0);
+}
 
-void Analytics::Reset() { S().pending.clear(); }
+void Analytics::SetFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+  auto& s = S();
+  s.file = file;
+  s.maxBytes = maxBytes;
+  s.size = 0;
+  if (file.empty()) return;
+  RotateBySize(file, maxBytes);
+  std::error_code ec;
+  s.size = std::filesystem::file_size(file, ec);
+  if (ec) s.size = 0;
+}
+
+void Analytics::Reset() {
+  S().pending.clear();
+  S().dropped = 0;
+}
 
 }  // namespace ml

@@ -2,7 +2,9 @@
 // Stand-in for the analytics, attribution and engine-analytics SDKs: every event is kept in
 // memory (the headless driver reads them) and, when a file is set, appended to it as one JSON line.
 //   Analytics::Record(channel, name, params)   main thread
-//   Analytics::Drain()                        events since the last drain
+//   Analytics::Drain()                        events since the last drain (the newest kMaxPending)
+//   Analytics::TakeDropped()                  how many older ones were dropped meanwhile
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -18,16 +20,25 @@ struct AnalyticsEvent {
 
 class Analytics {
  public:
+  /// Events kept for Drain: a run nobody drains (a long headless run) must not grow.
+  static constexpr size_t kMaxPending = 4096;
+  static constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
+
   static void Record(std::string channel, std::string name,
                      std::vector<std::pair<std::string, std::string>> params = {});
-  /// Returns and forgets the events recorded since the last call.
+  /// Returns and forgets the events recorded since the last call (at most kMaxPending, the
+  /// newest).
   static std::vector<AnalyticsEvent> Drain();
-  /// Appends future events to this JSON-lines file (empty path: memory only).
-  static void SetFile(const std::filesystem::path& file);
+  /// Returns and resets the number of events dropped from the queue since the last call.
+  static uint64_t TakeDropped();
+  /// Appends future events to this JSON-lines file (empty path: memory only). Once it holds
+  /// `maxBytes` it becomes `file`.1, replacing the one before, and a new file starts.
+  static void SetFile(const std::filesystem::path& file, std::uintmax_t maxBytes = kMaxFileBytes);
   static void Reset();
 };
 
-/// JSON string literal with the usual escapes.
+/// JSON string literal with the usual escapes. Bytes that are not UTF-8 are written as the
+/// text \xNN (backslash, x, two hex digits), so the result is always valid UTF-8.
 std::string JsonQuote(std::string_view s);
 
 }  // namespace ml

@@ -13,6 +13,9 @@ namespace {
 struct LogState {
   std::mutex mutex;
   std::FILE* file = nullptr;
+  std::filesystem::path path;
+  std::uintmax_t size = 0;
+  std::uintmax_t maxBytes = Debug::kMaxFileBytes;
   Debug::Sink sink;
   bool toStderr = true;
 };
@@ -40,7 +43,8 @@ std::string TimeStamp() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t secs = system_clock::to_time_t(now);
-  const int millis = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  const int millis =
+      static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm local{};
   localtime_r(&secs, &local);
   char buf[32];
@@ -49,7 +53,22 @@ std::string TimeStamp() {
   return buf;
 }
 
+// `path` becomes `path`.1 (the one before is dropped). False when it could not be moved.
+bool Rotate(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path old = path;
+  old += ".1";
+  std::filesystem::rename(path, old, ec);
+  return !ec;
+}
+
 }  // namespace
+
+bool RotateBySize(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return !ec && size >= maxBytes && Rotate(path);
+}
 
 const char* LogLevelName(LogLevel level) {
   switch (level) {
@@ -84,6 +103,13 @@ void Debug::Write(LogLevel level, std::string_view message) {
     std::fwrite(stamp.data(), 1, stamp.size(), state.file);
     std::fwrite(line.data(), 1, line.size(), state.file);
     std::fflush(state.file);
+    state.size += stamp.size() + line.size();
+    if (state.size >= state.maxBytes) {
+      std::fclose(state.file);
+      Rotate(state.path);
+      state.file = std::fopen(state.path.c_str(), "ae");
+      state.size = 0;
+    }
   }
   if (state.sink) {
     try {
@@ -94,9 +120,10 @@ void Debug::Write(LogLevel level, std::string_view message) {
   }
 }
 
-bool Debug::OpenFile(const std::filesystem::path& path) {
+bool Debug::OpenFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  RotateBySize(path, maxBytes);
   std::FILE* file = std::fopen(path.c_str(), "ae");
   if (!file) {
     const std::string reason = std::system_category().message(errno);
@@ -107,6 +134,10 @@ bool Debug::OpenFile(const std::filesystem::path& path) {
   std::lock_guard lock(state.mutex);
   if (state.file) std::fclose(state.file);
   state.file = file;
+  state.path = path;
+  state.size = std::filesystem::file_size(path, ec);
+  if (ec) state.size = 0;
+  state.maxBytes = maxBytes;
   return true;
 }
 

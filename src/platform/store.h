@@ -5,6 +5,7 @@
 //   MemoryStore                 values in memory only (tests, headless runs without a data folder)
 //   SqliteStore                 one SQLite file; every write committed at once, reads from memory
 //   PlayerPrefs                 the static facade the game calls, over the store set with Use()
+//   StoreNotice                 what the player should hear about the save (damaged, not saving)
 //   DefaultDataDir / DefaultStorePath   where the player's data lives on this machine
 // A key holds one value of one kind. Writing a key with another kind replaces it; reading it
 // as another kind returns the caller's default. Keys are case-sensitive, any bytes allowed.
@@ -12,9 +13,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,6 +30,16 @@ enum class StoreKind { None, Int, Float, Text };
 
 /// "none", "int", "float" or "text": the names the headless driver reports.
 const char* StoreKindName(StoreKind kind);
+
+/// Something about the save the player should be told once: the file was damaged and a new
+/// one started from what could be read, or values cannot be written and live in memory.
+struct StoreNotice {
+  enum class Kind { Recovered, NotSaving };
+  Kind kind = Kind::Recovered;
+  std::filesystem::path setAside;  // Recovered: where the damaged file now is
+  int kept = 0;                    // Recovered: values carried over into the new file
+  std::string reason;              // what went wrong, for the log and the curious
+};
 
 class KeyValueStore {
  public:
@@ -52,6 +65,13 @@ class KeyValueStore {
   virtual StoreKind KindOf(std::string_view key) const = 0;
   /// Every key held, sorted bytewise (for dumps and tools, not for the frame loop).
   virtual std::vector<std::string> Keys() const = 0;
+
+  /// Changed values that did not reach the file since open; 0 for a store without a file.
+  virtual int failedWrites() const { return 0; }
+  /// Why the last failed write failed; "" when none did.
+  virtual std::string lastWriteError() const { return {}; }
+  /// The notice not yet shown, handed out once; nullopt when there is none.
+  virtual std::optional<StoreNotice> TakeNotice() { return std::nullopt; }
 };
 
 /// One stored value; the variant index follows StoreKind minus one.
@@ -72,7 +92,9 @@ class StoreTable {
  private:
   struct Hash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const noexcept {
+      return std::hash<std::string_view>{}(s);
+    }
   };
   std::unordered_map<std::string, StoreValue, Hash, std::equal_to<>> map_;
 };
@@ -94,12 +116,19 @@ class MemoryStore : public KeyValueStore {
   StoreTable table_;
 };
 
-/// A store in one SQLite file (WAL journal, synchronous=NORMAL). The whole file is read at
-/// open; reads come from memory, each write is committed to the file before the setter
-/// returns. A write that does not change the value skips the file. A write that fails (disk
-/// full, file locked) is logged, kept in memory and retried with later writes and at close.
-/// If the file cannot be opened or read, the reason is logged, the file is left untouched
-/// and this run keeps the values in memory only.
+/// A store in one SQLite file (WAL journal, synchronous=NORMAL: a committed write survives the
+/// game being killed). The whole file is read at open; reads come from memory, each write is
+/// committed to the file before the setter returns. A write that does not change the value
+/// skips the file. A write that fails (disk full, file locked) is logged, kept in memory and
+/// retried with later writes and at close. The journal is checkpointed on a thread of its own
+/// and kept to a few hundred KB whatever the number of writes.
+///
+/// A file that is not a sound store of ours (unreadable, truncated, another schema, a folder or
+/// link in its place) is set aside unchanged as "<name>.damaged-YYYYMMDD-HHMMSS", and a new file
+/// starts with every value that could still be read from it. Only when nothing can be written
+/// (read-only folder, full disk) or the file cannot be read at all (locked, no permission) does
+/// the run keep its values in memory, leaving the file as it was; the next open tries again.
+/// Both cases are logged and leave a notice for the player (TakeNotice).
 class SqliteStore : public MemoryStore {
  public:
   /// Opens or creates `path` (and its folders). Never fails: see persistent().
@@ -116,25 +145,38 @@ class SqliteStore : public MemoryStore {
   bool persistent() const { return db_ != nullptr; }
   /// The file this store was opened on.
   const std::filesystem::path& path() const { return path_; }
-  /// Writes that failed since open (each is kept in memory and logged).
-  int failedWrites() const { return failedWrites_; }
+  /// Changed values that did not reach the file (each is kept in memory and logged).
+  int failedWrites() const override { return failedWrites_; }
+  std::string lastWriteError() const override { return lastWriteError_; }
+  std::optional<StoreNotice> TakeNotice() override { return std::exchange(notice_, std::nullopt); }
+  /// Where a damaged file was set aside at open; empty when none was.
+  const std::filesystem::path& setAside() const { return setAside_; }
 
  private:
   struct Checkpointer;
+  struct Salvage;
 
   bool Open();
+  bool OpenWritable(bool fresh);
+  bool Recover(const Salvage& salvage, std::string_view why);
+  void MemoryOnly(std::string_view what, std::string_view why);
   void CloseDb();
   int Write(std::string_view key, const StoreValue& value);
   void Persist(std::string_view key);
   void RetryUnsaved();
+  void Failed(std::string_view key, std::string why);
+  static int OnWalCommit(void* self, sqlite3* db, const char* name, int frames);
 
   std::filesystem::path path_;
+  std::filesystem::path setAside_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   std::unique_ptr<Checkpointer> checkpointer_;
   std::vector<std::string> unsaved_;  // keys whose last write failed, retried on later writes
+  std::optional<StoreNotice> notice_;
+  bool toldNotSaving_ = false;
   int failedWrites_ = 0;
-  int writesSinceCheckpoint_ = 0;
+  std::string lastWriteError_;
 };
 
 /// The static store facade of the game: one current store, borrowed, set by the app or a test.

@@ -80,8 +80,8 @@ TEST(Log, StderrCanBeSilenced) {
 
 TEST(Log, CaptureRestoresTheSinkBefore) {
   std::vector<std::string> outer;
-  Debug::Sink before = Debug::SetSink(
-      [&outer](LogLevel, std::string_view text) { outer.emplace_back(text); });
+  Debug::Sink before =
+      Debug::SetSink([&outer](LogLevel, std::string_view text) { outer.emplace_back(text); });
   {
     LogCapture capture;
     Debug::Log("inner");

@@ -45,10 +45,10 @@ TEST_F(ResourcesTest, TextLookupTriesExactNameThenJsonThenTxt) {
   Put("Langs/vi.json", "{}");
 
   const std::pair<const char*, const char*> cases[] = {
-      {"LevelConfig/Level3", "json3"},      {"LevelConfig/Level4", "txt4"},
-      {"LevelConfig/Level5", "exact5"},     {"LevelConfig/Level6", "json6"},
-      {"LevelConfig/Level7", "json7"},      {"LevelConfig/Level3.json", "json3"},
-      {"Langs/en", "Play=Play"},            {"Langs/vi", "{}"},
+      {"LevelConfig/Level3", "json3"},    {"LevelConfig/Level4", "txt4"},
+      {"LevelConfig/Level5", "exact5"},   {"LevelConfig/Level6", "json6"},
+      {"LevelConfig/Level7", "json7"},    {"LevelConfig/Level3.json", "json3"},
+      {"Langs/en", "Play=Play"},          {"Langs/vi", "{}"},
       {"./LevelConfig//Level3", "json3"},
   };
   for (const auto& [path, expected] : cases) {
@@ -92,14 +92,8 @@ TEST_F(ResourcesTest, PathsThatLeaveTheRootAreRefusedAndLogged) {
   WriteFile(dir_ / "secret.png", "secret");
   Put("LevelConfig/Level1.json", "{}");
   const char* paths[] = {
-      "../secret",
-      "LevelConfig/../../secret",
-      "..",
-      "LevelConfig/..",
-      "/etc/hostname",
-      "LevelConfig\\..\\..\\secret",
-      "C:/secret",
-      "",
+      "../secret",     "LevelConfig/../../secret",    "..",        "LevelConfig/..",
+      "/etc/hostname", "LevelConfig\\..\\..\\secret", "C:/secret", "",
   };
   for (const char* path : paths) {
     SCOPED_TRACE(path);

@@ -67,8 +67,7 @@ class StoreSemantics : public testing::TestWithParam<Backend> {
 };
 
 INSTANTIATE_TEST_SUITE_P(AllStores, StoreSemantics,
-                         testing::Values(Backend::Memory, Backend::Sqlite,
-                                         Backend::SqliteReopened),
+                         testing::Values(Backend::Memory, Backend::Sqlite, Backend::SqliteReopened),
                          BackendName);
 
 TEST_P(StoreSemantics, AbsentKeyGivesTheCallersDefault) {
@@ -273,70 +272,46 @@ TEST_F(SqliteStoreTest, OpensInWriteAheadModeAndCreatesMissingFolders) {
   EXPECT_EQ(log_.Count(LogLevel::Error), 0);
 }
 
-TEST_F(SqliteStoreTest, DamagedFileIsLeftIntactAndTheRunGoesOnInMemory) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-  };
-  std::string header = std::string("SQLite format 3", 16) + std::string(4000, '\x7f');
-  std::string noise(8192, '\0');
-  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
-  const Case cases[] = {
-      {"text", "coins=12000\nlevel=40\n"},
-      {"sqlite header then garbage", header},
-      {"noise", noise},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    log_.Clear();
-    WriteFile(File(), c.bytes);
-    {
-      SqliteStore store(File());
-      EXPECT_FALSE(store.persistent());
-      EXPECT_TRUE(log_.Contains(LogLevel::Error, File().string())) << "error names the file";
-      EXPECT_TRUE(log_.Contains(LogLevel::Error, "memory"));
-      store.SetInt("play_level", 3);
-      store.SetString("t", "v");
-      EXPECT_EQ(store.GetInt("play_level", 1), 3);
-      EXPECT_EQ(store.GetString("t", ""), "v");
-    }
-    EXPECT_TRUE(ReadFile(File()) == c.bytes) << "file changed";
-    EXPECT_FALSE(std::filesystem::exists(File().string() + "-wal"));
-  }
-}
-
-TEST_F(SqliteStoreTest, ForeignDatabaseIsNotAlteredOrWiped) {
-  {
-    RawDb raw(File());
-    raw.Query("CREATE TABLE prefs(a, b)");
-    raw.Query("INSERT INTO prefs VALUES('saved', 'progress')");
-  }
-  const std::string before = ReadFile(File());
-  {
-    SqliteStore store(File());
-    EXPECT_FALSE(store.persistent());
-    store.SetInt("a", 1);
-  }
-  EXPECT_TRUE(ReadFile(File()) == before) << "file changed";
-  RawDb raw(File());
-  EXPECT_EQ(raw.Query("SELECT b FROM prefs WHERE a = 'saved'"), "progress");
-}
-
-TEST_F(SqliteStoreTest, UnopenablePathFallsBackToMemory) {
+TEST_F(SqliteStoreTest, UnwritablePlaceKeepsValuesInMemoryAndTriesAgainAtTheNextOpen) {
   WriteFile(dir_ / "plain_file", "x");
-  const std::filesystem::path paths[] = {
-      dir_ / "plain_file" / "prefs.sqlite",  // folder cannot be created
-      dir_.path(),                           // a folder, not a file
-  };
-  for (const auto& path : paths) {
-    SCOPED_TRACE(path.string());
-    log_.Clear();
+  const std::filesystem::path path = dir_ / "plain_file" / "prefs.sqlite";  // no folder there
+  {
     SqliteStore store(path);
     EXPECT_FALSE(store.persistent());
     EXPECT_EQ(log_.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "memory"));
+    const std::optional<StoreNotice> notice = store.TakeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->kind, StoreNotice::Kind::NotSaving);
+    EXPECT_FALSE(store.TakeNotice()) << "told once";
     store.SetFloat("f", 1.5f);
     EXPECT_EQ(store.GetFloat("f", 0), 1.5f);
+    EXPECT_EQ(store.failedWrites(), 1) << "a value that reached no file is a failed write";
+    EXPECT_FALSE(store.lastWriteError().empty());
   }
+  EXPECT_TRUE(ReadFile(dir_ / "plain_file") == "x");
+  std::filesystem::remove(dir_ / "plain_file");
+  SqliteStore again(path);
+  EXPECT_TRUE(again.persistent());
+  EXPECT_FALSE(again.TakeNotice());
+}
+
+TEST_F(SqliteStoreTest, FileLockedByAnotherProgramIsLeftAloneNotSetAside) {
+  { SqliteStore(File()).SetInt("play_level", 9); }
+  RawDb other(File());
+  other.Query("PRAGMA locking_mode=EXCLUSIVE");
+  other.Query("BEGIN EXCLUSIVE");
+  other.Query("UPDATE prefs SET ival = 10 WHERE key = 'play_level'");
+  {
+    SqliteStore store(File());
+    EXPECT_FALSE(store.persistent());
+    const std::optional<StoreNotice> notice = store.TakeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->kind, StoreNotice::Kind::NotSaving);
+  }
+  other.Query("COMMIT");
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().string().find("damaged"), std::string::npos) << entry.path();
 }
 
 TEST_F(SqliteStoreTest, UnreadableRowsReadAsAbsentAndStayInTheFile) {
