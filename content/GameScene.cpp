@@ -123,9 +123,8 @@ void BuildSaveNotice(Scene& s, GameObject& canvas, Color color) {
   GameObject& message = Label(s, panel.transform(), "message", "", {0.5f, 0.58f}, {1000, 600}, 42);
   GameObject& ok =
       Button(s, panel.transform(), "closeSaveNoticeBtn", "OK", {0.5f, 0.3f}, {400, 140}, color);
-  Ref<GameObject> shown;
-  shown = panel;
-  UIController::SetPressAction(&ok, [shown] { SetShown(shown, false); });
+  Ref<GameObject> shown = panel;
+  UIController::SetPressAction(&ok, panel, [shown] { SetShown(shown, false); });
   panel.SetActive(false);
   auto& notice = canvas.AddComponent<SaveNotice>();
   notice.panel = panel;

@@ -7,7 +7,7 @@
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/ui.h"
-#include "services/JsonDecoder.h"
+#include "core/JsonDecoder.h"
 #include "temp_dir.h"
 
 namespace ml {
