@@ -22,7 +22,7 @@ bool IsLoopback(const std::string& host) {
   if (host == "localhost" || host == "[::1]") return true;
   // 127.0.0.0/8, written as four decimal parts.
   if (host.rfind("127.", 0) != 0) return false;
-  int parts = 1, digits = 0;
+  int parts = 2, digits = 0;  // "127." is the first part
   for (size_t i = 4; i < host.size(); ++i) {
     const char c = host[i];
     if (c == '.') {

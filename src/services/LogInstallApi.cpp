@@ -50,16 +50,18 @@ std::string LogInstallApi::ReportUrl(const std::string& base, const std::string&
 
 void LogInstallApi::check() {
   if (PlayerPrefs::GetInt(kCheckKey, 0) > 2 || isRequesting) return;
-  const std::string idfa = GameHelper::Instance ? GameHelper::Instance->AdsIdentify
-                                                : PlayerPrefs::GetString("key_ads_identify", "");
+  const std::string idfa =
+      GameHelper::Instance ? GameHelper::Instance->AdsIdentify
+                           : GameHelper::CleanAdsIdentify(PlayerPrefs::GetString("key_ads_identify", ""));
   if (idfa.size() <= 3) return;
   const std::string base = ServiceSettings::InstallUrl();
   if (base.empty()) {
     Debug::Log("install report: no address in the settings; nothing is sent");
     return;
   }
-  const std::string country = GameHelper::Instance ? GameHelper::Instance->countryCode
-                                                   : PlayerPrefs::GetString("mem_countryCode", "");
+  const std::string country =
+      GameHelper::Instance ? GameHelper::Instance->countryCode
+                           : GameHelper::CleanCountry(PlayerPrefs::GetString("mem_countryCode", ""));
   isRequesting = true;
   ++requestsSent;
   GetRequest(ReportUrl(base, ServiceSettings::PackageName(), idfa, country));
