@@ -90,15 +90,20 @@ class ServicesTest : public ::testing::Test {
     return done();
   }
 
-  /// Frames until the dispatcher has nothing left and no request is in flight.
+  /// Frames until the dispatcher has nothing left and no worker is busy, several frames in a
+  /// row (an answer handled in one frame may start more work).
   void Settle() {
-    for (int i = 0; i < 200; ++i) {
-      Http::WaitIdle(0.01);
+    int quiet = 0;
+    for (int i = 0; i < 500 && quiet < 3; ++i) {
+      Http::WaitIdle(10);
       CloudService::Join();
       device_.Join();
-      if (scene_) scene_->Frame(1.f / 60.f);
-      else MainThreadDispatcher::RunPending();
-      if (MainThreadDispatcher::PendingCount() == 0 && Http::WaitIdle(0)) break;
+      const bool idle = MainThreadDispatcher::PendingCount() == 0;
+      if (scene_)
+        scene_->Frame(1.f / 60.f);
+      else
+        MainThreadDispatcher::RunPending();
+      quiet = idle ? quiet + 1 : 0;
     }
   }
 
