@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "local_server.h"
 #include "platform/log.h"
 #include "services/AdsHelper.h"
 #include "services/GameHelper.h"
@@ -277,6 +278,52 @@ TEST_F(RemoteConfigTest, APushTokenIsKeptAndSentWithAttributionEvents) {
   CloudService::DeliverToken("");
   Settle();
   EXPECT_EQ(PlayerPrefs::GetString("get_gcm_id", ""), "tok-123");
+}
+
+}  // namespace
+}  // namespace ml
+
+namespace ml {
+namespace {
+
+class RemoteFetchTest : public testing::ServicesTest {};
+
+TEST_F(RemoteFetchTest, TheDocumentComesFromTheAddressInTheSettingsAndAHugeOneIsRefused) {
+  const struct {
+    const char* what;
+    std::string body;
+    int sensitivity;
+  } cases[] = {
+      {"a document", R"({"cf_sensitivity_Android":"33"})", 33},
+      {"a document beyond the bound",
+       "{\"cf_sensitivity_Android\":\"77\",\"pad\":\"" +
+           std::string(ServiceSettings::kMaxRemoteDocument, 'x') + "\"}",
+       -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store_ = MemoryStore();
+    testing::LocalServer server(
+        [&](const testing::SeenRequest&) { return testing::Reply{200, c.body}; });
+    PlayerPrefs::SetString(ServiceSettings::kRemoteConfigUrl, server.Url("/config.json"));
+    FIRhelper::ResetDependencyCheck();
+    GameObject& o = NewScene().CreateObject("Services");
+    o.AddComponent<MainThreadDispatcher>();
+    FIRhelper& f = o.AddComponent<FIRhelper>();
+    Settle();
+    EXPECT_EQ(server.Count(), 1u);
+    EXPECT_EQ(f.fetchesStarted, 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("cf_sensitivity", -1), c.sensitivity);
+    scene_.reset();
+  }
+}
+
+TEST_F(RemoteFetchTest, NoAddressNoRequestAndAPlainHttpAddressElsewhereIsRefused) {
+  for (const char* url : {"", "http://example.com/config.json", "ftp://127.0.0.1/x"}) {
+    SCOPED_TRACE(url);
+    PlayerPrefs::SetString(ServiceSettings::kRemoteConfigUrl, url);
+    EXPECT_EQ(ServiceSettings::RemoteConfigUrl(), "");
+  }
 }
 
 }  // namespace
