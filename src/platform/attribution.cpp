@@ -25,20 +25,32 @@ void Attribution::Start(const AttributionConfig& config) {
                ")");
 }
 
-bool Attribution::Started() { return S().started; }
+bool Attribution::Started() {
+  return S().started;
+}
 
-const AttributionConfig& Attribution::Config() { return S().config; }
+const AttributionConfig& Attribution::Config() {
+  return S().config;
+}
 
 void Attribution::TrackEvent(const std::string& eventToken, Params partnerParameters) {
   Analytics::Record("attribution", eventToken, std::move(partnerParameters));
 }
 
-void Attribution::OnPause() { S().paused = true; }
+void Attribution::OnPause() {
+  S().paused = true;
+}
 
-void Attribution::OnResume() { S().paused = false; }
+void Attribution::OnResume() {
+  S().paused = false;
+}
 
-bool Attribution::Paused() { return S().paused; }
+bool Attribution::Paused() {
+  return S().paused;
+}
 
-void Attribution::Reset() { S() = State{}; }
+void Attribution::Reset() {
+  S() = State{};
+}
 
 }  // namespace ml

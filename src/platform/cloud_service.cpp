@@ -44,20 +44,28 @@ Service& S() {
 
 const char* DependencyStatusName(DependencyStatus s) {
   switch (s) {
-    case DependencyStatus::Available: return "Available";
-    case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-    case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
-    case DependencyStatus::UnavailableOther: return "UnavailableOther";
+    case DependencyStatus::Available:
+      return "Available";
+    case DependencyStatus::UnavailableDisabled:
+      return "UnavailableDisabled";
+    case DependencyStatus::UnavailableMissing:
+      return "UnavailableMissing";
+    case DependencyStatus::UnavailableOther:
+      return "UnavailableOther";
   }
   return "?";
 }
 
 const char* FetchStatusName(FetchStatus s) {
   switch (s) {
-    case FetchStatus::Success: return "Success";
-    case FetchStatus::Failure: return "Failure";
-    case FetchStatus::Throttled: return "Throttled";
-    case FetchStatus::Pending: return "Pending";
+    case FetchStatus::Success:
+      return "Success";
+    case FetchStatus::Failure:
+      return "Failure";
+    case FetchStatus::Throttled:
+      return "Throttled";
+    case FetchStatus::Pending:
+      return "Pending";
   }
   return "?";
 }
@@ -86,8 +94,8 @@ void CloudService::SetUserProperty(const std::string& name, const std::string& v
   Analytics::Record("analytics", "user_property", {{name, value}});
 }
 
-bool CloudService::ReadBounded(const std::filesystem::path& file, size_t maxBytes,
-                               std::string& out, std::string& error) {
+bool CloudService::ReadBounded(const std::filesystem::path& file, size_t maxBytes, std::string& out,
+                               std::string& error) {
   out.clear();
   std::error_code ec;
   const auto st = std::filesystem::status(file, ec);
@@ -183,6 +191,8 @@ void CloudService::DeliverMessage(std::string from, Params data) {
   if (l) l(std::move(from), std::move(data));
 }
 
-void CloudService::Join() { S().JoinAll(); }
+void CloudService::Join() {
+  S().JoinAll();
+}
 
 }  // namespace ml

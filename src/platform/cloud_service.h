@@ -4,7 +4,8 @@
 //   CloudService::CheckDependencies  the SDK's check-and-fix; answers on a worker thread
 //   CloudService::LogEvent / SetUserProperty   events to the analytics sink (platform/analytics.h)
 //   CloudService::Fetch              the remote document, from a file or an http(s) address, off
-//                                    the calling thread, bounded in size; answers on a worker thread
+//                                    the calling thread, bounded in size; answers on a worker
+//                                    thread
 //   CloudService token and message listeners   push messages; called on whatever thread delivers
 // The document itself is handed back as bytes: what its keys mean is the game's business.
 #include <cstddef>
@@ -16,7 +17,12 @@
 
 namespace ml {
 
-enum class DependencyStatus { Available, UnavailableDisabled, UnavailableMissing, UnavailableOther };
+enum class DependencyStatus {
+  Available,
+  UnavailableDisabled,
+  UnavailableMissing,
+  UnavailableOther
+};
 enum class FetchStatus { Success, Failure, Throttled, Pending };
 
 /// "Available", "UnavailableDisabled", ...

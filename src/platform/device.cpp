@@ -65,7 +65,9 @@ DevicePlugin& Device::Current() {
   return p ? *p : system;
 }
 
-DevicePlugin* Device::Use(DevicePlugin* plugin) { return std::exchange(D().current, plugin); }
+DevicePlugin* Device::Use(DevicePlugin* plugin) {
+  return std::exchange(D().current, plugin);
+}
 
 std::string Device::LocaleLanguage() {
   const std::string name = LocaleName();
@@ -85,12 +87,12 @@ std::string Device::NewUuid() {
   std::random_device rd;
   std::mt19937_64 gen((static_cast<uint64_t>(rd()) << 32) ^ rd());
   uint64_t hi = gen(), lo = gen();
-  hi = (hi & ~0xF000ull) | 0x4000ull;                  // version 4
-  lo = (lo & ~(3ull << 62)) | (2ull << 62);            // RFC 4122 variant
+  hi = (hi & ~0xF000ull) | 0x4000ull;        // version 4
+  lo = (lo & ~(3ull << 62)) | (2ull << 62);  // RFC 4122 variant
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-%04x-%012llx",
-                static_cast<unsigned>(hi >> 32), static_cast<unsigned>((hi >> 16) & 0xFFFF),
-                static_cast<unsigned>(hi & 0xFFFF), static_cast<unsigned>(lo >> 48),
+  std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
+                static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
+                static_cast<unsigned>(lo >> 48),
                 static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
   return buf;
 }
@@ -120,9 +122,13 @@ std::vector<int> Device::AppOpenAdSettings() {
   return D().appOpen;
 }
 
-void Device::SetDataFolder(std::filesystem::path folder) { D().dataFolder = std::move(folder); }
+void Device::SetDataFolder(std::filesystem::path folder) {
+  D().dataFolder = std::move(folder);
+}
 
-const std::filesystem::path& Device::DataFolder() { return D().dataFolder; }
+const std::filesystem::path& Device::DataFolder() {
+  return D().dataFolder;
+}
 
 // ---------------------------------------------------------------------------------------------
 // SystemDevice
@@ -153,9 +159,13 @@ PluginThreads& Threads() {
 }
 }  // namespace
 
-SystemDevice::~SystemDevice() { Join(); }
+SystemDevice::~SystemDevice() {
+  Join();
+}
 
-void SystemDevice::Join() { Threads().JoinAll(); }
+void SystemDevice::Join() {
+  Threads().JoinAll();
+}
 
 std::string SystemDevice::DeviceId() {
   // A hash of the machine id: stable on this machine, and the id itself never leaves it.
@@ -173,7 +183,9 @@ void SystemDevice::RequestCountryCode(bool /*askPermission*/, Answer answer) {
   Threads().Run([answer = std::move(answer)] { answer(Device::LocaleCountry()); });
 }
 
-std::string SystemDevice::LanguageCode() { return Device::LocaleLanguage(); }
+std::string SystemDevice::LanguageCode() {
+  return Device::LocaleLanguage();
+}
 
 void SystemDevice::RequestAdsIdentify(Answer answer) {
   if (!answer) return;

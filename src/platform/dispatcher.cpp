@@ -72,7 +72,9 @@ MainThreadDispatcher* MainThreadDispatcher::Instance() {
   return g_instance;
 }
 
-bool MainThreadDispatcher::Exists() { return g_instance != nullptr; }
+bool MainThreadDispatcher::Exists() {
+  return g_instance != nullptr;
+}
 
 void MainThreadDispatcher::Awake() {
   if (g_instance && g_instance != this) {

@@ -58,7 +58,8 @@ std::string Http::Escape(std::string_view value) {
 bool Http::CheckUrl(std::string_view url, std::string* why) {
   if (url.size() > 2048) return Fail(why, "address longer than 2048 bytes");
   for (unsigned char c : url)
-    if (c <= 0x20 || c >= 0x7f) return Fail(why, "address holds a space, control or non-ASCII byte");
+    if (c <= 0x20 || c >= 0x7f)
+      return Fail(why, "address holds a space, control or non-ASCII byte");
   const size_t sep = url.find("://");
   if (sep == std::string_view::npos) return Fail(why, "address has no scheme");
   const std::string scheme = Lower(url.substr(0, sep));
@@ -84,9 +85,13 @@ bool Http::CheckUrl(std::string_view url, std::string* why) {
   return true;
 }
 
-void Http::SetClient(HttpClient* client) { g_client = client; }
+void Http::SetClient(HttpClient* client) {
+  g_client = client;
+}
 
-HttpClient& Http::Client() { return g_client ? *g_client : CurlHttpClient(); }
+HttpClient& Http::Client() {
+  return g_client ? *g_client : CurlHttpClient();
+}
 
 void Http::Send(HttpRequest request, HttpCallback done) {
   std::string why;

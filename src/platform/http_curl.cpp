@@ -51,7 +51,8 @@ HttpResponse Perform(const HttpRequest& req, const std::atomic<bool>& stopping) 
   t.stopping = &stopping;
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_slist* headers = nullptr;
-  for (const auto& [k, v] : req.headers) headers = curl_slist_append(headers, (k + ": " + v).c_str());
+  for (const auto& [k, v] : req.headers)
+    headers = curl_slist_append(headers, (k + ": " + v).c_str());
 
   curl_easy_setopt(curl, CURLOPT_URL, req.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -39,8 +39,8 @@ void Append(void* context, void* data, int size) {
 
 bool EncodePng(const Picture& p, std::string& out, std::string* error) {
   out.clear();
-  const size_t need = static_cast<size_t>(std::max(p.width, 0)) * std::max(p.height, 0) *
-                      std::max(p.channels, 0);
+  const size_t need =
+      static_cast<size_t>(std::max(p.width, 0)) * std::max(p.height, 0) * std::max(p.channels, 0);
   if (p.empty() || (p.channels != 3 && p.channels != 4) || p.width > kMaxPictureSide ||
       p.height > kMaxPictureSide || p.pixels.size() != need) {
     if (error) *error = "not a picture (size or channels wrong)";
@@ -104,13 +104,17 @@ Picture ResizeNearest(const Picture& p, int w, int h) {
   return out;
 }
 
-void FrameCapture::Set(Reader reader) { CaptureReader() = std::move(reader); }
+void FrameCapture::Set(Reader reader) {
+  CaptureReader() = std::move(reader);
+}
 
 bool FrameCapture::Read(Picture& out) {
   out = {};
   return CaptureReader() && CaptureReader()(out) && !out.empty();
 }
 
-bool FrameCapture::Available() { return static_cast<bool>(CaptureReader()); }
+bool FrameCapture::Available() {
+  return static_cast<bool>(CaptureReader());
+}
 
 }  // namespace ml

@@ -15,7 +15,8 @@ std::vector<std::string_view> SplitView(std::string_view s, char sep) {
   size_t start = 0;
   while (true) {
     const size_t i = s.find(sep, start);
-    out.push_back(s.substr(start, i == std::string_view::npos ? std::string_view::npos : i - start));
+    out.push_back(
+        s.substr(start, i == std::string_view::npos ? std::string_view::npos : i - start));
     if (i == std::string_view::npos) break;
     start = i + 1;
   }
@@ -166,9 +167,8 @@ const ObjectAdsCf* AdsHelper::FindRegion(std::string_view code) const {
 }
 
 void AdsHelper::configWithRegion() {
-  const std::string country = GameHelper::Instance
-                                  ? GameHelper::Instance->countryCode
-                                  : PlayerPrefs::GetString("mem_countryCode", "");
+  const std::string country = GameHelper::Instance ? GameHelper::Instance->countryCode
+                                                   : PlayerPrefs::GetString("mem_countryCode", "");
   const ObjectAdsCf* c = FindRegion(country);
   if (!c) c = FindRegion("default");
   if (c) currConfig = *c;

@@ -10,11 +10,16 @@ namespace ml {
 
 const char* AnaLyticHelper::EventName(AdjustEventName e) {
   switch (e) {
-    case AdjustEventName::Level_Fail: return "Level_Fail";
-    case AdjustEventName::Level_Pass: return "Level_Pass";
-    case AdjustEventName::Upgrade: return "Upgrade";
-    case AdjustEventName::Show_ads: return "Show_ads";
-    case AdjustEventName::Watch_ads: return "Watch_ads";
+    case AdjustEventName::Level_Fail:
+      return "Level_Fail";
+    case AdjustEventName::Level_Pass:
+      return "Level_Pass";
+    case AdjustEventName::Upgrade:
+      return "Upgrade";
+    case AdjustEventName::Show_ads:
+      return "Show_ads";
+    case AdjustEventName::Watch_ads:
+      return "Watch_ads";
   }
   return "?";
 }

@@ -7,7 +7,13 @@
 
 namespace ml {
 
-enum class AdjustEventName { Level_Fail = 0, Level_Pass = 1, Upgrade = 2, Show_ads = 3, Watch_ads = 4 };
+enum class AdjustEventName {
+  Level_Fail = 0,
+  Level_Pass = 1,
+  Upgrade = 2,
+  Show_ads = 3,
+  Watch_ads = 4
+};
 /// Declared for the interstitial and rewarded kinds; nothing sends them.
 enum class ADJUST_ADS_event { Event_ShowFUll = 0, Event_ShowGift = 1 };
 

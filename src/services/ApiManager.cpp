@@ -68,9 +68,13 @@ ApiResult BaseApi::Handler() {
   };
 }
 
-void BaseApi::GetRequest(const std::string& url) { ApiManager::getRequest(url, Handler()); }
+void BaseApi::GetRequest(const std::string& url) {
+  ApiManager::getRequest(url, Handler());
+}
 
-void BaseApi::PostRequest(const std::string& url) { ApiManager::postRequest(url, Handler()); }
+void BaseApi::PostRequest(const std::string& url) {
+  ApiManager::postRequest(url, Handler());
+}
 
 void BaseApi::PostRequest(const std::string& url, std::string body) {
   ApiManager::postRequest(url, std::move(body), Handler());

@@ -50,7 +50,8 @@ DependencyCheck& Check() {
 
 std::string Printable(std::string_view s, size_t max) {
   std::string out;
-  for (unsigned char c : s.substr(0, max)) out += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
+  for (unsigned char c : s.substr(0, max))
+    out += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
   if (s.size() > max) out += "...";
   return out;
 }
@@ -97,8 +98,12 @@ bool TextMember(const JsonValue& obj, const char* name, std::string& out) {
 // ---------------------------------------------------------------------------------------------
 // Named events
 
-bool FIRhelper::isInitialized() { return g_ready; }
-void FIRhelper::SetInitialized(bool ready) { g_ready = ready; }
+bool FIRhelper::isInitialized() {
+  return g_ready;
+}
+void FIRhelper::SetInitialized(bool ready) {
+  g_ready = ready;
+}
 
 void FIRhelper::logEvent(std::string_view name) {
   if (g_ready) CloudService::LogEvent(std::string(name));
@@ -278,7 +283,8 @@ void FIRhelper::OnNewToken(std::string token) {
 bool FIRhelper::ParseDocument(std::string_view document, Values& out, std::string& error) {
   out.clear();
   if (document.size() > ServiceSettings::kMaxRemoteDocument) {
-    error = "document larger than " + std::to_string(ServiceSettings::kMaxRemoteDocument) + " bytes";
+    error =
+        "document larger than " + std::to_string(ServiceSettings::kMaxRemoteDocument) + " bytes";
     return false;
   }
   JsonDecoder decoder;
@@ -298,16 +304,24 @@ bool FIRhelper::ParseDocument(std::string_view document, Values& out, std::strin
       break;
     }
     if (!IsKey(key)) {
-      Debug::LogWarning("service: remote document: a key that is empty, too long or not "
-                        "printable is ignored");
+      Debug::LogWarning(
+          "service: remote document: a key that is empty, too long or not "
+          "printable is ignored");
       continue;
     }
     std::string text;
     switch (value.type()) {
-      case JsonValue::Type::String: text = value.AsString(); break;
-      case JsonValue::Type::Null: break;
-      case JsonValue::Type::Bool: text = value.AsBool() ? "true" : "false"; break;
-      default: text = EncodeText(value); break;
+      case JsonValue::Type::String:
+        text = value.AsString();
+        break;
+      case JsonValue::Type::Null:
+        break;
+      case JsonValue::Type::Bool:
+        text = value.AsBool() ? "true" : "false";
+        break;
+      default:
+        text = EncodeText(value);
+        break;
     }
     if (text.size() > kMaxValueLength) {
       Debug::LogWarning("service: remote value ", key, " longer than ", kMaxValueLength,
@@ -319,7 +333,9 @@ bool FIRhelper::ParseDocument(std::string_view document, Values& out, std::strin
   return true;
 }
 
-const FIRhelper::Values& FIRhelper::ActiveValues() { return g_active; }
+const FIRhelper::Values& FIRhelper::ActiveValues() {
+  return g_active;
+}
 
 std::string FIRhelper::GetValue(std::string_view key) {
   for (const auto& [k, v] : g_active)
@@ -365,8 +381,8 @@ bool FIRhelper::ParseAdsRegion(const std::string& text) {
   constexpr int kDay = 86400;  // seconds; keeps the millisecond values inside an int
   for (const auto& [rawCode, obj] : root.AsObject()) {
     if (regions.size() == kMaxRegions) break;
-    std::string code = rawCode == GameHelper::CountryDefault ? rawCode
-                                                             : GameHelper::CleanCountry(rawCode);
+    std::string code =
+        rawCode == GameHelper::CountryDefault ? rawCode : GameHelper::CleanCountry(rawCode);
     if (code.empty() || !obj.IsObject()) {
       Debug::LogWarning("service: ads_region entry ", Printable(rawCode, 16),
                         " skipped (not a country code with an object)");
@@ -389,7 +405,8 @@ bool FIRhelper::ParseAdsRegion(const std::string& text) {
     c.fullDeltatime = fullSec * 1000;
     c.giftDeltatime = giftSec * 1000;
     std::string t;
-    if (TextMember(obj, "interval_showfull", t)) c.listIntervalShow = ObjectAdsCf::ParseIntervals(t);
+    if (TextMember(obj, "interval_showfull", t))
+      c.listIntervalShow = ObjectAdsCf::ParseIntervals(t);
     if (TextMember(obj, "step_show_banner", t))
       ObjectAdsCf::ParseStepText(t, c.bnStepShowCircle, c.bnStepShowRe);
     if (TextMember(obj, "step_show_native", t)) c.nativeStepShow = ObjectAdsCf::ParseCodeList(t);
@@ -469,12 +486,11 @@ void FIRhelper::parserOtherConfig() {
   }
   if (const std::string maps = GetValue("cf_level_maps"); !maps.empty())
     LevelController::parLevelMaps(maps);
-  for (const IntKey& k :
-       {IntKey{"cf_up_info_ally", "cf_IsUpInfoAlly", INT_MIN, INT_MAX},
-        IntKey{"cf_sensitivity_Android", "cf_sensitivity", 30, 80},
-        IntKey{"cf_min_velocity_hoz_Android", "cf_minVelocityHoz", 5, 12},
-        IntKey{"cf_max_velocity_hoz_Android", "cf_maxVelocityHoz", 12, 20},
-        IntKey{"cf_move_hoz_Android", "IsMoveFollowATouch", INT_MIN, INT_MAX}})
+  for (const IntKey& k : {IntKey{"cf_up_info_ally", "cf_IsUpInfoAlly", INT_MIN, INT_MAX},
+                          IntKey{"cf_sensitivity_Android", "cf_sensitivity", 30, 80},
+                          IntKey{"cf_min_velocity_hoz_Android", "cf_minVelocityHoz", 5, 12},
+                          IntKey{"cf_max_velocity_hoz_Android", "cf_maxVelocityHoz", 12, 20},
+                          IntKey{"cf_move_hoz_Android", "IsMoveFollowATouch", INT_MIN, INT_MAX}})
     apply(k);
   if (!GetValue("cf_max_dx_move1_Android").empty()) {
     int v;

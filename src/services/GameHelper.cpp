@@ -52,14 +52,30 @@ bool GameHelper::NeedsLanguage(const std::string& lang) {
 
 void GameHelper::VibrationOf(Type_vibreate type, int& amplitude, int& lengthMs) {
   switch (type) {
-    case Type_vibreate::Vib_Max: amplitude = 100, lengthMs = 200; return;
-    case Type_vibreate::Vib_Error: amplitude = -1, lengthMs = 70; return;
-    case Type_vibreate::Vib_Success: amplitude = -1, lengthMs = 60; return;
-    case Type_vibreate::Vib_Waring: amplitude = -1, lengthMs = 50; return;
-    case Type_vibreate::Vib_Light: amplitude = 100, lengthMs = 50; return;
-    case Type_vibreate::Vib_Medium: amplitude = 100, lengthMs = 60; return;
-    case Type_vibreate::Vib_Heavy: amplitude = 100, lengthMs = 70; return;
-    default: amplitude = 100, lengthMs = 40; return;
+    case Type_vibreate::Vib_Max:
+      amplitude = 100, lengthMs = 200;
+      return;
+    case Type_vibreate::Vib_Error:
+      amplitude = -1, lengthMs = 70;
+      return;
+    case Type_vibreate::Vib_Success:
+      amplitude = -1, lengthMs = 60;
+      return;
+    case Type_vibreate::Vib_Waring:
+      amplitude = -1, lengthMs = 50;
+      return;
+    case Type_vibreate::Vib_Light:
+      amplitude = 100, lengthMs = 50;
+      return;
+    case Type_vibreate::Vib_Medium:
+      amplitude = 100, lengthMs = 60;
+      return;
+    case Type_vibreate::Vib_Heavy:
+      amplitude = 100, lengthMs = 70;
+      return;
+    default:
+      amplitude = 100, lengthMs = 40;
+      return;
   }
 }
 
@@ -158,7 +174,9 @@ void GameHelper::VibrateIfAny(Type_vibreate type) {
   if (Instance) Instance->Vibrate(type);
 }
 
-void GameHelper::rate() { Device::Current().OpenUrl(ServiceSettings::StoreUrl()); }
+void GameHelper::rate() {
+  Device::Current().OpenUrl(ServiceSettings::StoreUrl());
+}
 
 void GameHelper::configAppOpenAd(int showat, int isShowFirstOpen, int deltime) {
   Device::Current().ConfigAppOpenAd(ServiceSettings::AppOpenAdUnit(), 1, showat, isShowFirstOpen,

@@ -26,9 +26,9 @@ class GameHelper : public Behaviour<GameHelper> {
   static constexpr const char* CountryDefault = "default";
 
   std::string deviceid;
-  std::string countryCode;           // lower case; "mem_countryCode"
+  std::string countryCode;               // lower case; "mem_countryCode"
   std::string languageCode = "default";  // "mem_languageCode"
-  std::string AdsIdentify;           // "key_ads_identify"
+  std::string AdsIdentify;               // "key_ads_identify"
 
   /// Amplitude (-1: the device default) and length in ms of each kind; unknown kinds as Vib_Min.
   static void VibrationOf(Type_vibreate type, int& amplitude, int& lengthMs);

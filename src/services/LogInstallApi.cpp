@@ -51,8 +51,9 @@ std::string LogInstallApi::ReportUrl(const std::string& base, const std::string&
 void LogInstallApi::check() {
   if (PlayerPrefs::GetInt(kCheckKey, 0) > 2 || isRequesting) return;
   const std::string idfa =
-      GameHelper::Instance ? GameHelper::Instance->AdsIdentify
-                           : GameHelper::CleanAdsIdentify(PlayerPrefs::GetString("key_ads_identify", ""));
+      GameHelper::Instance
+          ? GameHelper::Instance->AdsIdentify
+          : GameHelper::CleanAdsIdentify(PlayerPrefs::GetString("key_ads_identify", ""));
   if (idfa.size() <= 3) return;
   const std::string base = ServiceSettings::InstallUrl();
   if (base.empty()) {
@@ -60,8 +61,9 @@ void LogInstallApi::check() {
     return;
   }
   const std::string country =
-      GameHelper::Instance ? GameHelper::Instance->countryCode
-                           : GameHelper::CleanCountry(PlayerPrefs::GetString("mem_countryCode", ""));
+      GameHelper::Instance
+          ? GameHelper::Instance->countryCode
+          : GameHelper::CleanCountry(PlayerPrefs::GetString("mem_countryCode", ""));
   isRequesting = true;
   ++requestsSent;
   GetRequest(ReportUrl(base, ServiceSettings::PackageName(), idfa, country));

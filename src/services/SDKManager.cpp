@@ -40,7 +40,8 @@ std::string SDKManager::Base64(std::string_view bytes) {
   size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     const uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) |
-                       (static_cast<uint8_t>(bytes[i + 1]) << 8) | static_cast<uint8_t>(bytes[i + 2]);
+                       (static_cast<uint8_t>(bytes[i + 1]) << 8) |
+                       static_cast<uint8_t>(bytes[i + 2]);
     out += abc[v >> 18];
     out += abc[(v >> 12) & 63];
     out += abc[(v >> 6) & 63];
@@ -52,7 +53,8 @@ std::string SDKManager::Base64(std::string_view bytes) {
     out += abc[(v >> 12) & 63];
     out += "==";
   } else if (i + 2 == bytes.size()) {
-    const uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8);
+    const uint32_t v =
+        (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8);
     out += abc[v >> 18];
     out += abc[(v >> 12) & 63];
     out += abc[(v >> 6) & 63];
@@ -153,7 +155,8 @@ void SDKManager::DownloadImage(Image& widget, const std::string& url) {
         Debug::LogWarning("image download: ", url, ": ", error);
         return;
       }
-      if (Image* img = target.get()) img->sprite = RuntimeSprites::Add(createIdImgFromUrl(url), std::move(p));
+      if (Image* img = target.get())
+        img->sprite = RuntimeSprites::Add(createIdImgFromUrl(url), std::move(p));
     });
   });
 }
@@ -168,20 +171,20 @@ void SDKManager::DownloadImageWithCB(const std::string& url,
     Picture p;
     std::string error = r.error;
     const bool received = r.ok && DecodePng(r.body, p, &error);
-    MainThreadDispatcher::Enqueue([self, url, done, r = std::move(r), received, error,
-                                   p = std::move(p)] {
-      if (!self.get()) return;
-      if (!r.ok) {
-        Debug::LogWarning("image download: ", url, ": ", error);
-        return;
-      }
-      const std::string id = createIdImgFromUrl(url);
-      if (received)
-        SaveTextureInLocal(p, id);
-      else
-        Debug::LogWarning("image download: ", url, ": ", error);
-      if (done) done(id);
-    });
+    MainThreadDispatcher::Enqueue(
+        [self, url, done, r = std::move(r), received, error, p = std::move(p)] {
+          if (!self.get()) return;
+          if (!r.ok) {
+            Debug::LogWarning("image download: ", url, ": ", error);
+            return;
+          }
+          const std::string id = createIdImgFromUrl(url);
+          if (received)
+            SaveTextureInLocal(p, id);
+          else
+            Debug::LogWarning("image download: ", url, ": ", error);
+          if (done) done(id);
+        });
   });
 }
 
@@ -220,8 +223,12 @@ const Picture* RuntimeSprites::Find(std::string_view name) {
   return it == Sprites().end() ? nullptr : &it->second;
 }
 
-size_t RuntimeSprites::Count() { return Sprites().size(); }
+size_t RuntimeSprites::Count() {
+  return Sprites().size();
+}
 
-void RuntimeSprites::Clear() { Sprites().clear(); }
+void RuntimeSprites::Clear() {
+  Sprites().clear();
+}
 
 }  // namespace ml

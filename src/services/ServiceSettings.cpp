@@ -50,9 +50,13 @@ std::string ServiceSettings::RemoteConfigFile() {
   });
 }
 
-std::string ServiceSettings::RemoteConfigUrl() { return Checked(kRemoteConfigUrl, "", Address); }
+std::string ServiceSettings::RemoteConfigUrl() {
+  return Checked(kRemoteConfigUrl, "", Address);
+}
 
-std::string ServiceSettings::InstallUrl() { return Checked(kInstallUrl, "", Address); }
+std::string ServiceSettings::InstallUrl() {
+  return Checked(kInstallUrl, "", Address);
+}
 
 std::string ServiceSettings::PackageName() {
   return Checked(kPackageName, "com.marchlight.game", [](const std::string& v) {
@@ -84,11 +88,16 @@ std::string ServiceSettings::AttributionEnvironment() {
 
 std::string ServiceSettings::DefaultEventToken(AdjustEventName e) {
   switch (e) {
-    case AdjustEventName::Level_Fail: return "lvfail";
-    case AdjustEventName::Level_Pass: return "lvpass";
-    case AdjustEventName::Upgrade: return "upgrad";
-    case AdjustEventName::Show_ads: return "shwads";
-    case AdjustEventName::Watch_ads: return "wtcads";
+    case AdjustEventName::Level_Fail:
+      return "lvfail";
+    case AdjustEventName::Level_Pass:
+      return "lvpass";
+    case AdjustEventName::Upgrade:
+      return "upgrad";
+    case AdjustEventName::Show_ads:
+      return "shwads";
+    case AdjustEventName::Watch_ads:
+      return "wtcads";
   }
   return "unknwn";
 }

@@ -15,7 +15,9 @@
 namespace ml {
 
 namespace {
-std::string Str(const std::string& s) { return JsonQuote(s); }
+std::string Str(const std::string& s) {
+  return JsonQuote(s);
+}
 
 std::string Codes(const std::vector<int>& v) {
   std::string out = "[";

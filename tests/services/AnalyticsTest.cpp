@@ -90,11 +90,8 @@ TEST_F(AnalyticsTest, EventTokensAreSettingsAndAnUnusableOneFallsBackToItsDefaul
     const char* stored;
     const char* sent;
   } cases[] = {
-      {"abc123", "abc123"},
-      {"ABC123", "lvpass"},
-      {"abc12", "lvpass"},
-      {"abc1234", "lvpass"},
-      {"ab/12_", "lvpass"},
+      {"abc123", "abc123"},  {"ABC123", "lvpass"}, {"abc12", "lvpass"},
+      {"abc1234", "lvpass"}, {"ab/12_", "lvpass"},
   };
   for (const auto& c : cases) {
     PlayerPrefs::SetString(ServiceSettings::EventTokenKey(AdjustEventName::Level_Pass), c.stored);

@@ -28,7 +28,7 @@ TEST_F(DeviceTest, VibrationFollowsTheTableAndTheSetting) {
   GameHelper& g = Boot();
   const struct {
     int type, amplitude, length;
-  } table[] = {{0, 100, 200}, {1, -1, 70}, {2, -1, 60}, {3, -1, 50}, {4, 100, 50},
+  } table[] = {{0, 100, 200}, {1, -1, 70},  {2, -1, 60},  {3, -1, 50},  {4, 100, 50},
                {5, 100, 60},  {6, 100, 70}, {7, 100, 40}, {42, 100, 40}};
   for (const auto& t : table) g.Vibrate(static_cast<Type_vibreate>(t.type));
   ASSERT_EQ(device_.pulses.size(), std::size(table));
@@ -121,8 +121,12 @@ TEST(SystemDeviceTest, LocaleParsing) {
   const struct {
     const char *lcAll, *lang, *country, *language;
   } cases[] = {
-      {"", "fr_CA.UTF-8", "ca", "fr"}, {"pt_BR", "", "br", "pt"}, {"", "C.UTF-8", "", "en"},
-      {"", "de", "", "de"},            {"", "", "", "en"},         {"", "x1_../", "", "en"},
+      {"", "fr_CA.UTF-8", "ca", "fr"},
+      {"pt_BR", "", "br", "pt"},
+      {"", "C.UTF-8", "", "en"},
+      {"", "de", "", "de"},
+      {"", "", "", "en"},
+      {"", "x1_../", "", "en"},
       {"", "sr_RS@latin", "rs", "sr"},
   };
   const char* saved[3] = {std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")};

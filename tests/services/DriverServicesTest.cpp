@@ -45,11 +45,13 @@ TEST_F(DriverServicesTest, RemoteDocumentsChangeTheStateAndMalformedOnesChangeNo
   EXPECT_TRUE(s["language"].IsString());
   EXPECT_EQ(s["adsConfig"]["giftTotalOfday"].AsInt(), 200);
 
-  const std::string good = File("good.json", R"({"ads_region":{"default":{"typeBanner":0,)"
-      R"("fullTotalOfday":5,"fullLevelStart":3,"defaultFullNumover":2,"fullDeltatime":30,)"
-      R"("giftTotalOfday":12,"giftDeltatime":45},"vn":{"typeBanner":0,"fullTotalOfday":5,)"
-      R"("fullLevelStart":3,"defaultFullNumover":2,"fullDeltatime":30,"giftTotalOfday":20,)"
-      R"("giftDeltatime":15,"step_show_gift":"cir:3,0"}},"cf_sensitivity_Android":"200"})");
+  const std::string good =
+      File("good.json",
+           R"({"ads_region":{"default":{"typeBanner":0,)"
+           R"("fullTotalOfday":5,"fullLevelStart":3,"defaultFullNumover":2,"fullDeltatime":30,)"
+           R"("giftTotalOfday":12,"giftDeltatime":45},"vn":{"typeBanner":0,"fullTotalOfday":5,)"
+           R"("fullLevelStart":3,"defaultFullNumover":2,"fullDeltatime":30,"giftTotalOfday":20,)"
+           R"("giftDeltatime":15,"step_show_gift":"cir:3,0"}},"cf_sensitivity_Android":"200"})");
   ASSERT_TRUE(Run(d, "remote " + good)["ok"].AsBool());
   s = Run(d, "state");
   EXPECT_EQ(s["adsConfig"]["countrycode"].AsString(), "vn");

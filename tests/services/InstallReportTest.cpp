@@ -36,7 +36,9 @@ class InstallReportTest : public testing::ServicesTest {
 };
 
 TEST_F(InstallReportTest, AcceptedOnceThenNeverAgainWithTheValuesInTheQuery) {
-  LocalServer server([](const SeenRequest&) { return Reply{200, R"({"message":"ok","status":1})"}; });
+  LocalServer server([](const SeenRequest&) {
+    return Reply{200, R"({"message":"ok","status":1})"};
+  });
   PlayerPrefs::SetString(ServiceSettings::kInstallUrl, server.Url("/api/trackinginstall?"));
   Launch();
   ASSERT_EQ(server.Count(), 1u);
@@ -106,14 +108,15 @@ TEST_F(InstallReportTest, NothingIsSentWithoutAnIdentifierOrAnAddressOrOverPlain
 
 TEST_F(InstallReportTest, QueryValuesAreEscapedOnTheWire) {
   LocalServer server([](const SeenRequest&) { return Reply{200, "{}"}; });
-  const std::string url = LogInstallApi::ReportUrl(server.Url("/t?src=x"), "a b&c", "x=y#z",
-                                                   "\xc3\xa9/");
+  const std::string url =
+      LogInstallApi::ReportUrl(server.Url("/t?src=x"), "a b&c", "x=y#z", "\xc3\xa9/");
   EXPECT_EQ(url, server.Url("/t?src=x&package_name=a%20b%26c&idfa=x%3Dy%23z&country=%C3%A9%2F"));
   bool done = false;
   ApiManager::getRequest(url, [&](bool, std::string) { done = true; });
   ASSERT_TRUE(WaitFor([&] { return done; }));
   ASSERT_EQ(server.Count(), 1u);
-  EXPECT_EQ(server.Seen()[0].target, "/t?src=x&package_name=a%20b%26c&idfa=x%3Dy%23z&country=%C3%A9%2F");
+  EXPECT_EQ(server.Seen()[0].target,
+            "/t?src=x&package_name=a%20b%26c&idfa=x%3Dy%23z&country=%C3%A9%2F");
 }
 
 }  // namespace

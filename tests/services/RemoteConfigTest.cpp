@@ -47,8 +47,9 @@ class RemoteConfigTest : public testing::ServicesTest {
   }
 
   static std::string Region(const char* extra = "") {
-    return std::string(R"({"typeBanner":1,"fullTotalOfday":5,"fullLevelStart":4,"defaultFullNumover":1,)"
-                       R"("fullDeltatime":20,"giftTotalOfday":9,"giftDeltatime":40)") +
+    return std::string(
+               R"({"typeBanner":1,"fullTotalOfday":5,"fullLevelStart":4,"defaultFullNumover":1,)"
+               R"("fullDeltatime":20,"giftTotalOfday":9,"giftDeltatime":40)") +
            extra + "}";
   }
 
@@ -112,7 +113,9 @@ TEST_F(RemoteConfigTest, MalformedHugeOrHostileDocumentsChangeNothing) {
       R"({"cf_sensitivity_Android" "50"})",
       deep,
       huge,
-      std::string("{\"cf_sensitivity_Android\":\"5\0" "0\"", 26),
+      std::string("{\"cf_sensitivity_Android\":\"5\0"
+                  "0\"",
+                  26),
   };
   LogCapture log;
   for (const std::string& doc : cases) {
@@ -171,10 +174,11 @@ TEST_F(RemoteConfigTest, TheDeviceCountrySelectsItsEntryElseDefault) {
 }
 
 TEST_F(RemoteConfigTest, HostileAdSettingsAreHeldToPlayableRanges) {
-  ASSERT_TRUE(Deliver(R"({"ads_region":{"vn":{"typeBanner":1e300,"fullTotalOfday":-5,)"
-                      R"("fullLevelStart":3,"defaultFullNumover":2,"fullDeltatime":1e12,)"
-                      R"("giftTotalOfday":-1e300,"giftDeltatime":-4,)"
-                      R"("step_show_gift":"cir:x,3,,99999999999#re:4;drop","interval_showfull":"1,2;3,4,5"}}})"));
+  ASSERT_TRUE(Deliver(
+      R"({"ads_region":{"vn":{"typeBanner":1e300,"fullTotalOfday":-5,)"
+      R"("fullLevelStart":3,"defaultFullNumover":2,"fullDeltatime":1e12,)"
+      R"("giftTotalOfday":-1e300,"giftDeltatime":-4,)"
+      R"("step_show_gift":"cir:x,3,,99999999999#re:4;drop","interval_showfull":"1,2;3,4,5"}}})"));
   const ObjectAdsCf& c = AdsHelper::Instance().currConfig;
   EXPECT_EQ(c.countrycode, "vn");
   EXPECT_EQ(c.fullTotalOfday, 0);
@@ -192,10 +196,12 @@ TEST_F(RemoteConfigTest, HostileAdSettingsAreHeldToPlayableRanges) {
 TEST_F(RemoteConfigTest, ArmyKeysAreHandedOverInOrderSkippingAnEmptyOne) {
   std::string doc = "{";
   for (int d = 0; d <= 9; ++d) {
-    const std::string army = d == 3 ? "" :
-        R"({\"level_)" + std::to_string(d + 1) +
-        R"(\":{\"enemys\":{\"count\":6.0,\"blood\":11,\"power\":11,\"armor\":1}}})";
-    doc += std::string(d ? "," : "") + "\"cf_level_army" + std::to_string(d) + "\":\"" + army + "\"";
+    const std::string army =
+        d == 3 ? ""
+               : R"({\"level_)" + std::to_string(d + 1) +
+                     R"(\":{\"enemys\":{\"count\":6.0,\"blood\":11,\"power\":11,\"armor\":1}}})";
+    doc +=
+        std::string(d ? "," : "") + "\"cf_level_army" + std::to_string(d) + "\":\"" + army + "\"";
   }
   doc += R"(,"cf_level_maps":"{\"level_12\":\"1,2,3\",\"level_\":\"9\"}"})";
   ASSERT_TRUE(Deliver(doc));
@@ -211,11 +217,9 @@ TEST_F(RemoteConfigTest, ArmyKeysAreHandedOverInOrderSkippingAnEmptyOne) {
 
 TEST_F(RemoteConfigTest, TheFetchReadsTheConfiguredFileOnceAndAppliesItOnTheFrameLoop) {
   // A new run with a document in a file named by the settings.
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("ml_remote_" + std::to_string(::getpid()) + ".json");
-  {
-    std::ofstream(file) << R"({"cf_sensitivity_Android":"66"})";
-  }
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("ml_remote_" + std::to_string(::getpid()) + ".json");
+  { std::ofstream(file) << R"({"cf_sensitivity_Android":"66"})"; }
   PlayerPrefs::SetString(ServiceSettings::kRemoteConfigFile, file.string());
   scene_.reset();
   GameObject& o = NewScene().CreateObject("Services");
@@ -303,8 +307,9 @@ TEST_F(RemoteFetchTest, TheDocumentComesFromTheAddressInTheSettingsAndAHugeOneIs
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     store_ = MemoryStore();
-    testing::LocalServer server(
-        [&](const testing::SeenRequest&) { return testing::Reply{200, c.body}; });
+    testing::LocalServer server([&](const testing::SeenRequest&) {
+      return testing::Reply{200, c.body};
+    });
     PlayerPrefs::SetString(ServiceSettings::kRemoteConfigUrl, server.Url("/config.json"));
     FIRhelper::ResetDependencyCheck();
     GameObject& o = NewScene().CreateObject("Services");

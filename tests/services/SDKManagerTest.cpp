@@ -21,7 +21,8 @@ Picture Checker(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint8_t v = (x + y) % 2 ? 255 : 0;
-      p.pixels.insert(p.pixels.end(), {v, static_cast<uint8_t>(x * 10), static_cast<uint8_t>(y * 10), 255});
+      p.pixels.insert(p.pixels.end(),
+                      {v, static_cast<uint8_t>(x * 10), static_cast<uint8_t>(y * 10), 255});
     }
   return p;
 }
@@ -67,7 +68,9 @@ TEST_F(SDKManagerTest, IdsComeFromTheAddressAndOnlyOurOwnIdsReachAPath) {
   EXPECT_EQ(id.find('/'), std::string::npos);
   EXPECT_EQ(SDKManager::Base64("any carnal pleas"), "YW55IGNhcm5hbCBwbGVhcw==");
   EXPECT_EQ(SDKManager::Base64("\xff\xff\xff"), "////");
-  EXPECT_EQ(SDKManager::createIdImgFromUrl("\xff\xff\xff" "a"), "YQ==");
+  EXPECT_EQ(SDKManager::createIdImgFromUrl("\xff\xff\xff"
+                                           "a"),
+            "YQ==");
   EXPECT_EQ(SDKManager::getPathFromIdImg(id), folder_.string() + "/image_" + id + ".dat");
   for (const std::string& bad :
        {std::string(""), std::string(".."), std::string("../../etc/passwd"), std::string("a/b"),

@@ -115,10 +115,10 @@ class LocalServer {
       seen_.push_back(r);
     }
     const Reply reply = handler_(r);
-    const std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: " +
-                            reply.contentType + "\r\nContent-Length: " +
-                            std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                            reply.body;
+    const std::string out = "HTTP/1.1 " + std::to_string(reply.status) +
+                            " X\r\nContent-Type: " + reply.contentType +
+                            "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + reply.body;
     size_t sent = 0;
     while (sent < out.size()) {
       const ssize_t n = send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
