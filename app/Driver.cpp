@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 #include "level/LevelController.h"
 #include "level/LevelState.h"
+
 #include "platform/cloud_service.h"
 #include "services/ServiceSettings.h"
 #include "services/ServiceState.h"
@@ -213,7 +214,7 @@ std::string Driver::Execute(const std::string& rawLine) {
     return Find(RestAfter(line, 1));  // object names may hold spaces ("CM vcam1")
   }
   if (cmd == "events") return Events();
-  if (cmd == "remote") return Remote(RestAfter(line, 1));  // paths may hold spaces
+  if (cmd == "remote") return Remote(RestAfter(line, 1));          // paths may hold spaces
   if (cmd == "screenshot") return Screenshot(RestAfter(line, 1));  // paths may hold spaces
   // Outcome hooks of the battle, for tests until the battle itself runs.
   if (cmd == "win") return LevelWin() ? json::Ok() : json::Error("no level to win");
