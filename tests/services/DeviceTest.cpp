@@ -178,3 +178,31 @@ TEST(CountryLanguage, KnownAndUnknownCountries) {
 
 }  // namespace
 }  // namespace ml
+
+#include "local_server.h"
+#include "services/LogInstallApi.h"
+
+namespace ml {
+namespace {
+
+TEST_F(DeviceTest, TheIdentifierAnswerStartsTheInstallReportOnce) {
+  testing::LocalServer server([](const testing::SeenRequest&) {
+    return testing::Reply{200, R"({"status":1})"};
+  });
+  PlayerPrefs::SetString(ServiceSettings::kInstallUrl, server.Url("/api/trackinginstall?"));
+  device_.country = "de";
+  LogInstallApi::Instance().ResetRun();
+  Boot();
+  ASSERT_EQ(server.Count(), 1u);
+  EXPECT_EQ(server.Seen()[0].target, "/api/trackinginstall?package_name=com.marchlight.game&idfa=" +
+                                         device_.adsId + "&country=de");
+  EXPECT_EQ(PlayerPrefs::GetInt("key_is_check_install", 0), 10);
+  scene_.reset();
+  LogInstallApi::Instance().ResetRun();
+  Boot();
+  EXPECT_EQ(server.Count(), 1u) << "a later start sends nothing";
+  LogInstallApi::Instance().ResetRun();
+}
+
+}  // namespace
+}  // namespace ml
