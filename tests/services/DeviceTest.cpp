@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "core/PlayerPrefsUtil.h"
+#include "local_server.h"
 #include "services/AdsHelper.h"
 #include "services/CountryCodeUtil.h"
 #include "services/GameHelper.h"
+#include "services/LogInstallApi.h"
 #include "services/ServiceSettings.h"
 #include "services_fixture.h"
 
@@ -178,9 +180,6 @@ TEST(CountryLanguage, KnownAndUnknownCountries) {
 
 }  // namespace
 }  // namespace ml
-
-#include "local_server.h"
-#include "services/LogInstallApi.h"
 
 namespace ml {
 namespace {
