@@ -1,6 +1,7 @@
 #include "app/Driver.h"
 
 #include <charconv>
+#include <chrono>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -214,6 +215,7 @@ std::string Driver::Execute(const std::string& rawLine) {
     return Find(RestAfter(line, 1));  // object names may hold spaces ("CM vcam1")
   }
   if (cmd == "events") return Events();
+  if (cmd == "settle") return Settle(argc ? words[1] : "5");
   if (cmd == "remote") return Remote(RestAfter(line, 1));          // paths may hold spaces
   if (cmd == "screenshot") return Screenshot(RestAfter(line, 1));  // paths may hold spaces
   // Outcome hooks of the battle, for tests until the battle itself runs.
@@ -342,6 +344,29 @@ std::string Driver::Events() {
   }
   json::Object o;
   o.Add("events", json::Array(items, [](const std::string& s) { return s; }));
+  return json::Ok(o);
+}
+
+std::string Driver::Settle(const std::string& seconds) {
+  float limit;
+  if (!ParseFloat(seconds, limit) || limit < 0 || limit > 60)
+    return json::Error("usage: settle [SECONDS] (0 to 60 of real time, default 5)");
+  // Frames run until the answers of other threads have arrived and been handled, three frames
+  // in a row with nothing left; game time moves on by one frame each.
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(limit * 1000));
+  int quiet = 0, frames = 0;
+  while (quiet < 3) {
+    const double left =
+        std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+    if (left < 0) break;
+    const bool idle = WaitForServiceWorkers(left);
+    if (!Advance(1)) return json::Error("the window was closed");
+    ++frames;
+    quiet = idle ? quiet + 1 : 0;
+  }
+  json::Object o;
+  o.Add("settled", json::Bool(quiet >= 3)).Add("frames", std::to_string(frames));
   return json::Ok(o);
 }
 

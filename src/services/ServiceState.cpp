@@ -1,6 +1,9 @@
 #include "services/ServiceState.h"
 
 #include "platform/analytics.h"
+#include "platform/cloud_service.h"
+#include "platform/device.h"
+#include "platform/http.h"
 #include "platform/dispatcher.h"
 #include "platform/scene.h"
 #include "services/AdjustHelper.h"
@@ -69,6 +72,13 @@ std::vector<std::pair<std::string, std::string>> ServiceStateFields() {
       {"language", Str(g ? g->languageCode : "")},
       {"adsConfig", AdsConfigJson(AdsHelper::Instance().currConfig)},
   };
+}
+
+bool WaitForServiceWorkers(double seconds) {
+  const bool httpIdle = Http::WaitIdle(seconds);
+  CloudService::Join();
+  if (auto* system = dynamic_cast<SystemDevice*>(&Device::Current())) system->Join();
+  return httpIdle && MainThreadDispatcher::PendingCount() == 0;
 }
 
 bool DeliverRemoteDocument(const std::string& document, std::string& error) {

@@ -3,6 +3,7 @@
 //   AddServiceComponents   the service objects that live for the whole run, on one object
 //   ServiceStateFields     "country", "language", "adsConfig": member names with JSON values
 //   DeliverRemoteDocument  a remote configuration document, as the service would deliver it
+//   WaitForServiceWorkers  lets the answers of other threads arrive (the driver's settle)
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,10 @@ void AddServiceComponents(GameObject& services);
 
 /// The service members of the driver's state, in order, each as (name, raw JSON value).
 std::vector<std::pair<std::string, std::string>> ServiceStateFields();
+
+/// Waits up to `seconds` of wall-clock time for the service workers (web requests, the remote
+/// configuration, device answers); true when none is busy and nothing waits on the dispatcher.
+bool WaitForServiceWorkers(double seconds);
 
 /// Hands `document` to the remote-configuration handling; its values apply on the next frame.
 /// False with `error` set when there is no service object or the document cannot be read.

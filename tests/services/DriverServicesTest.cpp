@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/Driver.h"
+#include "local_server.h"
 #include "platform/device.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -70,6 +71,33 @@ TEST_F(DriverServicesTest, RemoteDocumentsChangeTheStateAndMalformedOnesChangeNo
   EXPECT_EQ(Run(d, "state")["adsConfig"], s["adsConfig"]);
   EXPECT_FALSE(Run(d, "remote /no/such/file.json")["ok"].AsBool());
   EXPECT_FALSE(Run(d, "remote")["ok"].AsBool());
+}
+
+}  // namespace
+}  // namespace ml
+
+namespace ml {
+namespace {
+
+TEST_F(DriverServicesTest, SettleLetsTheInstallReportArriveOncePerInstall) {
+  LogCapture quiet;
+  testing::LocalServer server([](const testing::SeenRequest&) {
+    return testing::Reply{200, R"({"status":1})"};
+  });
+  Driver d(GameOptions{});
+  ASSERT_TRUE(Run(d, "sets svc_install_url " + server.Url("/api/trackinginstall?"))["ok"].AsBool());
+  ASSERT_TRUE(Run(d, "sets mem_countryCode fr")["ok"].AsBool());
+  ASSERT_TRUE(Run(d, "boot")["ok"].AsBool());
+  const JsonValue s = Run(d, "settle 10");
+  EXPECT_TRUE(s["settled"].AsBool());
+  EXPECT_EQ(Run(d, "get key_is_check_install")["value"].AsInt(), 10);
+  ASSERT_EQ(server.Count(), 1u);
+  EXPECT_NE(server.Seen()[0].target.find("&country=fr"), std::string::npos);
+  ASSERT_TRUE(Run(d, "restart")["ok"].AsBool());
+  Run(d, "settle 10");
+  EXPECT_EQ(server.Count(), 1u);
+  EXPECT_FALSE(Run(d, "settle -1")["ok"].AsBool());
+  EXPECT_FALSE(Run(d, "settle soon")["ok"].AsBool());
 }
 
 }  // namespace
