@@ -14,9 +14,10 @@ struct Queue {
   std::mutex lock;
   std::deque<MainThreadDispatcher::Action> actions;
 };
+// Never destroyed: worker threads joined while the process ends may still queue answers.
 Queue& Q() {
-  static Queue q;
-  return q;
+  static Queue* q = new Queue;
+  return *q;
 }
 // Main thread only.
 MainThreadDispatcher* g_instance = nullptr;

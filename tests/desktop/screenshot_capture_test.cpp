@@ -1,5 +1,4 @@
-// The screenshot through the desktop window, where one can be opened (offscreen driver).
-#if __has_include(<SDL2/SDL.h>)
+// The game's screenshot through the desktop window, where one can be opened (offscreen driver).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,4 +53,3 @@ TEST(ScreenshotWindow, TheWindowHandsTheFrameToTheGame) {
 
 }  // namespace
 }  // namespace ml
-#endif
