@@ -102,3 +102,23 @@ TEST_F(DriverServicesTest, SettleLetsTheInstallReportArriveOncePerInstall) {
 
 }  // namespace
 }  // namespace ml
+
+namespace ml {
+namespace {
+
+TEST_F(DriverServicesTest, TheSettingsRatingButtonOpensTheStorePage) {
+  LogCapture quiet;
+  setenv("ML_NO_URL_OPENER", "1", 1);
+  Driver d(GameOptions{});
+  ASSERT_TRUE(Run(d, "sets svc_store_url https://example.com/marchlight")["ok"].AsBool());
+  ASSERT_TRUE(Run(d, "boot")["ok"].AsBool());
+  ASSERT_TRUE(Run(d, "press settingButton")["ok"].AsBool());
+  const size_t before = Device::OpenedUrls().size();
+  ASSERT_TRUE(Run(d, "press rattingButton")["ok"].AsBool());
+  const auto urls = Device::OpenedUrls();
+  ASSERT_EQ(urls.size(), std::min<size_t>(before + 1, 64));
+  EXPECT_EQ(urls.back(), "https://example.com/marchlight");
+}
+
+}  // namespace
+}  // namespace ml
