@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
+#include <random>
 
 #include "local_server.h"
 #include "platform/log.h"
@@ -144,6 +146,61 @@ TEST_F(RemoteConfigTest, MalformedHugeOrHostileDocumentsChangeNothing) {
     ASSERT_TRUE(Deliver(doc)) << doc;
   }
   EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(RemoteConfigTest, MutatedDocumentsKeepEveryValueInItsRange) {
+  const std::string base =
+      R"({"cf_sensitivity_Android":"55","cf_min_velocity_hoz_Android":"8",)"
+      R"("cf_max_velocity_hoz_Android":"15","cf_max_dx_move1_Android":"120",)"
+      R"("per_get_key_gift":"30","per_get_only_key_or_gift":"10","IsShowBtnCloseRatePn":"1",)"
+      R"("ads_region":{"vn":{"typeBanner":1,"fullTotalOfday":5,"fullLevelStart":4,)"
+      R"("defaultFullNumover":1,"fullDeltatime":20,"giftTotalOfday":9,"giftDeltatime":40,)"
+      R"("step_show_gift":"cir:3,0#re:4","interval_showfull":"1,5,2;6,9,3"}}})";
+  const char* pieces[] = {"-",        "9",  "99999999999", "1e400",   "-1e400", "nan",
+                          "\"",       "{",  "}",           ",",       ":",      "[",
+                          "0.000001", "-0", " ",           "\\u0000", "#re:",   ";"};
+  std::mt19937 rng(1234);
+  LogCapture quiet;
+  int read = 0;
+  for (int i = 0; i < 1500; ++i) {
+    std::string doc = base;
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = rng() % doc.size();
+      switch (rng() % 3) {
+        case 0:
+          doc.insert(at, pieces[rng() % std::size(pieces)]);
+          break;
+        case 1:
+          doc.erase(at, 1 + rng() % 6);
+          break;
+        default:
+          doc[at] = static_cast<char>(rng() % 256);
+          break;
+      }
+    }
+    std::string error;
+    if (fir_->DeliverDocument(doc, &error)) ++read;
+    Settle();
+    const ObjectAdsCf& c = AdsHelper::Instance().currConfig;
+    ASSERT_TRUE(c.giftDeltatime >= 0 && c.giftDeltatime <= 86400000) << doc;
+    ASSERT_TRUE(c.fullDeltatime >= 0 && c.fullDeltatime <= 86400000) << doc;
+    ASSERT_GE(c.giftTotalOfday, 0) << doc;
+    ASSERT_LE(c.giftStepShowCircle.size() + c.giftStepShowRe.size(), 64u) << doc;
+  }
+  EXPECT_GT(read, 100) << "some mutated documents must still be readable";
+  auto in = [&](const char* key, int lo, int hi) {
+    const int v = PlayerPrefs::GetInt(key, lo);
+    EXPECT_TRUE(v >= lo && v <= hi) << key << " = " << v;
+  };
+  in("cf_sensitivity", 30, 80);
+  in("cf_minVelocityHoz", 5, 12);
+  in("cf_maxVelocityHoz", 12, 20);
+  in("PerGetKeyAndGift", 0, 100);
+  in("PerGetOnlyKeyOrGift", 0, 100);
+  in("isShowBtnCloseRatePn", 0, 1);
+  const float step = PlayerPrefs::GetFloat("maxMoveWhen1", 0.8f);
+  EXPECT_TRUE(std::isfinite(step) && step >= 0.25f && step <= 2.f) << step;
 }
 
 TEST_F(RemoteConfigTest, AValueThatCannotBeReadLeavesTheOthersApplied) {
