@@ -5,6 +5,7 @@
 
 #include "app/Driver.h"
 #include "local_server.h"
+#include "platform/analytics.h"
 #include "platform/device.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -118,6 +119,37 @@ TEST_F(DriverServicesTest, TheSettingsRatingButtonOpensTheStorePage) {
   const auto urls = Device::OpenedUrls();
   ASSERT_EQ(urls.size(), std::min<size_t>(before + 1, 64));
   EXPECT_EQ(urls.back(), "https://example.com/marchlight");
+}
+
+}  // namespace
+}  // namespace ml
+
+namespace ml {
+namespace {
+
+TEST_F(DriverServicesTest, ADeathOnTheTrackCountsTheLossBeforeItsAttributionEvent) {
+  LogCapture quiet;
+  Driver d(GameOptions{});
+  ASSERT_TRUE(Run(d, "sets svc_event_token_Level_Fail dead01")["ok"].AsBool());
+  ASSERT_TRUE(Run(d, "boot")["ok"].AsBool());
+  ASSERT_TRUE(Run(d, "press panelStart")["ok"].AsBool());
+  Run(d, "frames 5");
+  Analytics::Drain();
+  ASSERT_TRUE(Run(d, "kill")["ok"].AsBool());
+  Run(d, "frames 120");
+  std::vector<AnalyticsEvent> fails;
+  for (AnalyticsEvent& e : Analytics::Drain())
+    if (e.channel == "attribution" && e.name == "dead01") fails.push_back(std::move(e));
+  ASSERT_EQ(fails.size(), 1u);
+  auto param = [&](const char* name) {
+    for (const auto& [k, v] : fails[0].params)
+      if (k == name) return v;
+    return std::string("(absent)");
+  };
+  EXPECT_EQ(param("Count_level_lose"), "1") << "the event carries the new count";
+  EXPECT_EQ(param("level"), "1");
+  EXPECT_EQ(param("reason"), "dead");
+  EXPECT_EQ(fails[0].params.size(), 22u + 2u);
 }
 
 }  // namespace
