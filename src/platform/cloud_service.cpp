@@ -1,14 +1,13 @@
 #include "platform/cloud_service.h"
 
 #include <fstream>
-#include <list>
 #include <mutex>
-#include <thread>
 
 #include "platform/analytics.h"
 #include "platform/device.h"
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/worker_threads.h"
 
 namespace ml {
 
@@ -19,21 +18,9 @@ struct Service {
   DependencyStatus dependencies = DependencyStatus::Available;
   std::function<void(std::string)> tokenListener;
   std::function<void(std::string, CloudService::Params)> messageListener;
-  std::list<std::thread> threads;
-  ~Service() { JoinAll(); }
-  void Run(std::function<void()> work) {
-    std::lock_guard<std::mutex> hold(lock);
-    threads.emplace_back(std::move(work));
-  }
-  void JoinAll() {
-    std::list<std::thread> all;
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      all.swap(threads);
-    }
-    for (std::thread& t : all)
-      if (t.joinable()) t.join();
-  }
+  WorkerThreads threads;
+  void Run(std::function<void()> work) { threads.Run(std::move(work)); }
+  void JoinAll() { threads.JoinAll(); }
 };
 Service& S() {
   static Service s;

@@ -7,13 +7,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <list>
 #include <mutex>
 #include <random>
 #include <thread>
 
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/worker_threads.h"
 
 namespace ml {
 
@@ -135,24 +135,7 @@ const std::filesystem::path& Device::DataFolder() {
 
 namespace {
 // Plugin threads, joined before the process ends.
-struct PluginThreads {
-  std::mutex lock;
-  std::list<std::thread> threads;
-  ~PluginThreads() { JoinAll(); }
-  void Run(std::function<void()> work) {
-    std::lock_guard<std::mutex> hold(lock);
-    threads.emplace_back(std::move(work));
-  }
-  void JoinAll() {
-    std::list<std::thread> all;
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      all.swap(threads);
-    }
-    for (std::thread& t : all)
-      if (t.joinable()) t.join();
-  }
-};
+using PluginThreads = WorkerThreads;
 PluginThreads& Threads() {
   static PluginThreads t;
   return t;
