@@ -1,6 +1,7 @@
 #include "app/Driver.h"
 
 #include <charconv>
+#include <chrono>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -25,6 +26,10 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/ui.h"
+
+#include "platform/cloud_service.h"
+#include "services/ServiceSettings.h"
+#include "services/ServiceState.h"
 
 namespace ml {
 
@@ -311,6 +316,8 @@ std::string Driver::Execute(const std::string& rawLine) {
     return Find(RestAfter(line, 1));  // object names may hold spaces ("CM vcam1")
   }
   if (cmd == "events") return Events();
+  if (cmd == "settle") return Settle(argc ? words[1] : "5");
+  if (cmd == "remote") return Remote(RestAfter(line, 1));          // paths may hold spaces
   if (cmd == "screenshot") return Screenshot(RestAfter(line, 1));  // paths may hold spaces
   // Testing aids: the outcome without playing the battle.
   if (cmd == "win") return LevelWin() ? json::Ok() : json::Error("no level to win");
@@ -412,6 +419,7 @@ std::string Driver::State() {
   for (const auto& [name, value] : LevelStateFields()) o.Add(name, value);
   o.Add("battle", BattleState());
   o.Add("camera", CameraState());
+  for (const auto& [name, value] : ServiceStateFields()) o.Add(name, value);
   return json::Ok(o);
 }
 
@@ -447,6 +455,40 @@ std::string Driver::Events() {
   // Events nobody asked for in time are dropped, oldest first, so a long run stays small.
   o.Add("dropped", std::to_string(Analytics::TakeDropped()));
   return json::Ok(o);
+}
+
+std::string Driver::Settle(const std::string& seconds) {
+  float limit;
+  if (!ParseFloat(seconds, limit) || limit < 0 || limit > 60)
+    return json::Error("usage: settle [SECONDS] (0 to 60 of real time, default 5)");
+  // Frames run until the answers of other threads have arrived and been handled, three frames
+  // in a row with nothing left; game time moves on by one frame each.
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(limit * 1000));
+  int quiet = 0, frames = 0;
+  while (quiet < 3) {
+    const double left =
+        std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+    if (left < 0) break;
+    const bool idle = WaitForServiceWorkers(left);
+    if (!Advance(1)) return json::Error("the window was closed");
+    ++frames;
+    quiet = idle ? quiet + 1 : 0;
+  }
+  json::Object o;
+  o.Add("settled", json::Bool(quiet >= 3)).Add("frames", std::to_string(frames));
+  return json::Ok(o);
+}
+
+std::string Driver::Remote(const std::string& path) {
+  if (path.empty()) return json::Error("usage: remote FILE");
+  std::string document, error;
+  if (!CloudService::ReadBounded(path, ServiceSettings::kMaxRemoteDocument, document, error))
+    return json::Error("remote document not read: " + error);
+  if (!DeliverRemoteDocument(document, error))
+    return json::Error("remote document refused: " + error);
+  // The service hands its values over on the frame loop: one frame applies them.
+  return Advance(1) ? json::Ok() : json::Error("the window was closed");
 }
 
 int Driver::Run(std::istream& in, std::ostream& out) {

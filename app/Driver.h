@@ -48,6 +48,8 @@ class Driver {
   std::string Events();
   std::string Get(const std::string& key);
   std::string Screenshot(const std::string& path);
+  std::string Remote(const std::string& path);
+  std::string Settle(const std::string& seconds);
   bool Advance(int frames);
 
   GameApp app_;

@@ -29,6 +29,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "services/AnalyticCommonParam.h"
+#include "services/ServiceState.h"
 
 namespace ml::content {
 
@@ -276,6 +277,7 @@ void BuildGameScene(Scene& s) {
   GameObject& services = s.CreateObject("Services");
   auto& stats = services.AddComponent<PlayerStats>();
   AnalyticCommonParam::Instance = nullptr;
+  AddServiceComponents(services);
   GameObject& audio = s.CreateObject("AudioManager");
   auto& am = audio.AddComponent<AudioManager>();
   for (const char* m :

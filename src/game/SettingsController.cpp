@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/store.h"
 #include "platform/ui.h"
+#include "services/GameHelper.h"
 
 namespace ml {
 
@@ -41,8 +42,10 @@ void SettingsController::SettingVibration() {
 }
 
 void SettingsController::Ratting() {
-  // The store page opener belongs to the device services, which are not built yet.
-  Debug::Log("settings: rating asked; no store page to open on this platform yet");
+  if (GameHelper::Instance)
+    GameHelper::Instance->rate();
+  else
+    Debug::Log("settings: rating asked; no device services to open the store page");
 }
 
 void SettingsController::Show(const Ref<GameObject>& button, bool on) {

@@ -41,4 +41,7 @@ class Analytics {
 /// text \xNN (backslash, x, two hex digits), so the result is always valid UTF-8.
 std::string JsonQuote(std::string_view s);
 
+/// The time of an event line: UTC, ISO 8601 with milliseconds ("2026-12-25T08:16:23.120Z").
+std::string AnalyticsTimestampNow();
+
 }  // namespace ml

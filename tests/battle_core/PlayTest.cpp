@@ -64,7 +64,7 @@ TEST_F(Play, LevelOneFromTheTapThroughTheFightToTheMenuOnLevelTwo) {
   EXPECT_EQ(Num(s, "secondPlay"), 0);
   const auto events = EventNames();
   EXPECT_TRUE(Has(events, "level_001_win"));
-  EXPECT_TRUE(Has(events, "Level_Pass"));
+  EXPECT_TRUE(Has(events, "lvpass")) << "Level_Pass, sent under its attribution token";
   EXPECT_FALSE(HasPanel(s, "winPanel"));
 
   // 0.25 + 20 / 11 - 0.3 + 1 to the gate, 2 + 0.25 to the king, 7 more to the panel.
