@@ -25,6 +25,7 @@
 #include "services/AnaLyticHelper.h"
 #include "services/AnalyticCommonParam.h"
 #include "services/FIRhelper.h"
+#include "services/GameHelper.h"
 
 namespace ml {
 
@@ -749,7 +750,7 @@ void BattleController::Win() {
   fightRunning = false;
   SetPhase(EndgameStates::Win);
   if (LevelController* lc = LevelController::Instance) lc->OnWinning();
-  // Haptics (Vib_Heavy) belong to the device layer, which has no vibration yet.
+  GameHelper::VibrateIfAny(Type_vibreate::Vib_Heavy);
   StartCoroutine(ShootCastleGate());
 }
 
@@ -766,6 +767,7 @@ void BattleController::Lose() {
   for (const auto& r : enemyCrowd)
     if (const FighterRecord* e = r.get()) survivors.push_back(e->info);
   if (LevelController* lc = LevelController::Instance) lc->OnFightingLose(survivors);
+  GameHelper::VibrateIfAny(Type_vibreate::Vib_Heavy);
   if (CameraController* cam = cameraController.get()) cam->RecordLoseScene();
   StartCoroutine(EnemiesDance());
 }

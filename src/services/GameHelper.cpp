@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/MutilLanguage.h"
+#include "crowd/CrowdHooks.h"
 #include "platform/device.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -85,6 +86,10 @@ void GameHelper::Awake() {
     return;
   }
   Instance = this;
+  // The crowd's pulses reach the device through whichever helper is in charge.
+  CrowdHaptics::vibrate = [](HapticPulse p) {
+    VibrateIfAny(p == HapticPulse::Heavy ? Type_vibreate::Vib_Heavy : Type_vibreate::Vib_Light);
+  };
   DevicePlugin& device = Device::Current();
   deviceid = device.DeviceId();
   const std::string stored = Lower(PlayerPrefs::GetString("mem_countryCode", ""));
