@@ -7,19 +7,20 @@
 
 #include "app/Json.h"
 #include "battle/EndgameController.h"
+#include "bonus/ThemesController.h"
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/AlliesController.h"
 #include "crowd/CrowdState.h"
 #include "economy/PlayerStats.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
+#include "level/LevelController.h"
+#include "level/LevelState.h"
 #include "platform/headless/HeadlessLoop.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/ui.h"
-#include "level/LevelController.h"
-#include "level/LevelState.h"
 
 namespace ml {
 
@@ -78,6 +79,30 @@ GameObject* FindAny(const Scene& scene, const std::string& name) {
 
 std::string Vec(const Vector3& v) {
   return "[" + json::Num(v.x) + "," + json::Num(v.y) + "," + json::Num(v.z) + "]";
+}
+
+// The wave-defence level's counters (null until it lands) and the colours of the current palette.
+void AddBonusState(json::Object& o) {
+  o.Add("bonus", "null");
+  const auto rgb = [](const Color& c) {
+    return "[" + json::Num(c.r) + "," + json::Num(c.g) + "," + json::Num(c.b) + "]";
+  };
+  const auto mat = [&](const MaterialPtr& m) { return m ? rgb(m->color) : std::string("null"); };
+  ThemesController* themes =
+      GameMaster::Instance ? GameMaster::Instance->GetComponent<ThemesController>() : nullptr;
+  if (!themes) {
+    o.Add("palette", "null");
+    return;
+  }
+  json::Object palette;
+  palette.Add("ally", mat(themes->baseAllyMaterial))
+      .Add("path", mat(themes->baseRunningPathMaterial))
+      .Add("fence", mat(themes->baseFenceMaterial))
+      .Add("obstacle", mat(themes->baseObstacleMaterial))
+      .Add("landscape", mat(themes->terrainPlaneMaterial))
+      .Add("fog", rgb(RenderSettings::fogColor))
+      .Add("sky", Camera::main() ? rgb(Camera::main()->backgroundColor) : std::string("null"));
+  o.Add("palette", palette.str());
 }
 
 }  // namespace
@@ -247,7 +272,8 @@ std::string Driver::Press(const std::string& name) {
 }
 
 std::string Driver::Kill() {
-  AlliesController* allies = GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
+  AlliesController* allies =
+      GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
   if (!allies || allies->AlliesCrowd().empty()) return json::Error("the crowd is empty");
   GameObject* last = allies->AlliesCrowd().back().get();
   if (!last) return json::Error("the last crowd member is gone");
@@ -259,9 +285,10 @@ std::string Driver::State() {
   json::Object o;
   GameMaster* gm = GameMaster::Instance;
   o.Add("gameStates", std::to_string(static_cast<int>(GameMaster::gameStates)));
-  o.Add("endgameState", std::to_string(EndgameController::Instance
-                                           ? static_cast<int>(EndgameController::Instance->CurrentState())
-                                           : 0));
+  o.Add("endgameState",
+        std::to_string(EndgameController::Instance
+                           ? static_cast<int>(EndgameController::Instance->CurrentState())
+                           : 0));
   o.Add("level", std::to_string(PlayerPrefsUtil::Level));
   o.Add("bonusIndex", std::to_string(PlayerPrefsUtil::memIdxbonusMap));
   o.Add("secondPlay", std::to_string(PlayerPrefsUtil::IsSecondPlay));
@@ -307,6 +334,7 @@ std::string Driver::State() {
   o.Add("panels", json::Array(panels, [](const std::string& s) { return json::Str(s); }));
   o.Add("time", json::Num(Time::time()));
   for (const auto& [name, value] : LevelStateFields()) o.Add(name, value);
+  AddBonusState(o);
   return json::Ok(o);
 }
 

@@ -3,6 +3,7 @@
 #include "battle/EndgameController.h"
 #include "bonus/ThemesController.h"
 #include "content/BattleBodies.h"
+#include "content/BonusContent.h"
 #include "content/Characters.h"
 #include "content/LevelContent.h"
 #include "content/TrackObjects.h"
@@ -310,6 +311,8 @@ void BuildGameScene(Scene& s) {
   BuildBattleBodies(s, characters);
   BuildLevelContent(s, level);
   BuildTrackObjects(s, level, characters);
+  BuildThemes(s, gm, level, characters);
+  BuildBonusContent(s, gm, level, characters);
 
   // The user interface opens the menu on its first frame, after the level is built: it is created
   // last.
