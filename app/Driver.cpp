@@ -7,6 +7,7 @@
 
 #include "app/Json.h"
 #include "battle/EndgameController.h"
+#include "bonus/BonusLevelController.h"
 #include "bonus/ThemesController.h"
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/AlliesController.h"
@@ -81,9 +82,20 @@ std::string Vec(const Vector3& v) {
   return "[" + json::Num(v.x) + "," + json::Num(v.y) + "," + json::Num(v.z) + "]";
 }
 
-// The wave-defence level's counters (null until it lands) and the colours of the current palette.
+// The wave-defence level's counters (null elsewhere) and the colours of the current palette.
 void AddBonusState(json::Object& o) {
-  o.Add("bonus", "null");
+  if (BonusLevelController* b = BonusLevelController::Instance) {
+    json::Object bonus;
+    bonus.Add("allyCount", std::to_string(b->allyCount))
+        .Add("enemyCount", std::to_string(b->enemyCount))
+        .Add("currentEnemy", std::to_string(b->currentEnemy))
+        .Add("enemyDeathCount", std::to_string(b->enemyDeathCount))
+        .Add("turnCount", std::to_string(b->turnCount))
+        .Add("canSpawn", json::Bool(b->canSpawn));
+    o.Add("bonus", bonus.str());
+  } else {
+    o.Add("bonus", "null");
+  }
   const auto rgb = [](const Color& c) {
     return "[" + json::Num(c.r) + "," + json::Num(c.g) + "," + json::Num(c.b) + "]";
   };

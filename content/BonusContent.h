@@ -18,4 +18,7 @@ void BuildThemes(Scene& scene, GameMaster& gm, LevelController& level,
 void BuildBonusContent(Scene& scene, GameMaster& gm, LevelController& level,
                        const CharacterTemplates& characters);
 
+/// The spawn button's cooldown fill (its child 1); run after the user interface is built.
+void BuildBonusUI(GameMaster& gm);
+
 }  // namespace ml::content

@@ -311,12 +311,13 @@ void BuildGameScene(Scene& s) {
   BuildBattleBodies(s, characters);
   BuildLevelContent(s, level);
   BuildTrackObjects(s, level, characters);
-  BuildThemes(s, gm, level, characters);
   BuildBonusContent(s, gm, level, characters);
+  BuildThemes(s, gm, level, characters);
 
   // The user interface opens the menu on its first frame, after the level is built: it is created
   // last.
   BuildUI(s, gm);
+  BuildBonusUI(gm);
   stats.uIController = gm.uiController;
 }
 
