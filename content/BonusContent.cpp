@@ -1,10 +1,12 @@
 #include "content/BonusContent.h"
 
+#include <cmath>
 #include <map>
 #include <string>
 
 #include "bonus/BonusLevelController.h"
 #include "bonus/EnemyController.h"
+#include "bonus/FinalBonusCtr.h"
 #include "bonus/ThemePalettes.h"
 #include "bonus/ThemesController.h"
 #include "content/LevelContent.h"
@@ -207,6 +209,85 @@ void BuildWaveDefence(Scene& s, GameObject& map, BonusLevelController& b,
   b.allyPrefab = characters.neutral;
 }
 
+// The final bonus: a trigger line across the path, rows for the crowd, and the chest behind them
+// (the chest item of the map), with its planks, burst effects and the coins it shows.
+void BuildFinalBonus(Scene& s, GameObject& root) {
+  Transform& t = root.transform();
+  auto& ctr = root.AddComponent<FinalBonusCtr>();
+  static const MeshPtr ground = Share(MeshGen::Box({16, 0.4f, 24}));
+  Body(s, t, "GroundFar", ground, Paint("Track", {0.78f, 0.74f, 0.66f, 1}), {0, -0.2f, 32});
+  GameObject& line = Node(s, t, "BonusFinalTrigger", {0, 1, 1});
+  Trigger(line, {16, 2, 0.5f});
+  line.AddComponent<BonusFinalTrigger>();
+  static const MeshPtr stripe = Share(MeshGen::Box({16, 0.04f, 0.4f}));
+  Body(s, t, "FinishLine", stripe, Paint("FinishLine", {0.95f, 0.95f, 0.95f, 1}), {0, 0.02f, 1});
+  ctr.deployingAnchorAlly = Node(s, t, "DeployingAnchorAlly", {0, 0, 9});
+
+  std::vector<LevelItem*> items;
+  root.GetComponentsInChildren(items, true);
+  GameObject* chest = nullptr;
+  for (LevelItem* li : items)
+    if (li->kind == "chest" && !chest) chest = &li->gameObject();
+  if (!chest) {
+    Debug::LogError("bonus content: the final bonus has no chest item");
+    return;
+  }
+  ctr.chest = *chest;
+  ctr.chestAnchor = *chest;
+  chest->transform().SetLocalScale({2, 2, 2});
+  const Vector3 c = chest->transform().localPosition();
+  static const MeshPtr trim = Share(MeshBuilder()
+                                        .Add(MeshGen::Box({2.1f, 0.15f, 1.5f}), {0, 1.0f, 0})
+                                        .Add(MeshGen::Box({0.3f, 0.35f, 0.1f}), {0, 0.9f, -0.72f})
+                                        .Build("ChestTrim"));
+  Body(s, chest->transform(), "Trim", trim, Paint("Gold", {1, 0.8f, 0.2f, 1}), Vec3::zero);
+  auto& box = chest->AddComponent<BoxCollider>();
+  box.isTrigger = true;
+  box.size = {2.2f, 1.6f, 1.6f};
+  box.center = {0, 0.7f, 0};
+  auto& cc = chest->AddComponent<ChestBonusController>();
+
+  GameObject& spark = s.CreateTemplate("ChestImpact");
+  auto& sparkFx = spark.AddComponent<ParticleSystem>();
+  ApplyPreset(sparkFx, ParticlePreset::Blood, {1, 0.9f, 0.4f, 1});
+  cc.impact = spark;
+  for (int i = 0; i < 2; ++i) {
+    GameObject& fx = Node(s, t, i == 0 ? "ChestExplosion" : "ChestBurst", c + Vector3{0, 1.5f, 0});
+    auto& ps = fx.AddComponent<ParticleSystem>();
+    ApplyPreset(ps, i == 0 ? ParticlePreset::Explosion : ParticlePreset::Firework,
+                i == 0 ? Color{1, 0.7f, 0.25f, 1} : Color{1, 0.85f, 0.2f, 1});
+    fx.SetActive(false);
+    (i == 0 ? cc.chestExplosion : cc.explosion) = fx;
+  }
+  // Loose planks the burst throws about.
+  GameObject& walls = Node(s, t, "ChestWalls", c);
+  static const MeshPtr plank = Share(MeshGen::Box({1.2f, 0.5f, 0.15f}));
+  const MaterialPtr wood = Paint("Wood", {0.55f, 0.35f, 0.18f, 1});
+  for (int i = 0; i < 4; ++i) {
+    const float a = 1.5708f * static_cast<float>(i);
+    GameObject& p = Body(s, walls.transform(), "Plank", plank, wood,
+                         {std::sin(a) * 2.4f, 0.3f, std::cos(a) * 2.4f});
+    p.transform().SetLocalEulerAngles({0, 90.f * static_cast<float>(i), 0});
+    p.AddComponent<BoxCollider>().size = {1.2f, 0.5f, 0.15f};
+    auto& rb = p.AddComponent<Rigidbody>();
+    rb.useGravity = false;  // resting until the burst
+  }
+  cc.walls = walls;
+  static const MeshPtr coinMesh = Share(
+      MeshBuilder().Add(MeshGen::Cylinder(0.35f, 0.08f, 12), Vec3::zero, {90, 0, 0}).Build("Coin"));
+  const MaterialPtr gold = Paint("Coin", {1, 0.82f, 0.15f, 1});
+  for (int i = 0; i < 12; ++i) {
+    const float a = 0.5236f * static_cast<float>(i);
+    GameObject& coin =
+        Body(s, t, "BonusCoin", coinMesh, gold,
+             c + Vector3{std::sin(a) * (1.5f + 0.2f * (i % 3)), 0.3f + 0.25f * (i % 4),
+                         std::cos(a) * (1.5f + 0.2f * (i % 3))});
+    coin.transform().SetLocalEulerAngles({70, 30.f * static_cast<float>(i), 0});
+    coin.SetActive(false);
+    cc.coins.emplace_back(coin);
+  }
+}
+
 }  // namespace
 
 void BuildThemes(Scene& /*scene*/, GameMaster& gm, LevelController& level,
@@ -258,6 +339,7 @@ void BuildBonusContent(Scene& s, GameMaster& /*gm*/, LevelController& level,
     if (GameObject* map = r.get())
       if (auto* b = map->GetComponent<BonusLevelController>())
         BuildWaveDefence(s, *map, *b, characters);
+  if (GameObject* fb = level.mapItemFinalBonus.get()) BuildFinalBonus(s, *fb);
 }
 
 void BuildBonusUI(GameMaster& gm) {
