@@ -221,7 +221,7 @@ void BuildFinalBonus(Scene& s, GameObject& root) {
   line.AddComponent<BonusFinalTrigger>();
   static const MeshPtr stripe = Share(MeshGen::Box({16, 0.04f, 0.4f}));
   Body(s, t, "FinishLine", stripe, Paint("FinishLine", {0.95f, 0.95f, 0.95f, 1}), {0, 0.02f, 1});
-  ctr.deployingAnchorAlly = Node(s, t, "DeployingAnchorAlly", {0, 0, 9});
+  ctr.deployingAnchorAlly = Node(s, t, "DeployingAnchorAlly", {0, 0, 24});
 
   std::vector<LevelItem*> items;
   root.GetComponentsInChildren(items, true);
