@@ -7,6 +7,17 @@ namespace ml {
 
 PoolingBullet* PoolingBullet::Instance = nullptr;
 
+// The sanitizer build checks the dynamic type of the pool, which needs its virtual functions.
+void PoolingBullet::Awake() {
+  Instance = this;
+}
+
+void PoolingBullet::Start() {}
+
+void PoolingBullet::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
 GameObject* PoolingBullet::spawnEnemy(const Vector3& /*pos*/, Transform* /*par*/, int /*layer*/,
                                       const Vector3& /*dir*/, int /*gunType*/) {
   return nullptr;

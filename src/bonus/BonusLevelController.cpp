@@ -403,6 +403,7 @@ Routine BonusLevelController::EndGame(bool isWin) {
     if (GameObject* e = r.get()) {
       if (auto* ec = e->GetComponent<EnemyController>())
         if (Animator* an = ec->anim.get()) an->Play(U::RUN_ANIMATION_NAME);
+      scene().tweens().Kill(*e);  // a wave still marching in turns about too
       Tweens::MoveZ(*e, gateZ, Random::Range(5.f, 7.f));
     }
   co_await Wait(5.f);
