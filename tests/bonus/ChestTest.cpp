@@ -53,6 +53,12 @@ class ChestTrack : public testing::DriverTest {
     Ok("set play_level 7");
     Ok("set play_level_bonus 0");
     Ok("boot");
+    // A crowd of twelve: the hero and eleven more in a block behind him.
+    AlliesController* crowd = GameMaster::Instance->alliesController.get();
+    for (int i = 1; i < kCrowd; ++i)
+      driver.app().scene()->Instantiate(*crowd->heroPrefab.get(),
+                                        {static_cast<float>(i % 4) - 1.5f, 0, -1.f * (i / 4)},
+                                        kIdentity, &crowd->transform());
     Ok("down 270 300");
     // Run until the line is crossed: the end game jumps to Fighting at once.
     for (int i = 0; i < 1200 && Num(State(), "endgameState") != 4; ++i) Ok("frames 1");
@@ -60,6 +66,7 @@ class ChestTrack : public testing::DriverTest {
     fb = FinalBonusCtr::Instance;
     ASSERT_NE(fb, nullptr);
   }
+  static constexpr int kCrowd = 12;
   FinalBonusCtr* fb = nullptr;
 };
 
@@ -81,9 +88,16 @@ TEST_F(ChestTrack, TheChestBurstsFourSecondsAfterTheLineAndPaysExactly300BeforeT
   EXPECT_TRUE(HasPanel(State(), "winPanel"));
 }
 
-TEST_F(ChestTrack, TheCrowdStandsInItsRowsFacingTheChest) {
+TEST_F(ChestTrack, TheCrowdOfTwelveFillsTheFirstRowAndPutsTheLastBehindItsCentreFacingTheChest) {
   Ok("wait 3");
-  ASSERT_EQ(fb->alliesCrowd.size(), fb->deployingPositionsAlly.size());
+  ASSERT_EQ(fb->alliesCrowd.size(), static_cast<size_t>(kCrowd));
+  ASSERT_EQ(fb->deployingPositionsAlly.size(), static_cast<size_t>(kCrowd));
+  const Vector3 anchor = fb->deployingAnchorAlly->transform().position();
+  int firstRow = 0;
+  for (const Vector3& p : fb->deployingPositionsAlly) firstRow += p.z == anchor.z;
+  EXPECT_EQ(firstRow, 11);
+  EXPECT_FLOAT_EQ(fb->deployingPositionsAlly.back().x, anchor.x);
+  EXPECT_FLOAT_EQ(fb->deployingPositionsAlly.back().z, anchor.z - 1.5f);
   for (size_t i = 0; i < fb->alliesCrowd.size(); ++i) {
     GameObject* m = fb->alliesCrowd[i].get();
     ASSERT_NE(m, nullptr);
