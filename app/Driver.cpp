@@ -12,6 +12,8 @@
 #include "battle/BossEquipment.h"
 #include "battle/EndgameController.h"
 #include "battle/PoolingBullet.h"
+#include "bonus/BonusLevelController.h"
+#include "bonus/ThemesController.h"
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/AlliesController.h"
 #include "crowd/CrowdState.h"
@@ -179,6 +181,41 @@ std::string CameraState() {
       .Add("fov", json::Num(vcam->fieldOfView))
       .Add("offset", Vec(vcam->followOffset));
   return o.str();
+}
+
+// The wave-defence level's counters (null elsewhere) and the colours of the current palette.
+void AddBonusState(json::Object& o) {
+  if (BonusLevelController* b = BonusLevelController::Instance) {
+    json::Object bonus;
+    bonus.Add("allyCount", std::to_string(b->allyCount))
+        .Add("enemyCount", std::to_string(b->enemyCount))
+        .Add("currentEnemy", std::to_string(b->currentEnemy))
+        .Add("enemyDeathCount", std::to_string(b->enemyDeathCount))
+        .Add("turnCount", std::to_string(b->turnCount))
+        .Add("canSpawn", json::Bool(b->canSpawn));
+    o.Add("bonus", bonus.str());
+  } else {
+    o.Add("bonus", "null");
+  }
+  const auto rgb = [](const Color& c) {
+    return "[" + json::Num(c.r) + "," + json::Num(c.g) + "," + json::Num(c.b) + "]";
+  };
+  const auto mat = [&](const MaterialPtr& m) { return m ? rgb(m->color) : std::string("null"); };
+  ThemesController* themes =
+      GameMaster::Instance ? GameMaster::Instance->GetComponent<ThemesController>() : nullptr;
+  if (!themes) {
+    o.Add("palette", "null");
+    return;
+  }
+  json::Object palette;
+  palette.Add("ally", mat(themes->baseAllyMaterial))
+      .Add("path", mat(themes->baseRunningPathMaterial))
+      .Add("fence", mat(themes->baseFenceMaterial))
+      .Add("obstacle", mat(themes->baseObstacleMaterial))
+      .Add("landscape", mat(themes->terrainPlaneMaterial))
+      .Add("fog", rgb(RenderSettings::fogColor))
+      .Add("sky", Camera::main() ? rgb(Camera::main()->backgroundColor) : std::string("null"));
+  o.Add("palette", palette.str());
 }
 
 }  // namespace
@@ -420,6 +457,7 @@ std::string Driver::State() {
   o.Add("battle", BattleState());
   o.Add("camera", CameraState());
   for (const auto& [name, value] : ServiceStateFields()) o.Add(name, value);
+  AddBonusState(o);
   return json::Ok(o);
 }
 

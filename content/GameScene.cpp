@@ -5,6 +5,7 @@
 #include "bonus/ThemesController.h"
 #include "content/BattleBodies.h"
 #include "content/CastleContent.h"
+#include "content/BonusContent.h"
 #include "content/Characters.h"
 #include "content/LevelContent.h"
 #include "content/Sounds.h"
@@ -340,10 +341,13 @@ void BuildGameScene(Scene& s) {
   BuildLevelContent(s, level);
   SetCastleFighters(level, battle);
   BuildTrackObjects(s, level, characters);
+  BuildBonusContent(s, gm, level, characters);
+  BuildThemes(s, gm, level, characters);
 
   // The user interface opens the menu on its first frame, after the level is built: it is created
   // last.
   BuildUI(s, gm);
+  BuildBonusUI(gm);
   stats.uIController = gm.uiController;
 }
 

@@ -1,6 +1,7 @@
 #include "battle/EndgameController.h"
 
 #include "battle/BattleController.h"
+#include "bonus/FinalBonusCtr.h"
 #include "core/PlayerPrefsUtil.h"
 #include "platform/log.h"
 
@@ -16,9 +17,10 @@ void EndgameController::OnPreBattle() {
       castle->OnPreBattle();
     else
       Debug::LogError("EndgameController: no castle on this level; the pre-battle does nothing");
+  } else if (FinalBonusCtr* finalBonus = FinalBonusCtr::Instance) {
+    finalBonus->DeployAlly();
   } else {
-    // The chest track's final bonus deploys the crowd itself once it lands.
-    Debug::Log("EndgameController: a final bonus ends this level");
+    Debug::LogError("EndgameController: no final bonus on this level; nobody deploys");
   }
 }
 

@@ -5,6 +5,7 @@
 #include "battle/BulletController.h"
 #include "battle/Gunfire.h"
 #include "battle/PoolingBullet.h"
+#include "bonus/EnemyController.h"
 #include "core/Utilities.h"
 #include "crowd/CharactersDeathFX.h"
 #include "game/GameMaster.h"
@@ -35,8 +36,8 @@ void EnemyColliderHandle::SetColliderEnabled(bool on) {
 
 void EnemyColliderHandle::OnTriggerEnter(Collider& other) {
   if (other.gameObject().layer() != Gunfire::AllyBulletLayer()) return;
-  // The wave-defence enemies count their hits here (their EnemyController's damageCount);
-  // they do not exist yet, so a castle troop and a track gunman only bleed.
+  // The wave-defence enemies count their hits; a castle troop and a track gunman only bleed.
+  if (auto* counted = GetComponentInParent<EnemyController>()) counted->TakeDamage();
   BloodFXDelayer* delayer = bloodFXDelayer.get();
   if (delayer && delayer->IncreasePlayingEnemyBloodFx()) Gunfire::PlayFX(bloodFX.get());
   GameObject* bullet = &other.gameObject();

@@ -1,0 +1,330 @@
+// The wave-defence bonus level and its fighters, played by the real game headless.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bonus/BonusLevelController.h"
+#include "bonus/EnemyController.h"
+#include "crowd/AlliesController.h"
+#include "crowd/NeutralController.h"
+#include "game/GameMaster.h"
+#include "platform/ui.h"
+#include "tests/game/DriverFixture.h"
+
+namespace ml {
+namespace {
+
+TEST(Formations, RollsPickTheirFormationAndEachHasItsShape) {
+  struct Case {
+    int roll, formation;
+  };
+  for (const Case c :
+       {Case{0, 0}, Case{32, 0}, Case{33, 1}, Case{34, 2}, Case{65, 2}, Case{66, 1}, Case{99, 1}})
+    EXPECT_EQ(BonusLevelController::FormationOf(c.roll), c.formation) << c.roll;
+
+  struct Shape {
+    int formation;
+    size_t count;
+    std::vector<int> depthsPerColumn;  // how many enemies stand in columns 0..4
+    int nearest;                       // enemies at depth 0
+  };
+  for (const Shape s : {Shape{0, 8, {2, 2, 2, 2, 0}, 4}, Shape{1, 9, {3, 1, 1, 1, 3}, 2},
+                        Shape{2, 8, {1, 2, 2, 2, 1}, 1}}) {
+    SCOPED_TRACE(s.formation);
+    const auto cells = BonusLevelController::FormationCells(s.formation);
+    EXPECT_EQ(cells.size(), s.count);
+    std::vector<int> perColumn(5, 0);
+    int nearest = 0;
+    for (const auto& [column, depth] : cells) {
+      ASSERT_GE(column, 0);
+      ASSERT_LE(column, 4);
+      ASSERT_GE(depth, 0);
+      ASSERT_LE(depth, 2);
+      ++perColumn[static_cast<size_t>(column)];
+      nearest += depth == 0;
+    }
+    EXPECT_EQ(perColumn, s.depthsPerColumn);
+    EXPECT_EQ(nearest, s.nearest);
+    std::sort(perColumn.begin(), perColumn.end());
+    auto sorted = cells;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a cell twice";
+  }
+}
+
+class WaveDefence : public testing::DriverTest {
+ protected:
+  void SetUp() override {
+    Ok("seed 11");
+    Ok("set play_level 4");
+    Ok("set play_level_bonus 2");
+    Ok("set first_play_bonus_level 5");  // no hint at start
+    Ok("boot");
+    Ok("press panelStart");
+    Ok("frames 2");
+    b = BonusLevelController::Instance;
+    ASSERT_NE(b, nullptr);
+  }
+  JsonValue Bonus() {
+    JsonValue s = State();
+    const JsonValue* v = s.Find("bonus");
+    EXPECT_TRUE(v && v->IsObject());
+    return v ? *v : JsonValue();
+  }
+  /// Taps the spawn button and waits out its cooldown.
+  void Spawn() {
+    Ok("press btnSpawnAlly");
+    Ok("wait 2.05");
+  }
+  NeutralController* Fighter(size_t i) {
+    GameObject* o = i < b->listAllies.size() ? b->listAllies[i].get() : nullptr;
+    return o ? o->GetComponent<NeutralController>() : nullptr;
+  }
+  EnemyController* Enemy(size_t i) {
+    GameObject* o = i < b->listAllEnemies.size() ? b->listAllEnemies[i].get() : nullptr;
+    return o ? o->GetComponent<EnemyController>() : nullptr;
+  }
+  void KillAllEnemies() {
+    for (size_t i = 0; i < b->listAllEnemies.size(); ++i)
+      if (EnemyController* e = Enemy(i)) e->damageCount = EnemyController::kDeathHits;
+    Ok("frames 2");
+  }
+  BonusLevelController* b = nullptr;
+};
+
+TEST_F(WaveDefence, WithoutATapNothingHappensButTheHintEveryFourSeconds) {
+  Ok("wait 3.8");
+  EXPECT_FALSE(HasPanel(State(), "tutorialBonusLevel"));
+  Ok("wait 0.3");
+  EXPECT_TRUE(HasPanel(State(), "tutorialBonusLevel"));
+  Ok("wait 20");
+  const JsonValue bonus = Bonus();
+  EXPECT_EQ(Num(bonus, "currentEnemy"), 0);
+  EXPECT_EQ(Num(bonus, "turnCount"), 5);
+  EXPECT_EQ(Num(bonus, "allyCount"), 0);
+  EXPECT_EQ(Num(State(), "gameStates"), 1);
+  // The hero stands 4.5 into the map and is the first fighter.
+  ASSERT_FALSE(b->listAllies.empty());
+  EXPECT_EQ(b->listAllies.front(), b->hero);
+  EXPECT_FLOAT_EQ(b->hero->transform().position().z, 4.5f);
+}
+
+TEST_F(WaveDefence, TheFirstTapSendsASoldierAndTheFirstWaveAtOnceAndTapsInTheCooldownAreIgnored) {
+  Ok("press btnSpawnAlly");
+  JsonValue bonus = Bonus();
+  EXPECT_EQ(Num(bonus, "allyCount"), 1);
+  EXPECT_EQ(Num(bonus, "turnCount"), 4);
+  EXPECT_GE(Num(bonus, "currentEnemy"), 8);
+  EXPECT_LE(Num(bonus, "currentEnemy"), 9);
+  EXPECT_FALSE(bonus.Find("canSpawn")->AsBool());
+  Ok("frames 60");
+  Ok("press btnSpawnAlly");
+  EXPECT_EQ(Num(Bonus(), "allyCount"), 1);
+  Ok("frames 62");
+  EXPECT_TRUE(Bonus().Find("canSpawn")->AsBool());
+  Ok("press btnSpawnAlly");
+  EXPECT_EQ(Num(Bonus(), "allyCount"), 2);
+}
+
+TEST_F(WaveDefence, ARowHoldsFiveSoldiersTwoApartAndTheSixthStartsARowFurtherBack) {
+  for (int i = 0; i < 6; ++i) Spawn();
+  Ok("wait 3");
+  ASSERT_EQ(b->listAllies.size(), 7u);
+  const float z0 = b->allyPosition[0]->transform().position().z;
+  const float x0 = b->allyPosition[0]->transform().position().x;
+  for (size_t i = 1; i <= 6; ++i) {
+    SCOPED_TRACE(i);
+    const Vector3 p = b->listAllies[i]->transform().position();
+    const float row = i <= 5 ? 0.f : 1.f;
+    const float col = static_cast<float>(i <= 5 ? i - 1 : 0);
+    EXPECT_NEAR(p.x, x0 + 2 * col, 1e-3f);
+    EXPECT_NEAR(p.z, z0 - 1.5f * row, 1e-3f);
+  }
+}
+
+TEST_F(WaveDefence, ADeadSoldiersPlaceGoesToTheNextOneAndTheRowDoesNotAdvance) {
+  for (int i = 0; i < 3; ++i) Spawn();
+  Ok("wait 3");
+  ASSERT_EQ(b->listAllies.size(), 4u);
+  const Vector3 freed = b->listAllies[2]->transform().position();
+  const float posX = b->posXally;
+  const int row = b->row;
+  Fighter(2)->damageCount = BonusSoldier::kDeathHits;  // the 30th hit, whatever it was doing
+  Ok("frames 2");
+  EXPECT_EQ(b->listAllies.size(), 3u);
+  EXPECT_EQ(Num(Bonus(), "allyCount"), 2);
+  ASSERT_EQ(b->posAllies.size(), 1u);
+  Spawn();
+  Ok("wait 3");
+  ASSERT_EQ(b->listAllies.size(), 4u);
+  const Vector3 p = b->listAllies.back()->transform().position();
+  EXPECT_NEAR(p.x, freed.x, 1e-3f);
+  EXPECT_NEAR(p.z, freed.z, 1e-3f);
+  EXPECT_EQ(b->posXally, posX);
+  EXPECT_EQ(b->row, row);
+  EXPECT_TRUE(b->posAllies.empty());
+}
+
+TEST_F(WaveDefence, AtFourteenSoldiersTheButtonShowsFullAndSendsNoMore) {
+  Spawn();
+  b->allyCount = BonusLevelController::kMaxAllies;
+  const size_t fighters = b->listAllies.size();
+  Ok("press btnSpawnAlly");
+  EXPECT_EQ(b->listAllies.size(), fighters);
+  EXPECT_TRUE(b->canSpawn);
+  Ok("press btnSpawnAlly");
+  EXPECT_EQ(b->listAllies.size(), fighters);
+}
+
+TEST_F(WaveDefence, TheLevelIsWonOnlyOnceTheFifthWaveIsOutAndEveryEnemyDiedByGunfire) {
+  Spawn();
+  const int coins = static_cast<int>(Num(State(), "coins"));
+  KillAllEnemies();
+  const JsonValue first = Bonus();
+  EXPECT_EQ(Num(first, "enemyDeathCount"), Num(first, "currentEnemy"));
+  Ok("wait 3");
+  EXPECT_EQ(Num(State(), "coins") - coins, Num(first, "enemyDeathCount") * 30) << "3 coins of 10";
+  for (int i = 0; i < 80 && Num(Bonus(), "turnCount") > 0; ++i) {
+    EXPECT_EQ(Num(State(), "gameStates"), 1) << "won with waves still to come";
+    KillAllEnemies();
+    Ok("wait 0.5");
+  }
+  EXPECT_EQ(Num(Bonus(), "turnCount"), 0);
+  KillAllEnemies();
+  const JsonValue bonus = Bonus();
+  EXPECT_EQ(Num(bonus, "enemyCount"), Num(bonus, "currentEnemy"));
+  EXPECT_EQ(Num(bonus, "enemyDeathCount"), Num(bonus, "currentEnemy"));
+  EXPECT_EQ(Num(State(), "gameStates"), 2);
+}
+
+TEST_F(WaveDefence, AnEnemyOfTheDeadZonePaysFiveShakesTheCastleAndIsNotCounted) {
+  Spawn();
+  EnemyController* e = Enemy(0);
+  ASSERT_NE(e, nullptr);
+  const Ref<GameObject> body = e->gameObject();
+  const int coins = static_cast<int>(Num(State(), "coins"));
+  e->Die();
+  e->Die();  // a second touch of the zone changes nothing
+  EXPECT_EQ(std::count(b->listAllEnemies.begin(), b->listAllEnemies.end(), body), 0);
+  Ok("frames 3");
+  EXPECT_NE(b->castle->transform().eulerAngles(), Vector3(0, 180, 0)) << "the castle shakes";
+  EXPECT_EQ(Num(State(), "coins") - coins, 5);
+  EXPECT_EQ(Num(Bonus(), "enemyDeathCount"), 0);
+  Ok("wait 1");
+  EXPECT_NEAR(b->castle->transform().eulerAngles().y, 180.f, 1e-3f);
+  EXPECT_TRUE(body) << "the death effect removes the body later";
+  Ok("wait 3.5");
+  EXPECT_FALSE(body);
+}
+
+TEST_F(WaveDefence, WinningOpensTheWinScreenAndFinishesTheBonus) {
+  Spawn();
+  for (int i = 0; i < 80 && Num(Bonus(), "turnCount") > 0; ++i) {
+    KillAllEnemies();
+    Ok("wait 0.5");
+  }
+  KillAllEnemies();
+  JsonValue s = State();
+  EXPECT_EQ(Num(s, "gameStates"), 2);
+  EXPECT_EQ(Num(s, "bonusIndex"), -2);
+  EXPECT_FALSE(s.Find("isBonusLevel")->AsBool());
+  Ok("wait 7.9");
+  EXPECT_FALSE(HasPanel(State(), "winPanel"));
+  Ok("wait 0.2");
+  EXPECT_TRUE(HasPanel(State(), "winPanel"));
+}
+
+TEST_F(WaveDefence, LosingTheSoldiersWhileTheHeroStandsGoesOnAndLosingHimEndsTheLevel) {
+  Spawn();
+  Spawn();
+  Ok("wait 3");
+  for (size_t i = b->listAllies.size(); i-- > 1;)
+    Fighter(i)->damageCount = BonusSoldier::kDeathHits;
+  Ok("frames 2");
+  ASSERT_EQ(b->listAllies.size(), 1u);
+  EXPECT_EQ(b->listAllies.front(), b->hero);
+  EXPECT_EQ(Num(State(), "gameStates"), 1);
+  EXPECT_EQ(Num(Bonus(), "allyCount"), 0);
+  Fighter(0)->damageCount = BonusSoldier::kDeathHits;
+  Ok("frames 2");
+  EXPECT_EQ(Num(State(), "gameStates"), 1) << "the hero dies at 200 hits, not 30";
+  Fighter(0)->damageCount = BonusSoldier::kHeroDeathHits;
+  Ok("frames 2");
+  JsonValue s = State();
+  EXPECT_EQ(Num(s, "gameStates"), 2);
+  EXPECT_EQ(Num(s, "bonusIndex"), -2) << "a lost bonus is not offered again";
+  EXPECT_FALSE(HasPanel(s, "tutorialBonusLevel"));
+  // No enemy starts a new shot after the end.
+  for (size_t i = 0; i < b->listAllEnemies.size(); ++i)
+    if (EnemyController* e = Enemy(i)) {
+      e->canShoot = true;
+      e->Attack();
+      EXPECT_TRUE(e->canShoot);
+    }
+  Ok("wait 7.1");
+  s = State();
+  EXPECT_TRUE(HasPanel(s, "winPanel"));
+  GameObject* caption = driver.app().scene()->Find("noThanksBtn");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->transform().GetChild(0).gameObject().GetComponent<Text>()->text, "CONTINUE");
+}
+
+TEST_F(WaveDefence, EnemiesNeverAimAtTheHeroWhileASoldierLives) {
+  Spawn();
+  Ok("wait 1");
+  EnemyController* e = Enemy(0);
+  ASSERT_NE(e, nullptr);
+  NeutralController* hero = Fighter(0);
+  NeutralController* soldier = Fighter(1);
+  ASSERT_TRUE(hero && soldier);
+  hero->damageCount = soldier->damageCount = 0;
+  for (int i = 0; i < 200; ++i) {
+    e->canShoot = true;
+    e->Attack();
+    Ok("frames 2");  // the shot flies
+  }
+  EXPECT_EQ(hero->damageCount, 0);
+  EXPECT_GT(soldier->damageCount, 0);
+  // With the hero gone, the last fighter is the only target.
+  soldier->damageCount = 0;
+  b->listAllies.erase(b->listAllies.begin());
+  for (int i = 0; i < 50; ++i) {
+    e->canShoot = true;
+    e->Attack();
+    Ok("frames 2");
+  }
+  EXPECT_GT(soldier->damageCount, 0);
+}
+
+TEST_F(WaveDefence, EverySoldierShootsTheFirstListedEnemyUntilItDies) {
+  for (int i = 0; i < 3; ++i) Spawn();
+  // Wait for the first wave to reach the line and be listed.
+  for (int i = 0; i < 40 && b->listEnemies.size() < 2; ++i) Ok("wait 0.5");
+  ASSERT_GE(b->listEnemies.size(), 2u);
+  std::vector<int> before;
+  for (const auto& r : b->listAllEnemies)
+    before.push_back(r->GetComponent<EnemyController>()->damageCount);
+  const Ref<GameObject> first = b->listEnemies.front();
+  // Long enough for aimed bullets to land, short of the 20 hits that kill.
+  Ok("wait 0.6");
+  ASSERT_TRUE(first);
+  int firstGrown = 0, mostOther = 0;
+  for (size_t i = 0; i < b->listAllEnemies.size(); ++i) {
+    const int grown = Enemy(i)->damageCount - before[i];
+    if (b->listAllEnemies[i] == first)
+      firstGrown = grown;
+    else
+      mostOther = std::max(mostOther, grown);
+  }
+  // Bullets fly, so one may stop in an enemy standing in the way; the aim is the first one.
+  EXPECT_GT(firstGrown, 0);
+  EXPECT_GT(firstGrown, mostOther);
+  for (size_t i = 2; i < b->listAllies.size(); ++i) {
+    const Vector3 f = b->listAllies[i]->transform().forward();
+    const Vector3 to = first->transform().position() - b->listAllies[i]->transform().position();
+    EXPECT_GT(f.x * to.x + f.z * to.z, 0.f) << "soldier " << i << " looks away";
+  }
+}
+
+}  // namespace
+}  // namespace ml
