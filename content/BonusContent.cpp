@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
-#include "bonus/BonusLevelController.h"
 #include "battle/EnemyColliderHandle.h"
 #include "battle/Gunfire.h"
+#include "bonus/BonusLevelController.h"
 #include "bonus/EnemyController.h"
 #include "bonus/FinalBonusCtr.h"
 #include "bonus/ThemePalettes.h"

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "battle/BulletController.h"
+#include "battle/PoolingBullet.h"
 #include "bonus/BonusLevelController.h"
 #include "bonus/EnemyController.h"
 #include "crowd/AlliesController.h"
@@ -277,23 +279,35 @@ TEST_F(WaveDefence, EnemiesNeverAimAtTheHeroWhileASoldierLives) {
   NeutralController* hero = Fighter(0);
   NeutralController* soldier = Fighter(1);
   ASSERT_TRUE(hero && soldier);
-  hero->damageCount = soldier->damageCount = 0;
+  PoolingBullet* pool = PoolingBullet::Instance;
+  ASSERT_NE(pool, nullptr);
+  // Which of the two the newest bullet flies at: the one its direction points at more closely.
+  const auto aimsAtHero = [&] {
+    const GameObject& bullet = *pool->listUse.back().get();
+    const Vector3 from = bullet.transform().position();
+    const Vector3 dir = glm::normalize(bullet.GetComponent<BulletController>()->dir);
+    const auto towards = [&](const NeutralController& f) {
+      return glm::dot(dir, glm::normalize(f.transform().position() + Vector3{0, 1, 0} - from));
+    };
+    return towards(*hero) > towards(*soldier);
+  };
+  int atHero = 0;
   for (int i = 0; i < 200; ++i) {
     e->canShoot = true;
     e->Attack();
-    Ok("frames 2");  // the shot flies
+    ASSERT_FALSE(pool->listUse.empty());
+    if (aimsAtHero()) ++atHero;
   }
-  EXPECT_EQ(hero->damageCount, 0);
-  EXPECT_GT(soldier->damageCount, 0);
-  // With the hero gone, the last fighter is the only target.
-  soldier->damageCount = 0;
+  EXPECT_EQ(atHero, 0);
+  // With the hero out of the list, the last fighter is the only target.
   b->listAllies.erase(b->listAllies.begin());
+  int atSoldier = 0;
   for (int i = 0; i < 50; ++i) {
     e->canShoot = true;
     e->Attack();
-    Ok("frames 2");
+    if (!aimsAtHero()) ++atSoldier;
   }
-  EXPECT_GT(soldier->damageCount, 0);
+  EXPECT_EQ(atSoldier, 50);
 }
 
 TEST_F(WaveDefence, EverySoldierShootsTheFirstListedEnemyUntilItDies) {

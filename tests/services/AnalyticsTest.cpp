@@ -3,11 +3,11 @@
 
 #include <fstream>
 
+#include "core/JsonDecoder.h"
 #include "core/PlayerPrefsUtil.h"
 #include "services/AdjustHelper.h"
 #include "services/AnaLyticHelper.h"
 #include "services/AnalyticCommonParam.h"
-#include "core/JsonDecoder.h"
 #include "services/ServiceSettings.h"
 #include "services_fixture.h"
 
