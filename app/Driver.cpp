@@ -21,6 +21,10 @@
 #include "level/LevelController.h"
 #include "level/LevelState.h"
 
+#include "platform/cloud_service.h"
+#include "services/ServiceSettings.h"
+#include "services/ServiceState.h"
+
 namespace ml {
 
 namespace {
@@ -210,6 +214,7 @@ std::string Driver::Execute(const std::string& rawLine) {
     return Find(RestAfter(line, 1));  // object names may hold spaces ("CM vcam1")
   }
   if (cmd == "events") return Events();
+  if (cmd == "remote") return Remote(RestAfter(line, 1));          // paths may hold spaces
   if (cmd == "screenshot") return Screenshot(RestAfter(line, 1));  // paths may hold spaces
   // Outcome hooks of the battle, for tests until the battle itself runs.
   if (cmd == "win") return LevelWin() ? json::Ok() : json::Error("no level to win");
@@ -307,6 +312,7 @@ std::string Driver::State() {
   o.Add("panels", json::Array(panels, [](const std::string& s) { return json::Str(s); }));
   o.Add("time", json::Num(Time::time()));
   for (const auto& [name, value] : LevelStateFields()) o.Add(name, value);
+  for (const auto& [name, value] : ServiceStateFields()) o.Add(name, value);
   return json::Ok(o);
 }
 
@@ -337,6 +343,17 @@ std::string Driver::Events() {
   json::Object o;
   o.Add("events", json::Array(items, [](const std::string& s) { return s; }));
   return json::Ok(o);
+}
+
+std::string Driver::Remote(const std::string& path) {
+  if (path.empty()) return json::Error("usage: remote FILE");
+  std::string document, error;
+  if (!CloudService::ReadBounded(path, ServiceSettings::kMaxRemoteDocument, document, error))
+    return json::Error("remote document not read: " + error);
+  if (!DeliverRemoteDocument(document, error))
+    return json::Error("remote document refused: " + error);
+  // The service hands its values over on the frame loop: one frame applies them.
+  return Advance(1) ? json::Ok() : json::Error("the window was closed");
 }
 
 int Driver::Run(std::istream& in, std::ostream& out) {

@@ -48,6 +48,7 @@ class Driver {
   std::string Events();
   std::string Get(const std::string& key);
   std::string Screenshot(const std::string& path);
+  std::string Remote(const std::string& path);
   bool Advance(int frames);
 
   GameApp app_;

@@ -3,6 +3,7 @@
 #include "content/GameScene.h"
 #include "core/MutilLanguage.h"
 #include "platform/analytics.h"
+#include "platform/device.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -17,6 +18,7 @@ GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
     if (ec) Debug::LogError("cannot create data folder " + options_.dataDir->string() + ": " + ec.message());
     Debug::OpenFile(*options_.dataDir / "marchlight.log");
     Analytics::SetFile(*options_.dataDir / "analytics.jsonl");
+    Device::SetDataFolder(*options_.dataDir);
     store_ = std::make_unique<SqliteStore>(*options_.dataDir / "prefs.sqlite");
   } else {
     store_ = std::make_unique<MemoryStore>();
@@ -30,6 +32,7 @@ GameApp::~GameApp() {
   PlayerPrefs::Use(nullptr);
   if (options_.dataDir) {
     Analytics::SetFile({});
+    Device::SetDataFolder({});
     Debug::CloseFile();
   }
 }

@@ -26,6 +26,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "services/AnalyticCommonParam.h"
+#include "services/ServiceState.h"
 
 namespace ml::content {
 
@@ -258,6 +259,7 @@ void BuildGameScene(Scene& s) {
   GameObject& services = s.CreateObject("Services");
   auto& stats = services.AddComponent<PlayerStats>();
   AnalyticCommonParam::Instance = nullptr;
+  AddServiceComponents(services);
   GameObject& audio = s.CreateObject("AudioManager");
   auto& am = audio.AddComponent<AudioManager>();
   for (const char* m :

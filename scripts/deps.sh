@@ -1,7 +1,7 @@
 # Sourced by the other scripts: installs the Debian packages the build needs when any is missing.
 ML_PACKAGES=(build-essential cmake ninja-build pkg-config git
   libglm-dev libbullet-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libgles-dev libegl-dev libstb-dev fonts-dejavu-core
+  libsdl2-dev libgles-dev libegl-dev libstb-dev libcurl4-openssl-dev fonts-dejavu-core
   libegl-mesa0 libgl1-mesa-dri)
 
 ml_install_deps() {

@@ -1,6 +1,8 @@
 #include "platform/analytics.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 
 #include "platform/log.h"
@@ -48,7 +50,7 @@ void Analytics::Record(std::string channel, std::string name,
                        ",\"params\":{";
     for (size_t i = 0; i < params.size(); ++i)
       line += (i ? "," : "") + JsonQuote(params[i].first) + ":" + JsonQuote(params[i].second);
-    line += "}}\n";
+    line += "},\"time\":" + JsonQuote(AnalyticsTimestampNow()) + "}\n";
     std::ofstream f(s.file, std::ios::app);
     if (!f || !(f << line)) Debug::LogWarning("analytics: cannot append to " + s.file.string());
   }
@@ -60,5 +62,19 @@ std::vector<AnalyticsEvent> Analytics::Drain() { return std::exchange(S().pendin
 void Analytics::SetFile(const std::filesystem::path& file) { S().file = file; }
 
 void Analytics::Reset() { S().pending.clear(); }
+
+std::string AnalyticsTimestampNow() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  const int ms =
+      static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
+  return buf;
+}
 
 }  // namespace ml

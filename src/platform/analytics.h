@@ -30,4 +30,7 @@ class Analytics {
 /// JSON string literal with the usual escapes.
 std::string JsonQuote(std::string_view s);
 
+/// The time of an event line: UTC, ISO 8601 with milliseconds ("2026-12-25T08:16:23.120Z").
+std::string AnalyticsTimestampNow();
+
 }  // namespace ml

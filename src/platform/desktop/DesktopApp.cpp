@@ -14,6 +14,7 @@
 #include "platform/desktop/gl.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/picture.h"
 
 namespace ml::desktop {
 
@@ -149,6 +150,14 @@ bool DesktopApp::Open(const Options& options, std::string* error) {
 
   UpdateSizes();
   impl_->audio = InstallSdlAudio();  // no device: logged, and the game runs silent
+  // The game's screenshots read the frame as it stands (drawn again, then read back).
+  FrameCapture::Set([this](Picture& out) {
+    ImageRGBA img;
+    Scene* scene = Scene::Current();
+    if (!scene || !Capture(*scene, img)) return false;
+    out = Picture{img.width, img.height, 4, std::move(img.pixels)};
+    return true;
+  });
   lastFrameStart_ = Clock::now();
   return true;
 }
@@ -162,6 +171,7 @@ void DesktopApp::UpdateSizes() {
 }
 
 void DesktopApp::Close() {
+  FrameCapture::Set(nullptr);
   if (impl_->context) {
     SDL_GL_MakeCurrent(impl_->window, impl_->context);
     impl_->ui.Shutdown();
