@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/DriverScreens.h"
 #include "app/Json.h"
 #include "battle/EndgameController.h"
 #include "core/PlayerPrefsUtil.h"
@@ -13,13 +14,13 @@
 #include "economy/PlayerStats.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
+#include "level/LevelController.h"
+#include "level/LevelState.h"
 #include "platform/headless/HeadlessLoop.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/ui.h"
-#include "level/LevelController.h"
-#include "level/LevelState.h"
 
 #include "platform/cloud_service.h"
 #include "services/ServiceSettings.h"
@@ -99,6 +100,7 @@ bool Driver::Advance(int frames) {
 }
 
 std::string Driver::Boot() {
+  ResetScreensForBoot();
   app_.Build();
   booted_ = true;
   return Advance(1) ? json::Ok() : json::Error("the window was closed");
@@ -216,6 +218,7 @@ std::string Driver::Execute(const std::string& rawLine) {
   if (cmd == "events") return Events();
   if (cmd == "remote") return Remote(RestAfter(line, 1));          // paths may hold spaces
   if (cmd == "screenshot") return Screenshot(RestAfter(line, 1));  // paths may hold spaces
+  if (auto answer = ScreensCommand(*app_.scene(), words, line)) return *answer;
   // Outcome hooks of the battle, for tests until the battle itself runs.
   if (cmd == "win") return LevelWin() ? json::Ok() : json::Error("no level to win");
   if (cmd == "lose")
@@ -252,7 +255,8 @@ std::string Driver::Press(const std::string& name) {
 }
 
 std::string Driver::Kill() {
-  AlliesController* allies = GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
+  AlliesController* allies =
+      GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
   if (!allies || allies->AlliesCrowd().empty()) return json::Error("the crowd is empty");
   GameObject* last = allies->AlliesCrowd().back().get();
   if (!last) return json::Error("the last crowd member is gone");
@@ -264,9 +268,10 @@ std::string Driver::State() {
   json::Object o;
   GameMaster* gm = GameMaster::Instance;
   o.Add("gameStates", std::to_string(static_cast<int>(GameMaster::gameStates)));
-  o.Add("endgameState", std::to_string(EndgameController::Instance
-                                           ? static_cast<int>(EndgameController::Instance->CurrentState())
-                                           : 0));
+  o.Add("endgameState",
+        std::to_string(EndgameController::Instance
+                           ? static_cast<int>(EndgameController::Instance->CurrentState())
+                           : 0));
   o.Add("level", std::to_string(PlayerPrefsUtil::Level));
   o.Add("bonusIndex", std::to_string(PlayerPrefsUtil::memIdxbonusMap));
   o.Add("secondPlay", std::to_string(PlayerPrefsUtil::IsSecondPlay));
@@ -313,6 +318,7 @@ std::string Driver::State() {
   o.Add("time", json::Num(Time::time()));
   for (const auto& [name, value] : LevelStateFields()) o.Add(name, value);
   for (const auto& [name, value] : ServiceStateFields()) o.Add(name, value);
+  for (const auto& [name, value] : ScreenStateFields()) o.Add(name, value);
   return json::Ok(o);
 }
 

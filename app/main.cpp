@@ -8,6 +8,7 @@
 
 #include "app/Driver.h"
 #include "app/GameApp.h"
+#include "platform/adnetwork.h"
 #include "content/LevelContent.h"
 #include "platform/log.h"
 #include "platform/store.h"
@@ -151,7 +152,8 @@ int main(int argc, char** argv) {
 #ifdef ML_HAVE_DESKTOP
     } else if (a == "--no-vsync" || a == "--font") {
       std::string error;
-      const int used = ml::desktop::ParseOption(desktopOptions, a, i + 1 < argc ? argv[i + 1] : "", &error);
+      const int used =
+          ml::desktop::ParseOption(desktopOptions, a, i + 1 < argc ? argv[i + 1] : "", &error);
       if (used < 0) {
         std::fprintf(stderr, "marchlight: %s\n", error.c_str());
         return 2;
@@ -195,6 +197,8 @@ int main(int argc, char** argv) {
   }
 
 #ifdef ML_HAVE_DESKTOP
+  // In the window a video is watched and closed by the player.
+  ml::AdNetwork::Instance().SetInteractive(true);
   ml::desktop::Options d = desktopOptions;
   d.width = winW;
   d.height = winH;
