@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/store.h"
 #include "platform/ui.h"
+#include "services/GameHelper.h"
 
 namespace ml {
 
@@ -41,8 +42,7 @@ void SettingsController::SettingVibration() {
 }
 
 void SettingsController::Ratting() {
-  // The store page opener belongs to the device services, which are not built yet.
-  Debug::Log("settings: rating asked; no store page to open on this platform yet");
+  if (GameHelper::Instance) GameHelper::Instance->rate();
 }
 
 void SettingsController::Show(const Ref<GameObject>& button, bool on) {
@@ -52,7 +52,10 @@ void SettingsController::Show(const Ref<GameObject>& button, bool on) {
     if (auto* label = b->transform().GetChild(1).gameObject().GetComponent<Text>())
       label->text = MutilLanguage::getStringWithKey(on ? "_on" : "_off", StateCapText::AllCap,
                                                     on ? "ON" : "OFF");
-  if (auto* img = b->GetComponent<Image>()) img->sprite = on ? onSprite : offSprite;
+  if (auto* img = b->GetComponent<Image>()) {
+    img->sprite = on ? onSprite : offSprite;
+    if (tintButtons) img->color = on ? onColor : offColor;
+  }
 }
 
 }  // namespace ml

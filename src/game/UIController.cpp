@@ -4,6 +4,7 @@
 #include "core/MutilLanguage.h"
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/ItemPickUp.h"
+#include "economy/ButtonController.h"
 #include "economy/CheckReward.h"
 #include "economy/LosePanel.h"
 #include "economy/PlayerStats.h"
@@ -55,6 +56,11 @@ void StopRunningLoop() {
 void UIController::SetPressAction(GameObject* button, const Object& owner,
                                   std::function<void()> action) {
   if (!button) return;
+  // A press button fires its own action, with its tint; a plain element its press handler.
+  if (auto* bc = button->GetComponent<ButtonController>()) {
+    bc->CallFunc = UIAction<>(owner, std::move(action));
+    return;
+  }
   auto* events = button->GetComponent<UIEvents>();
   if (!events) events = &button->AddComponent<UIEvents>();
   events->onPress = UIAction<>(owner, std::move(action));

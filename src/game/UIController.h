@@ -20,6 +20,11 @@ class UIController : public Behaviour<UIController> {
   Ref<GameObject> processLevelBar;  // its first child carries the fill Image
   Ref<GameObject> keysDisplay;      // children 0..2 are the key slots
   Ref<GameObject> tutorial, tutorialBonusLevel;
+  // Menu widgets driven by the stats and upgrades.
+  Ref<GameObject> upgradeATKbutton, upgradeDEFbutton, upgradeCoinHavest, upgradeATKbuttonDisable,
+      upgradeDEFbuttonDisable, upgradeCoinbuttonDisable, notificationUpgradeATK,
+      notificationUpgradeDEF, notificationUpgradeCOIN, upgradeATKFX, upgradeDEFFX, upgradeCOINFX,
+      coinDisplay, coinDisplayShop;
   bool isWait4NewPlay = false;
 
   void Awake() override;
