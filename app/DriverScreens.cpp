@@ -3,6 +3,7 @@
 #include "app/Json.h"
 #include "economy/PlayerStats.h"
 #include "game/AudioManager.h"
+#include "game/UIController.h"
 #include "platform/adnetwork.h"
 #include "platform/scene.h"
 #include "platform/store.h"
@@ -88,6 +89,16 @@ std::optional<std::string> ScreensCommand(Scene& scene, const std::vector<std::s
                                           const std::string& line) {
   if (words.empty()) return std::nullopt;
   if (words[0] == "ads") return Ads(words);
+  if (words[0] == "endpanel") {
+    // What the battle and the bonus levels call at their end, for scripts and tests.
+    const bool bonus = words.size() == 3 && words[2] == "bonus";
+    if (words.size() < 2 || (words[1] != "win" && words[1] != "lose") ||
+        (words.size() == 3 && !bonus) || words.size() > 3)
+      return json::Error("usage: endpanel win|lose [bonus]");
+    if (!UIController::Instance) return json::Error("no screen controller");
+    UIController::Instance->OpenEndGamePanel(words[1] == "win", bonus);
+    return json::Ok();
+  }
   if (words[0] == "text") {
     // Names may hold spaces: the rest of the line.
     const size_t at = line.find("text");

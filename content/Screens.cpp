@@ -143,7 +143,7 @@ GameObject& Ribbon(Scene& s, Transform& parent, const char* name, const std::str
   GameObject& r = Picture(s, parent, std::string(name) + "Ribbon", "#pill", p.edge, anchor, size);
   GameObject& face = Picture(s, r.transform(), "Face", "#pill", p.face, {0.5f, 0.5f},
                              size - Vector2(16, 16), {0, 4});
-  Label(s, face.transform(), name, text, {0.5f, 0.5f}, size, size.y * 0.48f);
+  Label(s, face.transform(), name, text, {0.5f, 0.5f}, size, size.y * 0.4f);
   return r;
 }
 

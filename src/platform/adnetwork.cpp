@@ -49,7 +49,7 @@ GameObject& BuildOverlay(Scene& s, float seconds) {
   root.AddComponent<RectTransform>().StretchFull();
   GameObject& back = s.CreateObject("AdBackdrop", &root.transform());
   Place(back, {0, 0}, {1, 1});
-  back.AddComponent<Image>().color = {0.04f, 0.04f, 0.08f, 0.97f};
+  back.AddComponent<Image>().color = {0.04f, 0.04f, 0.08f, 1};
   back.AddComponent<UIEvents>();  // swallows touches meant for the game beneath
   GameObject& screen = Shape(s, root.transform(), "AdScreen", "#rounded:40",
                              {0.16f, 0.2f, 0.38f, 1}, {0.5f, 0.55f}, {960, 1100});
