@@ -111,8 +111,21 @@ void AdNetwork::SetInteractive(bool interactive) {
 }
 
 void AdNetwork::SetFill(bool fill) {
-  std::lock_guard lock(mutex_);
-  fill_ = fill;
+  bool dropped = false;
+  {
+    std::lock_guard lock(mutex_);
+    fill_ = fill;
+    // No fill from now: the video that was ready is withdrawn too.
+    dropped = !fill && available_;
+    if (dropped) available_ = false;
+  }
+  if (!dropped) return;
+  Post(0, [this] {
+    Report([](const Listener& l) {
+      if (l.onAvailabilityChanged) l.onAvailabilityChanged(false);
+    });
+  });
+  if (!interactive_) Flush();
 }
 
 bool AdNetwork::fill() const {

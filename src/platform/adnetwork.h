@@ -39,7 +39,8 @@ class AdNetwork {
   /// scripted outcome answers at once.
   void SetInteractive(bool interactive);
   bool interactive() const { return interactive_; }
-  /// Loads fill (a video becomes available) or not. Default: fill.
+  /// Loads fill (a video becomes available) or not; no fill also withdraws a ready video.
+  /// Default: fill.
   void SetFill(bool fill);
   bool fill() const;
   /// The outcome of the next video shown; later videos go back to Reward.
