@@ -331,7 +331,13 @@ void BuildScreens(Scene& s, GameMaster& gm) {
              {0.16f, 0.87f}, {260, 110}, kPurple, 40);
 
   GameObject& tutorialPill =
-      Picture(s, root, "tutorial", "#pill", {0, 0, 0, 0.4f}, {0.5f, 0.34f}, {860, 120});
+      Picture(s, root, "tutorial", "#pill", {0, 0, 0, 0.4f}, {0.5f, 0.34f}, {0, 0});
+  {
+    // Stretched between anchors, so fitting to the screen can move it by its anchors alone.
+    auto* rt = tutorialPill.GetComponent<RectTransform>();
+    rt->anchorMin = {0.1f, 0.31f};
+    rt->anchorMax = {0.9f, 0.3725f};
+  }
   Label(s, tutorialPill.transform(), "Text",
         Tr("_tutorial", "HOLD AND DRAG TO RUN", StateCapText::AllCap), {0.5f, 0.5f}, {840, 110},
         50);
@@ -350,8 +356,10 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   fillImg.sprite = "#pill";
   fillImg.filled = true;
   fillImg.fillAmount = 0;
-  GameObject& keys = s.CreateObject("keysDisplay", &ingameUI.transform());
-  Rect(keys, {0.5f, 0.85f}, {0.5f, 0.85f}, {300, 90});
+  GameObject& keysRoot = s.CreateObject("ingameKeys", &ingameUI.transform());
+  Rect(keysRoot, {0, 0}, {1, 1});
+  GameObject& keys = s.CreateObject("keysDisplay", &keysRoot.transform());
+  Rect(keys, {0.5f, 0.86f}, {0.5f, 0.86f}, {300, 90});
   for (int i = 0; i < 3; ++i) {
     GameObject& slot = s.CreateObject("keySlot" + std::to_string(i), &keys.transform());
     Rect(slot, {0, 0.5f}, {0, 0.5f}, {84, 84}, {50.f + 100.f * i, 0});
@@ -372,9 +380,11 @@ void BuildScreens(Scene& s, GameMaster& gm) {
 
   // Outfits come later; the page already pages and leads back.
   GameObject& outfitMenu = Panel(s, root, "outfitMenu", dim, true);
-  Ribbon(s, outfitMenu.transform(), "title", Tr("_outfits", "OUTFITS", StateCapText::AllCap),
+  GameObject& outfitRoot = s.CreateObject("outfitRoot", &outfitMenu.transform());
+  Rect(outfitRoot, {0, 0}, {1, 1});
+  Ribbon(s, outfitRoot.transform(), "title", Tr("_outfits", "OUTFITS", StateCapText::AllCap),
          {0.5f, 0.82f}, {720, 150}, kPurple);
-  GameObject& strip = s.CreateObject("outfitPages", &outfitMenu.transform());
+  GameObject& strip = s.CreateObject("outfitPages", &outfitRoot.transform());
   Rect(strip, {0, 0.3f}, {1, 0.72f});
   strip.AddComponent<Image>().color = clear;
   for (int page = 0; page < 3; ++page) {
@@ -389,14 +399,16 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   auto& swipe = strip.AddComponent<SwipeMenu>();
   swipe.totalPages = 3;
   swipe.leftButton =
-      RoundButton(s, outfitMenu.transform(), "pageLeft", "<", {0.1f, 0.51f}, 110, kBlue);
+      RoundButton(s, outfitRoot.transform(), "pageLeft", "<", {0.1f, 0.51f}, 110, kBlue);
   swipe.rightButton =
-      RoundButton(s, outfitMenu.transform(), "pageRight", ">", {0.9f, 0.51f}, 110, kBlue);
+      RoundButton(s, outfitRoot.transform(), "pageRight", ">", {0.9f, 0.51f}, 110, kBlue);
   BackToMenuButton(s, outfitMenu, kGreen);
 
   // End of level: the reward screen.
   GameObject& winPanel = Panel(s, root, "winPanel", dim, true);
-  Transform& w = winPanel.transform();
+  GameObject& endgameRoot = s.CreateObject("endgameRoot", &winPanel.transform());
+  Rect(endgameRoot, {0, 0}, {1, 1});
+  Transform& w = endgameRoot.transform();
   GameObject& winTitle =
       Ribbon(s, w, "winTitle", Tr("_levelComplete", "LEVEL COMPLETE!", StateCapText::AllCap),
              {0.5f, 0.8f}, {860, 170}, kOrange);
@@ -555,6 +567,17 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   c.upgradeDEFFX = *fxDef;
   c.upgradeCOINFX = *fxCoin;
   c.coinDisplay = coinDisplay;
+  auto& fit = canvas.AddComponent<UiForAndroid>();
+  fit.groupBtUpdate = grid;
+  fit.tuttran = tutorialPill;
+  fit.ingameKeys = keysRoot;
+  fit.ingameSlidebar = bar;
+  fit.txtlevel = levelDisplay;
+  fit.imgCoin = coinDisplay;
+  fit.btsetting = settingButton;
+  fit.engame = endgameRoot;
+  fit.outfit = outfitRoot;
+  fit.alsoDown = {outfitButton};
   gm.uiController = c;
   canvas.SetActive(true);
 }

@@ -290,3 +290,46 @@ void UIController::CloseRatingPanel() {
 }
 
 }  // namespace ml
+
+namespace ml {
+
+void UiForAndroid::Start() {
+  float scale = 1;
+  for (Transform* t = &transform(); t; t = t->parent())
+    if (auto* c = t->gameObject().GetComponent<Canvas>()) {
+      scale = std::max(c->scaleFactor(), 1e-6f);
+      break;
+    }
+  const float t = Input::safeArea().y / scale + 80.f;
+  const float u = -t / 2;
+  roomTop = t;
+  auto rect = [](const Ref<GameObject>& o) -> RectTransform* {
+    GameObject* g = o.get();
+    return g ? g->GetComponent<RectTransform>() : nullptr;
+  };
+  if (RectTransform* r = rect(groupBtUpdate)) {
+    const float span = r->anchorMax.y - r->anchorMin.y;
+    r->anchorMin = {0, 0.025f};
+    r->anchorMax = {1, 0.025f + span};
+    r->sizeDelta = {0, 0};
+    r->anchoredPosition = {0, 0};
+  }
+  if (RectTransform* r = rect(tuttran)) {
+    const float span = r->anchorMax.y - r->anchorMin.y;
+    r->anchorMin.y = 0.26623f;
+    r->anchorMax.y = 0.26623f + span;
+    r->sizeDelta = {0, 0};
+    r->anchoredPosition = {0, 0};
+  }
+  for (const Ref<GameObject>* root : {&ingameKeys, &engame, &outfit})
+    if (RectTransform* r = rect(*root)) {
+      r->anchoredPosition = {0, u};
+      r->sizeDelta.y = -t;
+    }
+  for (const Ref<GameObject>* o : {&ingameSlidebar, &txtlevel, &imgCoin, &posCoin4Ani, &btsetting})
+    if (RectTransform* r = rect(*o)) r->anchoredPosition.y -= t;
+  for (const Ref<GameObject>& o : alsoDown)
+    if (RectTransform* r = rect(o)) r->anchoredPosition.y -= t;
+}
+
+}  // namespace ml
