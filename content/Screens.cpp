@@ -265,7 +265,7 @@ UpgradeButtons UpgradeCard(Scene& s, Transform& parent, const char* name, const 
     Label(s, t, "Title", title, {0.5f, 0.7f}, {290, 60}, 40);
     GameObject& value =
         Picture(s, t, "Value", "#circle", {1, 1, 1, 0.22f}, {0.5f, 0.47f}, {130, 130});
-    Label(s, value.transform(), "Text", valueText, {0.5f, 0.5f}, {130, 130}, 46);
+    Label(s, value.transform(), "Text", valueText, {0.5f, 0.5f}, {130, 130}, 40);
     Picture(s, t, "Icon", kCoin, {1, 1, 1, on ? 1.f : 0.6f}, {0.24f, 0.15f}, {76, 76});
     GameObject& price =
         Picture(s, t, "Price", "#pill", {0, 0, 0, 0.25f}, {0.58f, 0.15f}, {190, 70});

@@ -159,6 +159,7 @@ void PlayerStats::UpdateDisplay() {
     for (GameObject* b : {r.on, r.off}) {
       SetChildText(b, 4, std::to_string(r.stat->goldRequire));
       SetChildText(b, 0, levelWord + std::to_string(r.stat->level));
+      SetChildText(b, 2, std::to_string(r.stat->value));  // the card's emblem: what it gives
     }
     const bool affordable = currentCoins >= r.stat->goldRequire;
     anyAffordable = anyAffordable || affordable;
