@@ -216,7 +216,7 @@ void AdNetwork::Report(const std::function<void(const Listener&)>& call) {
 void AdNetwork::Load() {
   {
     std::lock_guard lock(mutex_);
-    if (loading_ || available_ || showing_) return;
+    if (loading_ || available_) return;
     loading_ = true;
   }
   Post(interactive_ ? loadSeconds : 0.f, [this] {
@@ -246,14 +246,12 @@ bool AdNetwork::Show() {
   }
   if (outcome == Outcome::Fail) {
     Post(0, [this] {
-      {
-        std::lock_guard lock(mutex_);
-        showing_ = false;
-      }
       Report([](const Listener& l) {
         if (l.onAvailabilityChanged) l.onAvailabilityChanged(false);
         if (l.onShowFailed) l.onShowFailed();
       });
+      std::lock_guard lock(mutex_);
+      showing_ = false;
     });
     if (!interactive_) Flush();
     return true;
@@ -288,13 +286,12 @@ void AdNetwork::OverlayWatched() {
 void AdNetwork::OverlayClosed(bool /*watched*/) {
   overlay_.reset();
   Post(0, [this] {
-    {
-      std::lock_guard lock(mutex_);
-      showing_ = false;
-    }
     Report([](const Listener& l) {
       if (l.onClosed) l.onClosed();
     });
+    // Over once the listener was told: whoever sees it over finds the report queued.
+    std::lock_guard lock(mutex_);
+    showing_ = false;
   });
 }
 
