@@ -319,7 +319,7 @@ void AdOverlay::Update() {
   if (GameObject* c = countdown.get())
     c->GetComponent<Text>()->text =
         remaining > 0 ? "Reward in " + std::to_string(static_cast<int>(std::ceil(remaining))) + " s"
-                      : "Reward earned! Close the video";
+                      : "Reward earned!";
   if (GameObject* pic = picture.get()) {
     const float a = static_cast<float>(Time::unscaledTime());
     pic->transform().SetLocalPosition({std::sin(a * 1.7f) * 160.f, std::cos(a * 1.1f) * 60.f, 0});
