@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/DriverScreens.h"
 #include "app/Json.h"
 #include "battle/BattleController.h"
 #include "battle/BossHealthBar.h"
@@ -233,6 +234,7 @@ bool Driver::Advance(int frames) {
 }
 
 std::string Driver::Boot() {
+  ResetScreensForBoot();
   app_.Build();
   booted_ = true;
   return Advance(1) ? json::Ok() : json::Error("the window was closed");
@@ -356,6 +358,7 @@ std::string Driver::Execute(const std::string& rawLine) {
   if (cmd == "settle") return Settle(argc ? words[1] : "5");
   if (cmd == "remote") return Remote(RestAfter(line, 1));          // paths may hold spaces
   if (cmd == "screenshot") return Screenshot(RestAfter(line, 1));  // paths may hold spaces
+  if (auto answer = ScreensCommand(*app_.scene(), words, line)) return *answer;
   // Testing aids: the outcome without playing the battle.
   if (cmd == "win") return LevelWin() ? json::Ok() : json::Error("no level to win");
   if (cmd == "lose")
@@ -458,6 +461,7 @@ std::string Driver::State() {
   o.Add("camera", CameraState());
   for (const auto& [name, value] : ServiceStateFields()) o.Add(name, value);
   AddBonusState(o);
+  for (const auto& [name, value] : ScreenStateFields()) o.Add(name, value);
   return json::Ok(o);
 }
 

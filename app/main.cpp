@@ -9,6 +9,8 @@
 #include "app/Driver.h"
 #include "app/GameApp.h"
 #include "content/LevelContent.h"
+#include "platform/adnetwork.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
@@ -33,6 +35,7 @@ const char* kUsage =
     "  --frames N            frames to run before the screenshot\n"
     "  --no-vsync            do not wait for the display between frames\n"
     "  --font FILE           TrueType font for texts (default: DejaVu Sans Bold)\n"
+    "  --safe-inset N        simulate a device's screen inset of N pixels (status bar)\n"
     "  --validate-content    check the level data files; faults go to standard error,\n"
     "                        exit status 0 when there is none, 1 otherwise\n"
     "  --help                this text\n";
@@ -101,7 +104,7 @@ int RunWindowScript(ml::GameOptions options, const ml::desktop::Options& windowO
 int main(int argc, char** argv) {
   bool headless = false;
   std::string script, screenshot, dataDir;
-  long long seed = 0, fps = 0, frames = 0;
+  long long seed = 0, fps = 0, frames = 0, safeInset = 0;
   bool hasSeed = false;
   bool validateContent = false;
   int winW = 540, winH = 960;
@@ -146,12 +149,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "marchlight: --frames needs a positive number\n");
         return 2;
       }
+    } else if (a == "--safe-inset") {
+      if (!ParseNum(next("--safe-inset"), safeInset) || safeInset < 0) {
+        std::fprintf(stderr, "marchlight: --safe-inset needs pixels, 0 or more\n");
+        return 2;
+      }
     } else if (a == "--validate-content") {
       validateContent = true;
 #ifdef ML_HAVE_DESKTOP
     } else if (a == "--no-vsync" || a == "--font") {
       std::string error;
-      const int used = ml::desktop::ParseOption(desktopOptions, a, i + 1 < argc ? argv[i + 1] : "", &error);
+      const int used =
+          ml::desktop::ParseOption(desktopOptions, a, i + 1 < argc ? argv[i + 1] : "", &error);
       if (used < 0) {
         std::fprintf(stderr, "marchlight: %s\n", error.c_str());
         return 2;
@@ -174,6 +183,11 @@ int main(int argc, char** argv) {
     return clean ? 0 : 1;
   }
 
+  if (safeInset > 0) {
+    // The safe area shrinks by the inset; the interface makes room from it.
+    const float inset = static_cast<float>(safeInset);
+    ml::Input::SetSafeArea({0, inset, static_cast<float>(winW), winH - inset});
+  }
   ml::GameOptions options;
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (hasSeed) options.seed = static_cast<uint64_t>(seed);
@@ -195,6 +209,8 @@ int main(int argc, char** argv) {
   }
 
 #ifdef ML_HAVE_DESKTOP
+  // In the window a video is watched and closed by the player.
+  ml::AdNetwork::Instance().SetInteractive(true);
   ml::desktop::Options d = desktopOptions;
   d.width = winW;
   d.height = winH;

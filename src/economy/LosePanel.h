@@ -1,7 +1,7 @@
 #pragma once
-// The consolation screen after a death on the track. Placeholder: SetReward keeps the amounts and
-// credits the coins at once; the fade and the counting lines are not built yet.
-#include "platform/scene.h"
+// The consolation screen after a death on the track: credits a small amount at once, fades in
+// and counts it up. Its way back is one of the screen flow's back-to-menu buttons.
+#include "platform/ui.h"
 
 namespace ml {
 
@@ -12,12 +12,22 @@ class LosePanel : public Behaviour<LosePanel> {
   int totalcoins = 0;
   int temp = 0;
   float duration = 2.f;
+  Ref<GameObject> bonusCoinsText, totalCoinsText;
+  Ref<CanvasGroup> canvasGroup;
 
   /// Called by the screen flow before the panel is shown; credits both amounts at once.
   void SetReward(int bonus, int havesCoin);
+  void OnEnable() override;
+  void OnCloned(const CloneMap& map) override {
+    map.Remap(bonusCoinsText);
+    map.Remap(totalCoinsText);
+  }
 
  protected:
   bool WantsFrameCalls() const override { return false; }
+
+ private:
+  Routine FadeThenCount();
 };
 
 }  // namespace ml

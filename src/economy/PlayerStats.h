@@ -1,7 +1,8 @@
 #pragma once
-// Coins, keys, upgrade levels and costumes. Placeholder: loads and saves the stored values, derives
-// the three stats from their levels, refreshes the key slots and wears costumes; the upgrade shop,
-// the menu widgets and the free upgrade by video come with the economy work.
+// Coins, keys, upgrade levels and costumes: loads itself from the store, writes back after every
+// change, and keeps the menu's coin counter, key slots and upgrade buttons up to date. When no
+// upgrade is affordable, the stat bought last is offered once more for a rewarded video.
+// Amounts are held at the int limits: coins never go negative or wrap, a price never overflows.
 #include <string>
 #include <vector>
 
@@ -24,12 +25,19 @@ class PlayerStats : public Behaviour<PlayerStats> {
   int currentCoins = 0;
   int currentKeys = 0;
   int currentSurpriseGift = 0;
+  int processGift = 0;
   Stats playerATK, playerDEF, playerCoinHavest;
-  Ref<UIController> uIController;  // its key slots show the keys
+  Ref<UIController> uIController;  // its menu widgets show coins, keys and upgrades
   std::string currentCostumeItem;
+  std::string itemOwned;
   std::vector<std::string> itemsOwned;
+  bool unlockAllItems = false;
+  bool canWatchVideoToUpgrade = false;
+  int currentStatUpgrade = 0;  // 0 none, 1 attack, 2 defence, 3 coin harvest; bought with coins
+  std::string iconVideo = "Images/video", iconCoin = "Images/coin";
 
   void Awake() override;
+  void Start() override;
   void OnDestroy() override {
     if (Instance == this) Instance = nullptr;
   }
@@ -39,20 +47,36 @@ class PlayerStats : public Behaviour<PlayerStats> {
   void SaveData();
   /// Values and prices from the levels.
   void UpdateStatsInfo();
-  /// Coins never below 0; the key slots follow the keys.
+  /// Coins never below 0; coin counters, key slots and upgrade buttons follow.
   void UpdateDisplay();
-  /// Coins += value, counted as earned, saved at once.
+  void UpdateCoinDisplay();
+  /// Coins += value (held at the int limits), counted as earned, saved at once.
   void AddCoins(int value);
+  /// Coins -= value when they suffice; false, and nothing changes, otherwise.
+  bool SpendCoins(int value);
   /// One more key, at most 3; saved at once.
   void AddKey();
-  void UpdateCoinDisplay() {}
+  void UpgradeATK() { Upgrade(1); }
+  void UpgradeDEF() { Upgrade(2); }
+  void UpgradeCoinHavest() { Upgrade(3); }
+  /// The free upgrade's video outcome for stat 1..3: pays on AD_REWARD_OK while on offer.
+  void OnUpgradeVideo(int stat, int state);
   /// Adds a costume to the owned list and makes it the stored worn costume (not yet worn).
   void CostumeUnlock(const std::string& name);
+  std::vector<std::string> LoadItemOwned();
+  /// True when the costume is NOT owned yet.
+  bool CheckItem(const std::string& name) const;
   /// Wears `itemName` (stored as the worn costume), or takes the costume off with `deSelect`.
   void EquipCostume(const std::string& itemName, bool deSelect);
+  Stats& StatOf(int stat);
 
  protected:
   bool WantsFrameCalls() const override { return false; }
+
+ private:
+  void Upgrade(int stat);
+  void UpgradeEffects(int stat);
+  void BindButtons();
 };
 
 }  // namespace ml

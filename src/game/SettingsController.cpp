@@ -55,7 +55,10 @@ void SettingsController::Show(const Ref<GameObject>& button, bool on) {
     if (auto* label = b->transform().GetChild(1).gameObject().GetComponent<Text>())
       label->text = MutilLanguage::getStringWithKey(on ? "_on" : "_off", StateCapText::AllCap,
                                                     on ? "ON" : "OFF");
-  if (auto* img = b->GetComponent<Image>()) img->sprite = on ? onSprite : offSprite;
+  if (auto* img = b->GetComponent<Image>()) {
+    img->sprite = on ? onSprite : offSprite;
+    if (tintButtons) img->color = on ? onColor : offColor;
+  }
 }
 
 }  // namespace ml

@@ -12,6 +12,9 @@ class SettingsController : public Behaviour<SettingsController> {
   /// Each button shows its label on its second child and its on/off picture on itself.
   Ref<GameObject> audioButton, vibrationButton, rattingButton;
   std::string onSprite, offSprite;
+  /// With `tintButtons`, the button's colour also tells on from off.
+  bool tintButtons = false;
+  Color onColor{0.32f, 0.82f, 0.36f, 1}, offColor{0.56f, 0.58f, 0.64f, 1};
   Ref<GameObject> ratingPanel;  // closed whenever the page opens
   bool isTurnMusicOn = true;
   bool isTurnVibrationOn = true;

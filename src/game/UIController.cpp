@@ -4,6 +4,7 @@
 #include "core/MutilLanguage.h"
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/ItemPickUp.h"
+#include "economy/ButtonController.h"
 #include "economy/CheckReward.h"
 #include "economy/LosePanel.h"
 #include "economy/PlayerStats.h"
@@ -55,6 +56,11 @@ void StopRunningLoop() {
 void UIController::SetPressAction(GameObject* button, const Object& owner,
                                   std::function<void()> action) {
   if (!button) return;
+  // A press button fires its own action, with its tint; a plain element its press handler.
+  if (auto* bc = button->GetComponent<ButtonController>()) {
+    bc->CallFunc = UIAction<>(owner, std::move(action));
+    return;
+  }
   auto* events = button->GetComponent<UIEvents>();
   if (!events) events = &button->AddComponent<UIEvents>();
   events->onPress = UIAction<>(owner, std::move(action));
@@ -281,6 +287,49 @@ void UIController::OpenOutfitMenu() {
 void UIController::CloseRatingPanel() {
   SetShown(ratingPanel, false);
   OpenMenuUI(false);
+}
+
+}  // namespace ml
+
+namespace ml {
+
+void UiForAndroid::Start() {
+  float scale = 1;
+  for (Transform* t = &transform(); t; t = t->parent())
+    if (auto* c = t->gameObject().GetComponent<Canvas>()) {
+      scale = std::max(c->scaleFactor(), 1e-6f);
+      break;
+    }
+  const float t = Input::safeArea().y / scale + 80.f;
+  const float u = -t / 2;
+  roomTop = t;
+  auto rect = [](const Ref<GameObject>& o) -> RectTransform* {
+    GameObject* g = o.get();
+    return g ? g->GetComponent<RectTransform>() : nullptr;
+  };
+  if (RectTransform* r = rect(groupBtUpdate)) {
+    const float span = r->anchorMax.y - r->anchorMin.y;
+    r->anchorMin = {0, 0.025f};
+    r->anchorMax = {1, 0.025f + span};
+    r->sizeDelta = {0, 0};
+    r->anchoredPosition = {0, 0};
+  }
+  if (RectTransform* r = rect(tuttran)) {
+    const float span = r->anchorMax.y - r->anchorMin.y;
+    r->anchorMin.y = 0.26623f;
+    r->anchorMax.y = 0.26623f + span;
+    r->sizeDelta = {0, 0};
+    r->anchoredPosition = {0, 0};
+  }
+  for (const Ref<GameObject>* root : {&ingameKeys, &engame, &outfit})
+    if (RectTransform* r = rect(*root)) {
+      r->anchoredPosition = {0, u};
+      r->sizeDelta.y = -t;
+    }
+  for (const Ref<GameObject>* o : {&ingameSlidebar, &txtlevel, &imgCoin, &posCoin4Ani, &btsetting})
+    if (RectTransform* r = rect(*o)) r->anchoredPosition.y -= t;
+  for (const Ref<GameObject>& o : alsoDown)
+    if (RectTransform* r = rect(o)) r->anchoredPosition.y -= t;
 }
 
 }  // namespace ml

@@ -20,6 +20,11 @@ class UIController : public Behaviour<UIController> {
   Ref<GameObject> processLevelBar;  // its first child carries the fill Image
   Ref<GameObject> keysDisplay;      // children 0..2 are the key slots
   Ref<GameObject> tutorial, tutorialBonusLevel;
+  // Menu widgets driven by the stats and upgrades.
+  Ref<GameObject> upgradeATKbutton, upgradeDEFbutton, upgradeCoinHavest, upgradeATKbuttonDisable,
+      upgradeDEFbuttonDisable, upgradeCoinbuttonDisable, notificationUpgradeATK,
+      notificationUpgradeDEF, notificationUpgradeCOIN, upgradeATKFX, upgradeDEFFX, upgradeCOINFX,
+      coinDisplay, coinDisplayShop;
   bool isWait4NewPlay = false;
 
   void Awake() override;
@@ -51,6 +56,24 @@ class UIController : public Behaviour<UIController> {
 
  private:
   Routine WaitNewPlay();
+};
+
+/// Makes room at the top of the screen for the device's status bar, once, on its first frame:
+/// the upgrade group and the menu hint move to fixed heights, the key slots, end-game and outfit
+/// roots shrink from the top, and the progress bar, level label, coin counter, coin-animation
+/// anchor and settings button move down.
+class UiForAndroid : public Behaviour<UiForAndroid> {
+ public:
+  Ref<GameObject> groupBtUpdate, tuttran, ingameKeys, ingameSlidebar, txtlevel, imgCoin,
+      posCoin4Ani, btsetting, engame, outfit;
+  /// Further top elements of the scene that move down with them.
+  std::vector<Ref<GameObject>> alsoDown;
+  float roomTop = 0;  // reference units made free at the top (t), 0 before the first frame
+
+  void Start() override;
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
 };
 
 /// Shows or hides a referenced object, ignoring unset references.

@@ -1,9 +1,15 @@
 #include "services/AdsHelper.h"
 
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 
 #include "platform/log.h"
 #include "platform/store.h"
+#include "services/AdsBase.h"
+#include "services/AnaLyticHelper.h"
+#include "services/FIRhelper.h"
 #include "services/GameHelper.h"
 
 namespace ml {
@@ -158,6 +164,191 @@ void AdsHelper::InitConfig() {
   currConfig = ObjectAdsCf::FromStore("default");
   adsConfigAllRegion.clear();
   adsConfigAllRegion.emplace_back(currConfig.countrycode, currConfig);
+  // A new run of the app: nothing shown yet, nobody waiting.
+  tGiftShow = 0;
+  _cbGiftLoad = {};
+  _cbGiftShow = {};
+  idxGiftLoad = stepGiftLoad = countGiftLoad = idxGiftShowCircle = 0;
+  giftIsloadWhenErr = false;
+  checkTotalShowGiftFull();
+  initListGift();
+}
+
+int64_t AdsHelper::NowMs() const {
+  if (nowOverrideMs >= 0) return nowOverrideMs;
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void AdsHelper::checkTotalShowGiftFull() {
+  countFullShowOfDay = PlayerPrefs::GetInt("mem_ads_count_showFull", currConfig.fullTotalOfday);
+  countGiftShowOfDay = PlayerPrefs::GetInt("mem_ads_count_showGift", currConfig.giftTotalOfday);
+  const std::time_t t = static_cast<std::time_t>(NowMs() / 1000);
+  std::tm now{};
+  localtime_r(&t, &now);
+  const int y = now.tm_year + 1900, m = now.tm_mon + 1, d = now.tm_mday;
+  const int sy = PlayerPrefs::GetInt("mem_ads_year_showGift", 0);
+  const int sm = PlayerPrefs::GetInt("mem_ads_month_showGift", 0);
+  const int sd = PlayerPrefs::GetInt("mem_ads_day_showGift", 0);
+  const bool later = y > sy || (y == sy && (m > sm || (m == sm && d > sd)));
+  if (!later) return;  // same day, or a clock that went backwards
+  countGiftShowOfDay = currConfig.giftTotalOfday;
+  countFullShowOfDay = currConfig.fullTotalOfday;
+  PlayerPrefs::SetInt("mem_ads_count_showGift", countGiftShowOfDay);
+  PlayerPrefs::SetInt("mem_ads_count_showFull", countFullShowOfDay);
+  PlayerPrefs::SetInt("mem_ads_day_showGift", d);
+  PlayerPrefs::SetInt("mem_ads_month_showGift", m);
+  PlayerPrefs::SetInt("mem_ads_year_showGift", y);
+  const int days = PlayerPrefs::GetInt("analy_pr_dayReturn", -1);
+  PlayerPrefs::SetInt("analy_pr_dayReturn", days == INT32_MAX ? days : days + 1);
+}
+
+void AdsHelper::RegisterAdapter(int code, AdsBase& adapter) {
+  listAds[code] = Ref<AdsBase>(adapter);
+  initListGift();
+}
+
+void AdsHelper::UnregisterAdapter(int code, AdsBase& adapter) {
+  auto it = listAds.find(code);
+  if (it != listAds.end() && (it->second.get() == &adapter || !it->second)) listAds.erase(it);
+}
+
+void AdsHelper::initListGift() {
+  auto build = [this](const std::vector<int>& codes, std::vector<Ref<AdsBase>>& out) {
+    out.clear();
+    for (int c : codes)
+      if (auto it = listAds.find(c); it != listAds.end() && it->second) out.push_back(it->second);
+  };
+  build(currConfig.giftStepShowCircle, listStepShowGiftCircle);
+  build(currConfig.giftStepShowRe, listStepShowGiftRe);
+  if (idxGiftShowCircle >= static_cast<int>(listStepShowGiftCircle.size())) idxGiftShowCircle = 0;
+}
+
+bool AdsHelper::isGift4Show(bool isAll) {
+  for (const auto& a : listStepShowGiftCircle)
+    if (AdsBase* ad = a.get(); ad && ad->getGiftLoaded()) return true;
+  if (!listStepShowGiftCircle.empty() && !isAll) return false;
+  for (const auto& a : listStepShowGiftRe)
+    if (AdsBase* ad = a.get(); ad && ad->getGiftLoaded()) return true;
+  return false;
+}
+
+int AdsHelper::checkShowGift() const {
+  if (countGiftShowOfDay <= 0) return -1;
+  if (NowMs() - tGiftShow < currConfig.giftDeltatime) return 2;
+  return 1;
+}
+
+int AdsHelper::showGift(AdCallBack cb) {
+  _cbGiftShow = {};
+  if (idxGiftShowCircle >= static_cast<int>(listStepShowGiftCircle.size())) idxGiftShowCircle = 0;
+  const int check = checkShowGift();
+  if (check == 2) {
+    loadGift4ThisTurn();
+    return -1;
+  }
+  if (check == -1) return -1;
+  FIRhelper::logEvent("show_ads_reward_call");
+  giftIsloadWhenErr = true;
+  _cbGiftShow = std::move(cb);
+
+  // The adapter forwards to whoever asked last; the orchestrator outlives every adapter.
+  auto forward = [](AD_State s) {
+    if (AdCallBack cb = AdsHelper::Instance()._cbGiftShow) cb(s);
+  };
+  auto tryShow = [&](AdsBase& ad) {
+    if (!ad.getGiftLoaded()) return false;
+    if (countGiftShowOfDay - 1 >= 0) {
+      --countGiftShowOfDay;
+      PlayerPrefs::SetInt("mem_ads_count_showGift", countGiftShowOfDay);
+    }
+    if (!ad.showGift(forward)) return false;
+    tGiftShow = NowMs();
+    FIRhelper::logEvent("show_ads_reward_" + std::to_string(ad.adsType));
+    return true;
+  };
+  bool shown = false;
+  const int n = static_cast<int>(listStepShowGiftCircle.size());
+  for (int k = 0; k < n && !shown; ++k) {
+    Ref<AdsBase> a = listStepShowGiftCircle[idxGiftShowCircle];
+    idxGiftShowCircle = (idxGiftShowCircle + 1) % n;
+    AdsBase* ad = a.get();
+    if (!ad) continue;
+    if (tryShow(*ad)) {
+      shown = true;
+    } else if (giftIsloadWhenErr) {
+      ad->loadGift({});
+    }
+  }
+  for (size_t k = 0; k < listStepShowGiftRe.size() && !shown; ++k)
+    if (AdsBase* ad = listStepShowGiftRe[k].get()) shown = tryShow(*ad);
+  if (!shown) {
+    _cbGiftShow = {};
+    loadGift4ThisTurn();
+    return -2;
+  }
+  const int count = PlayerPrefs::GetInt("count_gift_4_point", 0);
+  PlayerPrefs::SetInt("count_gift_4_point", count == INT32_MAX ? count : count + 1);
+  checkLogVipAds();
+  AnaLyticHelper::AdjustLog(AdjustEventName::Watch_ads, {});
+  return 0;
+}
+
+void AdsHelper::checkLogVipAds() {
+  const int64_t points = 3LL * PlayerPrefs::GetInt("count_gift_4_point", 0) +
+                         2LL * PlayerPrefs::GetInt("count_full_4_point", 0);
+  if (points <= LowPoint4LogVipAds || StepPoint4LogVipAds <= 0) return;
+  const int64_t m64 = (points / StepPoint4LogVipAds) * StepPoint4LogVipAds;
+  const int m = static_cast<int>(std::min<int64_t>(m64, INT32_MAX));
+  if (m == PlayerPrefs::GetInt("point_last_log_vipads", 0)) return;
+  PlayerPrefs::SetInt("point_last_log_vipads", m);
+  char name[32];
+  std::snprintf(name, sizeof name, "SR_%03d", m);
+  FIRhelper::logEvent(name);
+}
+
+void AdsHelper::loadGift4ThisTurn(AdCallBack cb) {
+  ++giftLoadRequests;
+  _cbGiftLoad = {};
+  if (countGiftShowOfDay <= 0) return;
+  if (NowMs() - tGiftShow < static_cast<int64_t>(currConfig.giftDeltatime) - 30000) return;
+  _cbGiftLoad = std::move(cb);
+  initListGift();
+  if (!listStepShowGiftCircle.empty()) {
+    idxGiftLoad = idxGiftShowCircle;
+    stepGiftLoad = 0;
+    countGiftLoad = static_cast<int>(listStepShowGiftCircle.size());
+  } else {
+    idxGiftLoad = 0;
+    stepGiftLoad = 1;
+    countGiftLoad = static_cast<int>(listStepShowGiftRe.size());
+  }
+  loadGiftCircle();
+}
+
+void AdsHelper::loadGiftCircle() {
+  auto fail = [this] {
+    if (AdCallBack cb = std::move(_cbGiftLoad)) {
+      _cbGiftLoad = {};
+      cb(AD_State::AD_LOAD_FAIL);
+    }
+  };
+  if (countGiftLoad - 1 < 0) return fail();
+  std::vector<Ref<AdsBase>>& list = stepGiftLoad == 0 ? listStepShowGiftCircle : listStepShowGiftRe;
+  const int i = idxGiftLoad;
+  const bool inCircle = stepGiftLoad == 0;
+  idxGiftLoad = list.empty() ? 0 : (i + 1) % static_cast<int>(list.size());
+  --countGiftLoad;
+  if (inCircle && countGiftLoad <= 0) {
+    stepGiftLoad = 1;
+    idxGiftLoad = 0;
+    countGiftLoad = static_cast<int>(listStepShowGiftRe.size());
+  }
+  AdsBase* ad = i >= 0 && i < static_cast<int>(list.size()) ? list[i].get() : nullptr;
+  if (!ad) return fail();
+  ad->loadGift([](AD_State s) {
+    if (s == AD_State::AD_LOAD_FAIL) AdsHelper::Instance().loadGiftCircle();
+  });
 }
 
 const ObjectAdsCf* AdsHelper::FindRegion(std::string_view code) const {

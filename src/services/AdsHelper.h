@@ -1,12 +1,21 @@
 #pragma once
-// Ad orchestration. Placeholder: the local ad network and its rewarded-video contract come later;
-// until then no video is ready and no interstitial is shown.
+// Ad orchestration: the one place the game asks for ads.
+//   isGift4Show(true), showGift(cb)   a rewarded video: 0 started, -1 not now (quota or
+//                                     interval), -2 none ready; cb hears the outcome on the
+//                                     main thread and pays on AD_REWARD_OK only
+//   loadGift4ThisTurn(cb)             the load chain over the adapters of the country settings
+//   showFull, showBanner, ...         interstitials, banners and natives: never shown
+//   ObjectAdsCf                       the ad settings of one country, kept in the "cf_" keys
+// Adapters (services/AdsBase.h) register themselves under their network codes.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/object.h"
 
 namespace ml {
 
@@ -65,9 +74,47 @@ struct ObjectAdsCf {
   static std::string IntervalsText(const std::vector<IntervalLevelShowfull>& list);
 };
 
+class AdsBase;
+
 class AdsHelper {
  public:
   static AdsHelper& Instance();
+
+  // Scene settings.
+  int LowPoint4LogVipAds = 15, StepPoint4LogVipAds = 5;
+  bool isGiftLoadStart = false;     // the game start asks for the first load itself
+  bool isGiftLoadWhenClose = true;  // a closed video starts the next load
+
+  /// Adapters by network code; filled as adapters wake.
+  std::map<int, Ref<AdsBase>> listAds;
+  int countGiftShowOfDay = 200;  // rewarded videos left today
+  int countFullShowOfDay = 200;
+  int64_t tGiftShow = 0;  // wall-clock ms of the last video start; 0 after start-up
+  int idxGiftLoad = 0, stepGiftLoad = 0, countGiftLoad = 0;
+  int idxGiftShowCircle = 0;
+  bool giftIsloadWhenErr = false;
+  AdCallBack _cbGiftLoad, _cbGiftShow;
+  std::vector<Ref<AdsBase>> listStepShowGiftCircle, listStepShowGiftRe;
+
+  void RegisterAdapter(int code, AdsBase& adapter);
+  void UnregisterAdapter(int code, AdsBase& adapter);
+  /// The daily reset of the quotas: a later calendar day than the stored one refills them.
+  void checkTotalShowGiftFull();
+  /// Rebuilds the rewarded adapter lists from the settings in force.
+  void initListGift();
+  /// A rewarded video is ready on an adapter of the rotating list (or, with isAll, the fallback).
+  bool isGift4Show(bool isAll);
+  /// Shows a rewarded video: 0 started, -1 not allowed now, -2 no adapter had one.
+  int showGift(AdCallBack cb);
+  /// -1 quota used up, 2 too soon after the last video, 1 allowed.
+  int checkShowGift() const;
+  /// Wall-clock ms; tests may pin it (nowOverrideMs >= 0).
+  int64_t NowMs() const;
+  int64_t nowOverrideMs = -1;
+  /// The ad-value milestone event after each started video.
+  void checkLogVipAds();
+  /// One step of the load chain: the next adapter, or AD_LOAD_FAIL when none is left.
+  void loadGiftCircle();
 
   /// Settings per country code (lower case, or "default"); always holds the stored entry.
   std::vector<std::pair<std::string, ObjectAdsCf>> adsConfigAllRegion;
@@ -83,19 +130,25 @@ class AdsHelper {
   void configWithRegion();
   /// The entry of `code`, nullptr when there is none.
   const ObjectAdsCf* FindRegion(std::string_view code) const;
-  /// Asks for a rewarded video to be loaded; `cb` (may be empty) would hear of a failed load.
-  void loadGift4ThisTurn(AdCallBack cb = {}) {
-    (void)cb;
-    ++giftLoadRequests;
-  }
+  /// Starts the load chain; `cb` (may be empty) hears AD_LOAD_FAIL when every adapter failed.
+  void loadGift4ThisTurn(AdCallBack cb = {});
   /// Asks for an interstitial for this turn; has no effect.
   void loadFull4ThisTurn(bool isSplash, int level, bool ischecknumover, AdCallBack cb) {
     (void)cb;
     lastFullRequest = {isSplash, level, ischecknumover};
     ++fullLoadRequests;
   }
-  /// Banner request; banners are never shown.
-  void showBanner() {}
+  /// Banner, native and interstitial requests: nothing is shown.
+  void showBanner(int = 0, int = 0) {}
+  void hideBanner(int = 0) {}
+  void destroyBanner(int = 0) {}
+  void showBNCircle() {}
+  void showNative() {}
+  void showNativeCircle() {}
+  void hideNative() {}
+  void setTimeShowFull() {}
+  bool isFull4Show(bool) { return false; }
+  int checkShowFull(bool, int) { return 0; }
   /// Interstitial: none is shown, so false and the callback is never called.
   bool showFull(bool isSplash, int level, bool ischecknumover, AdCallBack cb) {
     (void)cb;

@@ -50,12 +50,15 @@ TEST_F(ScreenFlow, TheEndOfLevelPanelCaptionsItsSkipButtonAndPaysHarvestPlusBase
     JsonValue s = State();
     EXPECT_TRUE(HasPanel(s, "winPanel"));
     EXPECT_EQ(SkipCaption(), c.caption);
-    EXPECT_TRUE(Ui().noThanksBtn->activeSelf());
+
     auto* reward = Ui().winPanel->GetComponent<CheckReward>();
     ASSERT_NE(reward, nullptr);
     EXPECT_EQ(reward->winTitle->activeSelf(), c.isWin);
     EXPECT_EQ(reward->bonusCoin, 200);
     EXPECT_EQ(reward->havestCoin, c.base);
+    EXPECT_FALSE(Ui().noThanksBtn->activeSelf()) << "hidden again while the screen fades in";
+    Ok("wait 4.1");  // the fade, then the skip timer
+    EXPECT_TRUE(Ui().noThanksBtn->activeSelf());
     EXPECT_EQ(Num(s, "coins"), 200 + c.base) << "credited when the panel opens";
     EXPECT_EQ(PlayerPrefs::GetInt("Current_Coin_Player", 0), 200 + c.base);
   }
@@ -106,6 +109,7 @@ TEST_F(ScreenFlow, TheNoThanksButtonOpensTheBonusGiftAtOnceWhenNoInterstitialIsS
   AdsHelper& ads = AdsHelper::Instance();
   const int before = ads.fullShowRequests;
   Ui().OpenEndGamePanel(true, false);
+  Ok("wait 4.1");  // the skip button shows after the fade and the skip timer
   Ok("press noThanksBtn");
   EXPECT_EQ(ads.fullShowRequests, before + 1);
   EXPECT_FALSE(ads.lastFullRequest.isSplash);
@@ -155,7 +159,8 @@ TEST_F(ScreenFlow, BackToMenuShowsTheSurpriseGiftFirstThenTheChestRoomOnlyWithTh
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opens);
     Ui().OpenEndGamePanel(true, false);
-    Ok("press continueBtn");  // to the bonus gift
+    Ok("wait 4.1");
+    Ok("press noThanksBtn");  // to the bonus gift
     ASSERT_TRUE(HasPanel(State(), "bonusGiftPanel"));
     stats.currentKeys = c.keys;
     stats.currentSurpriseGift = c.surprise;
@@ -199,7 +204,13 @@ TEST_F(ScreenFlow, AButtonsActionDiesWithTheControllerThatSetIt) {
       scene.Destroy(*settings);
     }
     Ok("frames 1");
-    EXPECT_EQ(Fails(std::string("press ") + c.button), std::string(c.button) + " has no action");
+    if (std::string(c.button) == "settingButton") {
+      // A press button keeps its own tint handler; the controller's action died with it.
+      driver.Execute("press settingButton");
+      EXPECT_FALSE(HasPanel(State(), "settingOption"));
+    } else {
+      EXPECT_EQ(Fails(std::string("press ") + c.button), std::string(c.button) + " has no action");
+    }
     Ok("frames 2");
   }
 }

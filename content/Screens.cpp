@@ -1,0 +1,607 @@
+#include "content/Screens.h"
+
+#include "core/MutilLanguage.h"
+#include "crowd/ItemPickUp.h"
+#include "economy/ButtonController.h"
+#include "economy/CheckReward.h"
+#include "economy/LosePanel.h"
+#include "economy/ParticlesRenderer.h"
+#include "economy/PlayerStats.h"
+#include "economy/RattingPanel.h"
+#include "economy/SwipeMenu.h"
+#include "game/GameMaster.h"
+#include "game/SaveNotice.h"
+#include "game/SettingsController.h"
+#include "game/UIController.h"
+#include "platform/particles.h"
+#include "platform/ui.h"
+
+namespace ml::content {
+
+namespace {
+
+struct Palette {
+  Color face, edge;
+};
+const Palette kGreen{{0.32f, 0.82f, 0.36f, 1}, {0.13f, 0.5f, 0.2f, 1}};
+const Palette kBlue{{0.27f, 0.58f, 0.98f, 1}, {0.12f, 0.3f, 0.66f, 1}};
+const Palette kRed{{0.96f, 0.36f, 0.3f, 1}, {0.6f, 0.14f, 0.12f, 1}};
+const Palette kOrange{{1.f, 0.68f, 0.16f, 1}, {0.72f, 0.4f, 0.05f, 1}};
+const Palette kPurple{{0.62f, 0.42f, 0.95f, 1}, {0.36f, 0.2f, 0.62f, 1}};
+const Palette kGrey{{0.56f, 0.58f, 0.64f, 1}, {0.32f, 0.34f, 0.4f, 1}};
+const Color kInk{0.16f, 0.17f, 0.24f, 1};
+const Color kCard{0.98f, 0.96f, 0.9f, 1};
+const Color kCardEdge{0.8f, 0.74f, 0.6f, 1};
+constexpr const char* kCoin = "Images/coin";
+constexpr const char* kKey = "Images/key";
+constexpr const char* kVideo = "Images/video";
+
+std::string Tr(const char* key, const char* fallback, StateCapText cap = StateCapText::None) {
+  return MutilLanguage::getStringWithKey(key, cap, fallback);
+}
+
+RectTransform& Rect(GameObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 size = {0, 0},
+                    Vector2 pos = {0, 0}) {
+  auto& rt = o.AddComponent<RectTransform>();
+  rt.anchorMin = anchorMin;
+  rt.anchorMax = anchorMax;
+  rt.sizeDelta = size;
+  rt.anchoredPosition = pos;
+  return rt;
+}
+
+GameObject& Panel(Scene& s, Transform& parent, const char* name, Color bg, bool catchesPointer) {
+  GameObject& o = s.CreateObject(name, &parent);
+  Rect(o, {0, 0}, {1, 1});
+  auto& img = o.AddComponent<Image>();
+  img.color = bg;
+  img.raycastTarget = catchesPointer;
+  return o;
+}
+
+GameObject& Picture(Scene& s, Transform& parent, const std::string& name, const std::string& sprite,
+                    Color color, Vector2 anchor, Vector2 size, Vector2 pos = {0, 0}) {
+  GameObject& o = s.CreateObject(name, &parent);
+  Rect(o, anchor, anchor, size, pos);
+  auto& img = o.AddComponent<Image>();
+  img.sprite = sprite;
+  img.color = color;
+  img.raycastTarget = false;
+  return o;
+}
+
+GameObject& Label(Scene& s, Transform& parent, const std::string& name, const std::string& text,
+                  Vector2 anchor, Vector2 size, float fontSize, Color color = {1, 1, 1, 1},
+                  Vector2 pos = {0, 0}) {
+  GameObject& o = s.CreateObject(name, &parent);
+  Rect(o, anchor, anchor, size, pos);
+  auto& t = o.AddComponent<Text>();
+  t.text = text;
+  t.fontSize = fontSize;
+  t.color = color;
+  return o;
+}
+
+// A raised button: the root is the darker edge (it catches the finger), its first child the
+// face lifted above it with a shine; what the button says lives on the face.
+GameObject& Raised(Scene& s, Transform& parent, const char* name, Vector2 anchor, Vector2 size,
+                   const Palette& p, ButtonType type = ButtonType::Normal, float radius = 40) {
+  GameObject& o = s.CreateObject(name, &parent);
+  Rect(o, anchor, anchor, size);
+  auto& edge = o.AddComponent<Image>();
+  edge.sprite = "#rounded:" + std::to_string(static_cast<int>(radius));
+  edge.color = p.edge;
+  o.AddComponent<UIEvents>();
+  o.AddComponent<ButtonController>().buttonType = type;
+  GameObject& face = s.CreateObject("Face", &o.transform());
+  Rect(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
+  auto& f = face.AddComponent<Image>();
+  f.sprite = edge.sprite;
+  f.color = p.face;
+  f.raycastTarget = false;
+  GameObject& shine = s.CreateObject("Shine", &face.transform());
+  Rect(shine, {0.07f, 0.72f}, {0.93f, 0.93f});
+  auto& sh = shine.AddComponent<Image>();
+  sh.sprite = "#pill";
+  sh.color = {1, 1, 1, 0.2f};
+  sh.raycastTarget = false;
+  return o;
+}
+
+GameObject& Button(Scene& s, Transform& parent, const char* name, const std::string& text,
+                   Vector2 anchor, Vector2 size, const Palette& p, float fontSize = 56) {
+  GameObject& b = Raised(s, parent, name, anchor, size, p);
+  Label(s, b.transform().GetChild(0), "Text", text, {0.5f, 0.5f}, size, fontSize);
+  return b;
+}
+
+// A round icon button (settings, close, arrows) with a glyph on its face.
+GameObject& RoundButton(Scene& s, Transform& parent, const char* name, const std::string& glyph,
+                        Vector2 anchor, float size, const Palette& p) {
+  GameObject& b = Raised(s, parent, name, anchor, {size, size}, p, ButtonType::Normal, size / 2);
+  Label(s, b.transform().GetChild(0), "Text", glyph, {0.5f, 0.5f}, {size, size}, size * 0.5f);
+  return b;
+}
+
+// A card with a soft drop shadow; returns the card.
+GameObject& Card(Scene& s, Transform& parent, const char* name, Vector2 anchor, Vector2 size,
+                 Color color = kCard) {
+  Picture(s, parent, std::string(name) + "Shadow", "#rounded:56", {0, 0, 0, 0.35f}, anchor,
+          size + Vector2(12, 12), {0, -14});
+  GameObject& edge = Picture(s, parent, name, "#rounded:56", kCardEdge, anchor, size);
+  edge.GetComponent<Image>()->raycastTarget = true;  // the card itself is not the backdrop
+  GameObject& face = s.CreateObject("Face", &edge.transform());
+  Rect(face, {0, 0}, {1, 1}, {-16, -16});
+  auto& f = face.AddComponent<Image>();
+  f.sprite = "#rounded:48";
+  f.color = color;
+  f.raycastTarget = false;
+  return edge;
+}
+
+GameObject& Ribbon(Scene& s, Transform& parent, const char* name, const std::string& text,
+                   Vector2 anchor, Vector2 size, const Palette& p) {
+  GameObject& r = Picture(s, parent, std::string(name) + "Ribbon", "#pill", p.edge, anchor, size);
+  GameObject& face = Picture(s, r.transform(), "Face", "#pill", p.face, {0.5f, 0.5f},
+                             size - Vector2(16, 16), {0, 4});
+  Label(s, face.transform(), name, text, {0.5f, 0.5f}, size, size.y * 0.4f);
+  return r;
+}
+
+// A pill with a coin (or key) and an amount: the text is the pill's only label.
+GameObject& AmountPill(Scene& s, Transform& parent, const char* name, const char* icon,
+                       const std::string& text, Vector2 anchor, Vector2 size, Color bg) {
+  GameObject& pill = Picture(s, parent, name, "#pill", bg, anchor, size);
+  Picture(s, pill.transform(), "Icon", icon, {1, 1, 1, 1}, {0, 0.5f},
+          {size.y * 1.15f, size.y * 1.15f}, {size.y * 0.45f, 0});
+  Label(s, pill.transform(), "Amount", text, {0.58f, 0.5f}, {size.x - size.y, size.y},
+        size.y * 0.62f);
+  return pill;
+}
+
+// A burst of sparks inside the interface; replays each time its object is shown.
+GameObject& Sparkles(Scene& s, Transform& parent, const char* name, Vector2 anchor, Color color,
+                     int count, float speed) {
+  GameObject& o = s.CreateObject(name, &parent);
+  Rect(o, anchor, anchor, {10, 10});
+  auto& ps = o.AddComponent<ParticleSystem>();
+  ps.shape = ParticleShape::Sphere;
+  ps.shapeRadius = 10;
+  ps.burstCount = count;
+  ps.startSpeed = {speed * 0.4f, speed};
+  ps.startSize = {14, 30};
+  ps.startLifetime = {0.6f, 1.1f};
+  ps.drag = 1.5f;
+  ps.sizeEnd = 0.2f;
+  ps.colorEnd = {1, 1, 1, 0};
+  ps.startColor = color;
+  ps.roundParticles = true;
+  ps.randomSeed = 7;
+  o.AddComponent<ParticlesRenderer>();
+  return o;
+}
+
+void BackToMenuButton(Scene& s, GameObject& page, const Palette& p, float y = 0.14f) {
+  GameObject& back = Button(s, page.transform(), "backBtn",
+                            Tr("_back", "BACK", StateCapText::AllCap), {0.5f, y}, {440, 150}, p);
+  // Back to the menu without preparing a new level: the level in the menu is still the next one.
+  UIController::SetPressAction(&back, back, [] {
+    if (UIController::Instance) UIController::Instance->OpenMenuUI(true);
+  });
+}
+
+// Leaves a placeholder page for the menu, preparing the next level as the finished flow would.
+void ContinueToMenuButton(Scene& s, GameObject& page, const char* name) {
+  GameObject& b =
+      Button(s, page.transform(), name, Tr("_continue", "CONTINUE", StateCapText::AllCap),
+             {0.5f, 0.24f}, {520, 160}, kGreen);
+  UIController::SetPressAction(&b, b, [p = Ref<GameObject>(page)] {
+    if (GameObject* g = p.get()) g->SetActive(false);
+    if (UIController::Instance) UIController::Instance->OpenMenuUI(false);
+  });
+}
+
+// A settings button: its picture on itself, its label on the second child.
+GameObject& SettingsButton(Scene& s, Transform& page, const char* name, float y) {
+  GameObject& b = s.CreateObject(name, &page);
+  Rect(b, {0.5f, y}, {0.5f, y}, {560, 130});
+  auto& img = b.AddComponent<Image>();
+  img.color = {1, 1, 1, 1};
+  // A plain element: the page recolours it on every press, which a tinting button would undo.
+  b.AddComponent<UIEvents>();
+  GameObject& face = s.CreateObject("Shine", &b.transform());
+  Rect(face, {0.05f, 0.56f}, {0.95f, 0.92f});
+  auto& f = face.AddComponent<Image>();
+  f.sprite = "#pill";
+  f.color = {1, 1, 1, 0.2f};
+  f.raycastTarget = false;
+  Label(s, b.transform(), "Text", "ON", {0.5f, 0.5f}, {520, 120}, 56);
+  return b;
+}
+
+void BuildSettingsPage(Scene& s, GameObject& page) {
+  GameObject& card = Card(s, page.transform(), "settingsCard", {0.5f, 0.52f}, {900, 1100});
+  Transform& c = card.transform();
+  Ribbon(s, page.transform(), "title", Tr("_settings", "SETTINGS", StateCapText::AllCap),
+         {0.5f, 0.8f}, {720, 150}, kBlue);
+  Label(s, c, "soundLabel", Tr("_sound", "SOUND", StateCapText::AllCap), {0.5f, 0.8f}, {700, 80},
+        50, kInk);
+  GameObject& audio = SettingsButton(s, c, "audioButton", 0.7f);
+  Label(s, c, "vibrationLabel", Tr("_vibration", "VIBRATION", StateCapText::AllCap), {0.5f, 0.56f},
+        {700, 80}, 50, kInk);
+  GameObject& vibration = SettingsButton(s, c, "vibrationButton", 0.46f);
+  GameObject& rate = SettingsButton(s, c, "rattingButton", 0.26f);
+  rate.GetComponent<Image>()->color = kOrange.face;
+  rate.GetComponent<Image>()->sprite = "#rounded:40";
+  rate.transform().GetChild(1).gameObject().GetComponent<Text>()->text =
+      Tr("_rateus", "RATE US", StateCapText::AllCap);
+  BackToMenuButton(s, page, kGreen, 0.12f);
+  // Built inactive so the page refreshes when it first opens, with its references set.
+  page.SetActive(false);
+  auto& settings = page.AddComponent<SettingsController>();
+  settings.audioButton = audio;
+  settings.vibrationButton = vibration;
+  settings.rattingButton = rate;
+  settings.onSprite = "#rounded:40";
+  settings.offSprite = "#rounded:40";
+  settings.tintButtons = true;
+}
+
+struct UpgradeButtons {
+  GameObject *on, *off;
+};
+
+// One upgrade card with its greyed twin in the same place. Children: 0 the face with the level,
+// 1 the title, 2 the stat's value, 3 the price icon, 4 the price, 5 (enabled only) the badge.
+UpgradeButtons UpgradeCard(Scene& s, Transform& parent, const char* name, const std::string& title,
+                           const char* valueText, float x, const Palette& p, GameObject*& badge,
+                           GameObject*& fx) {
+  UpgradeButtons out{};
+  for (int twin = 0; twin < 2; ++twin) {
+    const bool on = twin == 0;
+    const std::string n = std::string(name) + (on ? "" : "Disable");
+    GameObject& b = Raised(s, parent, n.c_str(), {x, 0.5f}, {300, 390}, on ? p : kGrey);
+    Transform& t = b.transform();
+    Label(s, t.GetChild(0), "Level", "Level 1", {0.5f, 0.86f}, {280, 60}, 38);
+    Label(s, t, "Title", title, {0.5f, 0.7f}, {290, 60}, 40);
+    GameObject& value =
+        Picture(s, t, "Value", "#circle", {1, 1, 1, 0.22f}, {0.5f, 0.47f}, {130, 130});
+    Label(s, value.transform(), "Text", valueText, {0.5f, 0.5f}, {130, 130}, 40);
+    Picture(s, t, "Icon", kCoin, {1, 1, 1, on ? 1.f : 0.6f}, {0.24f, 0.15f}, {76, 76});
+    GameObject& price =
+        Picture(s, t, "Price", "#pill", {0, 0, 0, 0.25f}, {0.58f, 0.15f}, {190, 70});
+    Label(s, price.transform(), "Text", "200", {0.5f, 0.5f}, {190, 70}, 42);
+    if (on) {
+      badge = &Picture(s, t, "Badge", "#circle", kRed.face, {0.92f, 0.95f}, {70, 70});
+      Label(s, badge->transform(), "Text", "!", {0.5f, 0.5f}, {70, 70}, 44);
+      fx = &Sparkles(s, t, "UpgradeFX", {0.5f, 0.5f}, {1, 0.9f, 0.4f, 1}, 24, 600);
+      fx->SetActive(false);
+      out.on = &b;
+    } else {
+      out.off = &b;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+// The save notice: on top of everything, closed by its OK button.
+void BuildSaveNotice(Scene& s, GameObject& canvas) {
+  GameObject& panel =
+      Panel(s, canvas.transform(), "saveNotice", {0.05f, 0.05f, 0.1f, 0.94f}, true);
+  GameObject& message =
+      Label(s, panel.transform(), "message", "", {0.5f, 0.58f}, {1000, 600}, 42);
+  GameObject& ok =
+      Button(s, panel.transform(), "closeSaveNoticeBtn", "OK", {0.5f, 0.3f}, {400, 140}, kGreen);
+  Ref<GameObject> shown = panel;
+  UIController::SetPressAction(&ok, panel, [shown] { SetShown(shown, false); });
+  panel.SetActive(false);
+  auto& notice = canvas.AddComponent<SaveNotice>();
+  notice.panel = panel;
+  notice.message = message;
+}
+
+}  // namespace
+
+void BuildScreens(Scene& s, GameMaster& gm) {
+  // Built inactive: the controller wakes up only once its references are set.
+  GameObject& canvas = s.CreateObject("Canvas");
+  canvas.SetActive(false);
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<RectTransform>().StretchFull();
+  Transform& root = canvas.transform();
+  const Color clear{0, 0, 0, 0};
+  const Color dim{0.02f, 0.03f, 0.08f, 0.72f};
+
+  // Full-screen start panel under everything: the menu's buttons catch their own presses.
+  GameObject& panelStart = Panel(s, root, "panelStart", clear, true);
+
+  GameObject& mainMenu = s.CreateObject("MainMenu", &root);
+  Rect(mainMenu, {0, 0}, {1, 1});
+  GameObject& menuUI = s.CreateObject("menuUI", &mainMenu.transform());
+  Rect(menuUI, {0, 0}, {1, 1});
+  GameObject& grid = s.CreateObject("GroupBtUpdate", &menuUI.transform());
+  Rect(grid, {0.03f, 0.025f}, {0.97f, 0.25f});
+  grid.AddComponent<GridLayoutGroup>().cellSize = {318, 408};
+  GameObject *badgeAtk, *badgeDef, *badgeCoin, *fxAtk, *fxDef, *fxCoin;
+  const UpgradeButtons atk = UpgradeCard(s, grid.transform(), "upgradeATKbutton",
+                                         Tr("_attack", "ATTACK", StateCapText::AllCap), "ATK",
+                                         0.18f, kRed, badgeAtk, fxAtk);
+  const UpgradeButtons def = UpgradeCard(s, grid.transform(), "upgradeDEFbutton",
+                                         Tr("_defense", "DEFENSE", StateCapText::AllCap), "DEF",
+                                         0.5f, kBlue, badgeDef, fxDef);
+  const UpgradeButtons coin = UpgradeCard(s, grid.transform(), "upgradeCoinHavest",
+                                          Tr("_income", "INCOME", StateCapText::AllCap), "$", 0.82f,
+                                          kOrange, badgeCoin, fxCoin);
+  coin.off->SetName("upgradeCoinbuttonDisable");
+  fxCoin->SetName("upgradeCOINFX");
+  fxAtk->SetName("upgradeATKFX");
+  fxDef->SetName("upgradeDEFFX");
+  badgeAtk->SetName("notificationUpgradeATK");
+  badgeDef->SetName("notificationUpgradeDEF");
+  badgeCoin->SetName("notificationUpgradeCOIN");
+  GameObject& coinDisplay = AmountPill(s, menuUI.transform(), "coinDisplay", kCoin, "0",
+                                       {0.2f, 0.955f}, {340, 90}, {0, 0, 0, 0.45f});
+  GameObject& settingButton = RoundButton(s, menuUI.transform(), "settingButton", "\xE2\x9A\x99",
+                                          {0.9f, 0.955f}, 120, kBlue);
+  GameObject& outfitButton =
+      Button(s, menuUI.transform(), "outfitButton", Tr("_outfits", "OUTFITS", StateCapText::AllCap),
+             {0.16f, 0.87f}, {260, 110}, kPurple, 40);
+
+  GameObject& tutorialPill =
+      Picture(s, root, "tutorial", "#pill", {0, 0, 0, 0.4f}, {0.5f, 0.34f}, {0, 0});
+  {
+    // Stretched between anchors, so fitting to the screen can move it by its anchors alone.
+    auto* rt = tutorialPill.GetComponent<RectTransform>();
+    rt->anchorMin = {0.1f, 0.31f};
+    rt->anchorMax = {0.9f, 0.3725f};
+  }
+  Label(s, tutorialPill.transform(), "Text",
+        Tr("_tutorial", "HOLD AND DRAG TO RUN", StateCapText::AllCap), {0.5f, 0.5f}, {840, 110},
+        50);
+
+  GameObject& ingameUI = s.CreateObject("ingameUI", &root);
+  Rect(ingameUI, {0, 0}, {1, 1});
+  GameObject& bar = s.CreateObject("processLevelBar", &ingameUI.transform());
+  Rect(bar, {0.5f, 0.9f}, {0.5f, 0.9f}, {720, 44});
+  auto& barImg = bar.AddComponent<Image>();
+  barImg.color = {0, 0, 0, 0.4f};
+  barImg.sprite = "#pill";
+  GameObject& fill = s.CreateObject("Fill", &bar.transform());
+  Rect(fill, {0, 0}, {1, 1}, {-10, -10});
+  auto& fillImg = fill.AddComponent<Image>();
+  fillImg.color = kGreen.face;
+  fillImg.sprite = "#pill";
+  fillImg.filled = true;
+  fillImg.fillAmount = 0;
+  GameObject& keysRoot = s.CreateObject("ingameKeys", &ingameUI.transform());
+  Rect(keysRoot, {0, 0}, {1, 1});
+  GameObject& keys = s.CreateObject("keysDisplay", &keysRoot.transform());
+  Rect(keys, {0.5f, 0.86f}, {0.5f, 0.86f}, {300, 90});
+  for (int i = 0; i < 3; ++i) {
+    GameObject& slot = s.CreateObject("keySlot" + std::to_string(i), &keys.transform());
+    Rect(slot, {0, 0.5f}, {0, 0.5f}, {84, 84}, {50.f + 100.f * i, 0});
+    auto& slotImg = slot.AddComponent<Image>();
+    slotImg.color = {1, 1, 1, 0.9f};
+    slotImg.sprite = "#ring:8";
+    slotImg.raycastTarget = false;
+    auto& keySlot = slot.AddComponent<KeyDisplay>();
+    keySlot.key = kKey;
+    keySlot.hideKey = "#ring:8";
+  }
+
+  GameObject& levelDisplay =
+      Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.955f}, {600, 90}, 66);
+
+  GameObject& settingOption = Panel(s, root, "settingOption", dim, true);
+  BuildSettingsPage(s, settingOption);
+
+  // Outfits come later; the page already pages and leads back.
+  GameObject& outfitMenu = Panel(s, root, "outfitMenu", dim, true);
+  GameObject& outfitRoot = s.CreateObject("outfitRoot", &outfitMenu.transform());
+  Rect(outfitRoot, {0, 0}, {1, 1});
+  Ribbon(s, outfitRoot.transform(), "title", Tr("_outfits", "OUTFITS", StateCapText::AllCap),
+         {0.5f, 0.82f}, {720, 150}, kPurple);
+  GameObject& strip = s.CreateObject("outfitPages", &outfitRoot.transform());
+  Rect(strip, {0, 0.3f}, {1, 0.72f});
+  strip.AddComponent<Image>().color = clear;
+  for (int page = 0; page < 3; ++page) {
+    GameObject& holder = s.CreateObject("page" + std::to_string(page + 1), &strip.transform());
+    Rect(holder, {static_cast<float>(page), 0}, {static_cast<float>(page) + 1, 1});
+    GameObject& tile = Card(s, holder.transform(), "tile", {0.5f, 0.5f}, {700, 640});
+    Label(s, tile.transform(), "Text",
+          Tr("_comingSoon", "New outfits soon", StateCapText::None) + "\n" +
+              std::to_string(page + 1) + " / 3",
+          {0.5f, 0.5f}, {640, 300}, 54, kInk);
+  }
+  auto& swipe = strip.AddComponent<SwipeMenu>();
+  swipe.totalPages = 3;
+  swipe.leftButton =
+      RoundButton(s, outfitRoot.transform(), "pageLeft", "<", {0.1f, 0.51f}, 110, kBlue);
+  swipe.rightButton =
+      RoundButton(s, outfitRoot.transform(), "pageRight", ">", {0.9f, 0.51f}, 110, kBlue);
+  BackToMenuButton(s, outfitMenu, kGreen);
+
+  // End of level: the reward screen.
+  GameObject& winPanel = Panel(s, root, "winPanel", dim, true);
+  GameObject& endgameRoot = s.CreateObject("endgameRoot", &winPanel.transform());
+  Rect(endgameRoot, {0, 0}, {1, 1});
+  Transform& w = endgameRoot.transform();
+  GameObject& winTitle =
+      Ribbon(s, w, "winTitle", Tr("_levelComplete", "LEVEL COMPLETE!", StateCapText::AllCap),
+             {0.5f, 0.8f}, {860, 170}, kOrange);
+  GameObject& rewardCard = Card(s, w, "rewardCard", {0.5f, 0.58f}, {820, 520});
+  Picture(s, rewardCard.transform(), "coinBig", kCoin, {1, 1, 1, 1}, {0.5f, 0.72f}, {200, 200});
+  GameObject& upper = AmountPill(s, rewardCard.transform(), "bonusCoinDisplay", kCoin, "+0",
+                                 {0.5f, 0.4f}, {440, 100}, kInk);
+  GameObject& lower = AmountPill(s, rewardCard.transform(), "totalCoinDisplay", kCoin, "+ 0",
+                                 {0.5f, 0.17f}, {440, 100}, kGreen.edge);
+  Sparkles(s, rewardCard.transform(), "rewardFX", {0.5f, 0.72f}, {1, 0.85f, 0.3f, 1}, 40, 900);
+  GameObject& watchAds =
+      Raised(s, w, "watchAdsButton", {0.5f, 0.34f}, {620, 170}, kGreen, ButtonType::ADs);
+  {
+    Transform& face = watchAds.transform().GetChild(0);
+    Label(s, face, "Text", "+600", {0.6f, 0.5f}, {360, 150}, 64);
+    Picture(s, face, "Video", kVideo, {1, 1, 1, 1}, {0.16f, 0.5f}, {120, 120});
+    Picture(s, face, "Coin", kCoin, {1, 1, 1, 1}, {0.9f, 0.5f}, {80, 80});
+  }
+  GameObject& continueBtn =
+      Button(s, w, "continueBtn", Tr("_continue", "CONTINUE", StateCapText::AllCap), {0.5f, 0.34f},
+             {560, 160}, kBlue);
+  GameObject& noThanksBtn = s.CreateObject("noThanksBtn", &w);
+  Rect(noThanksBtn, {0.5f, 0.2f}, {0.5f, 0.2f}, {460, 110});
+  noThanksBtn.AddComponent<Image>().color = clear;
+  noThanksBtn.AddComponent<UIEvents>();
+  noThanksBtn.AddComponent<ButtonController>();
+  Label(s, noThanksBtn.transform(), "Text", "NO,THANKS", {0.5f, 0.5f}, {460, 110}, 46,
+        {0.85f, 0.87f, 0.95f, 1});
+  auto& reward = winPanel.AddComponent<CheckReward>();
+  reward.skipButton = noThanksBtn;
+  reward.watchAdsButton = watchAds;
+  reward.continueButton = continueBtn;
+  reward.winTitle = winTitle;
+  reward.bonusCoinDisplay = upper;
+  reward.totalCoinDisplay = lower;
+
+  GameObject& losePanel = Panel(s, root, "losePanel", dim, true);
+  Transform& l = losePanel.transform();
+  Ribbon(s, l, "title", Tr("_levelFailed", "LEVEL FAILED", StateCapText::AllCap), {0.5f, 0.8f},
+         {820, 170}, kRed);
+  GameObject& loseCard = Card(s, l, "loseCard", {0.5f, 0.56f}, {800, 460});
+  Picture(s, loseCard.transform(), "coinBig", kCoin, {1, 1, 1, 0.9f}, {0.5f, 0.73f}, {160, 160});
+  GameObject& loseUpper = AmountPill(s, loseCard.transform(), "bonusCoinsText", kCoin, "+0",
+                                     {0.5f, 0.42f}, {420, 96}, kInk);
+  GameObject& loseLower = AmountPill(s, loseCard.transform(), "totalCoinsText", kCoin, "+0",
+                                     {0.5f, 0.17f}, {420, 96}, kGreen.edge);
+  auto& lose = losePanel.AddComponent<LosePanel>();
+  lose.bonusCoinsText = loseUpper;
+  lose.totalCoinsText = loseLower;
+  GameObject& backLose =
+      Button(s, l, "backToMenuButton0", Tr("_continue", "CONTINUE", StateCapText::AllCap),
+             {0.5f, 0.3f}, {560, 160}, kGreen);
+
+  // The gifts and the chest room come later; each leads on so no one is stuck.
+  GameObject& bonusGiftPanel = Panel(s, root, "bonusGiftPanel", dim, true);
+  Ribbon(s, bonusGiftPanel.transform(), "title",
+         Tr("_bonusGift", "BONUS GIFT", StateCapText::AllCap), {0.5f, 0.75f}, {760, 160}, kPurple);
+  Picture(s, bonusGiftPanel.transform(), "giftBox", "#rounded:30", kPurple.face, {0.5f, 0.52f},
+          {300, 300});
+  GameObject& backGift =
+      Button(s, bonusGiftPanel.transform(), "backToMenuButton1",
+             Tr("_continue", "CONTINUE", StateCapText::AllCap), {0.5f, 0.28f}, {560, 160}, kGreen);
+  GameObject& surpriseGift = Panel(s, root, "surpriseGift", dim, true);
+  Ribbon(s, surpriseGift.transform(), "title",
+         Tr("_surpriseGift", "SURPRISE!", StateCapText::AllCap), {0.5f, 0.7f}, {720, 160}, kOrange);
+  ContinueToMenuButton(s, surpriseGift, "surpriseContinue");
+  GameObject& chestRewardPanel = Panel(s, root, "chestRewardPanel", dim, true);
+  Ribbon(s, chestRewardPanel.transform(), "title",
+         Tr("_chestRoom", "CHEST ROOM", StateCapText::AllCap), {0.5f, 0.7f}, {720, 160}, kOrange);
+  ContinueToMenuButton(s, chestRewardPanel, "chestContinue");
+
+  // The rating prompt: five stars and a submit button.
+  GameObject& ratingPanel = Panel(s, root, "ratingPanel", dim, true);
+  Transform& r = ratingPanel.transform();
+  GameObject& rateCard = Card(s, r, "rateCard", {0.5f, 0.52f}, {900, 760});
+  Label(s, rateCard.transform(), "title",
+        Tr("_rateTitle", "Enjoying Marchlight?", StateCapText::None), {0.5f, 0.82f}, {820, 110}, 60,
+        kInk);
+  Label(s, rateCard.transform(), "subtitle",
+        Tr("_rateText", "Tap a star to rate us", StateCapText::None), {0.5f, 0.68f}, {820, 80}, 42,
+        {0.4f, 0.42f, 0.5f, 1});
+  auto& rating = ratingPanel.AddComponent<RattingPanel>();
+  for (int i = 1; i <= 5; ++i) {
+    GameObject& star =
+        Picture(s, rateCard.transform(), "star" + std::to_string(i), "Images/star_off",
+                {1, 1, 1, 1}, {0.14f + 0.18f * (i - 1), 0.48f}, {140, 140});
+    star.GetComponent<Image>()->raycastTarget = true;
+    Picture(s, star.transform(), "lit", "Images/star", {1, 1, 1, 1}, {0.5f, 0.5f}, {140, 140});
+    star.AddComponent<StarButton>().id = i;
+    rating.stars.push_back(star);
+  }
+  GameObject& submit =
+      Button(s, rateCard.transform(), "submitBtn", Tr("_submit", "SUBMIT", StateCapText::AllCap),
+             {0.5f, 0.18f}, {480, 150}, kGreen);
+  rating.submitBtn = submit;
+  GameObject& closeRating =
+      RoundButton(s, r, "closeRatingPanelBtn", "X", {0.88f, 0.73f}, 110, kRed);
+  ratingPanel.SetActive(false);  // the menu opens it only on its rating levels
+
+  GameObject& halloween = Panel(s, root, "halloweenGiftPopup", dim, true);
+  GameObject& giftCard = Card(s, halloween.transform(), "giftCard", {0.5f, 0.52f}, {880, 700});
+  Label(s, giftCard.transform(), "title",
+        Tr("_halloweenGift", "A gift for you: the pumpkin hat!", StateCapText::None), {0.5f, 0.75f},
+        {820, 200}, 54, kInk);
+  Picture(s, giftCard.transform(), "pumpkin", "#circle", kOrange.face, {0.5f, 0.45f}, {200, 180});
+  GameObject& closeGift =
+      Button(s, giftCard.transform(), "closeHalloweenGiftBtn",
+             Tr("_wearIt", "WEAR IT", StateCapText::AllCap), {0.5f, 0.16f}, {460, 150}, kGreen);
+  UIController::SetPressAction(&closeGift, halloween, [popup = Ref<GameObject>(halloween)] {
+    if (GameObject* p = popup.get()) p->SetActive(false);
+  });
+  GameObject& btnSpawnAlly =
+      Button(s, root, "btnSpawnAlly", Tr("_spawn", "SPAWN", StateCapText::AllCap), {0.5f, 0.12f},
+             {340, 160}, kGreen);
+  GameObject& tutorialBonus =
+      Label(s, root, "tutorialBonusLevel",
+            Tr("_tutorialBonus", "TAP TO SEND SOLDIERS", StateCapText::AllCap), {0.5f, 0.3f},
+            {900, 120}, 56);
+
+  UIController& c = canvas.AddComponent<UIController>();
+  c.panelStart = panelStart;
+  c.menuUI = menuUI;
+  c.ingameUI = ingameUI;
+  c.settingOption = settingOption;
+  c.outfitMenu = outfitMenu;
+  c.winPanel = winPanel;
+  c.losePanel = losePanel;
+  c.bonusGiftPanel = bonusGiftPanel;
+  c.surpriseGift = surpriseGift;
+  c.chestRewardPanel = chestRewardPanel;
+  c.ratingPanel = ratingPanel;
+  settingOption.GetComponent<SettingsController>()->ratingPanel = ratingPanel;
+  c.halloweenGiftPopup = halloween;
+  c.settingButton = settingButton;
+  c.outfitButton = outfitButton;
+  c.continueBtn = continueBtn;
+  c.noThanksBtn = noThanksBtn;
+  c.closeRatingPanelBtn = closeRating;
+  c.btnSpawnAlly = btnSpawnAlly;
+  c.backToMenuButton = {backLose, backGift};
+  c.levelDisplay = levelDisplay;
+  c.processLevelBar = bar;
+  c.keysDisplay = keys;
+  c.tutorial = tutorialPill;
+  c.tutorialBonusLevel = tutorialBonus;
+  c.upgradeATKbutton = *atk.on;
+  c.upgradeATKbuttonDisable = *atk.off;
+  c.upgradeDEFbutton = *def.on;
+  c.upgradeDEFbuttonDisable = *def.off;
+  c.upgradeCoinHavest = *coin.on;
+  c.upgradeCoinbuttonDisable = *coin.off;
+  c.notificationUpgradeATK = *badgeAtk;
+  c.notificationUpgradeDEF = *badgeDef;
+  c.notificationUpgradeCOIN = *badgeCoin;
+  c.upgradeATKFX = *fxAtk;
+  c.upgradeDEFFX = *fxDef;
+  c.upgradeCOINFX = *fxCoin;
+  c.coinDisplay = coinDisplay;
+  auto& fit = canvas.AddComponent<UiForAndroid>();
+  fit.groupBtUpdate = grid;
+  fit.tuttran = tutorialPill;
+  fit.ingameKeys = keysRoot;
+  fit.ingameSlidebar = bar;
+  fit.txtlevel = levelDisplay;
+  fit.imgCoin = coinDisplay;
+  fit.btsetting = settingButton;
+  fit.engame = endgameRoot;
+  fit.outfit = outfitRoot;
+  fit.alsoDown = {outfitButton};
+  gm.uiController = c;
+  BuildSaveNotice(s, canvas);
+  canvas.SetActive(true);
+}
+
+}  // namespace ml::content
