@@ -7,13 +7,14 @@
 
 #include "app/Json.h"
 #include "battle/BattleController.h"
-#include "battle/BossHealthBar.h"
 #include "battle/BossEquipment.h"
+#include "battle/BossHealthBar.h"
 #include "battle/EndgameController.h"
 #include "battle/PoolingBullet.h"
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/AlliesController.h"
 #include "crowd/CrowdState.h"
+#include "economy/CostumeUnlock.h"
 #include "economy/PlayerStats.h"
 #include "game/CameraController.h"
 #include "game/GameMaster.h"
@@ -174,6 +175,15 @@ std::string CameraState() {
       .Add("fov", json::Num(vcam->fieldOfView))
       .Add("offset", Vec(vcam->followOffset));
   return o.str();
+}
+
+// Costumes, the chest room and the bonus gift: "owned", "worn", "chests" (while the room is
+// open) and "bonusGift".
+void AddOutfitState(json::Object& o, const Scene& /*scene*/) {
+  const auto str = [](const std::string& s) { return json::Str(s); };
+  o.Add("owned", json::Array(OwnedCostumes(), str));
+  o.Add("worn", json::Str(PlayerStats::Instance ? PlayerStats::Instance->currentCostumeItem
+                                                : PlayerPrefsUtil::CurrentItemOutfit.get()));
 }
 
 }  // namespace
@@ -412,6 +422,7 @@ std::string Driver::State() {
   for (const auto& [name, value] : LevelStateFields()) o.Add(name, value);
   o.Add("battle", BattleState());
   o.Add("camera", CameraState());
+  AddOutfitState(o, *app_.scene());
   return json::Ok(o);
 }
 

@@ -7,6 +7,7 @@
 #include "content/CastleContent.h"
 #include "content/Characters.h"
 #include "content/LevelContent.h"
+#include "content/Outfits.h"
 #include "content/Sounds.h"
 #include "content/TrackObjects.h"
 #include "core/Utilities.h"
@@ -343,6 +344,7 @@ void BuildGameScene(Scene& s) {
   // last.
   BuildUI(s, gm);
   stats.uIController = gm.uiController;
+  BuildOutfits(s);
 }
 
 }  // namespace ml::content

@@ -33,6 +33,18 @@ class AdsHelper {
     lastFullRequest = {isSplash, level, ischecknumover};
     ++fullLoadRequests;
   }
+  /// Is a rewarded video ready: none is, until the ad network comes.
+  bool isGift4Show(bool isAll) {
+    (void)isAll;
+    return false;
+  }
+  /// Shows a rewarded video: 0 started (the callback hears the outcome later), -1 not allowed
+  /// now, -2 none loaded. Answers -1 and never calls the callback until the ad network comes.
+  int showGift(AdCallBack cb) {
+    (void)cb;
+    ++giftShowRequests;
+    return -1;
+  }
   /// Banner request; banners are never shown.
   void showBanner() {}
   /// Interstitial: none is shown, so false and the callback is never called.
@@ -52,6 +64,7 @@ class AdsHelper {
   int giftLoadRequests = 0;
   int fullLoadRequests = 0;
   int fullShowRequests = 0;
+  int giftShowRequests = 0;
   FullRequest lastFullRequest;
 };
 

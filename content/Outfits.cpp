@@ -1,0 +1,244 @@
+#include "content/Outfits.h"
+
+#include <string>
+
+#include "content/Characters.h"
+#include "economy/ItemOutfit.h"
+#include "economy/OutfitPanel.h"
+#include "game/UIController.h"
+#include "platform/log.h"
+#include "platform/ui.h"
+
+namespace ml::content {
+
+namespace {
+
+const Color kGreen{0.22f, 0.78f, 0.32f, 1};
+const Color kGrey{0.45f, 0.47f, 0.52f, 1};
+const Color kPurple{0.58f, 0.3f, 0.9f, 1};
+const Color kRed{0.9f, 0.28f, 0.25f, 1};
+const Color kOrange{1.f, 0.6f, 0.15f, 1};
+const Color kBlue{0.2f, 0.5f, 0.95f, 1};
+const Color kGold{1.f, 0.84f, 0.25f, 1};
+
+Color Darker(Color c, float k) {
+  return {c.r * k, c.g * k, c.b * k, c.a};
+}
+
+RectTransform& Rect(GameObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 size = {0, 0},
+                    Vector2 pos = {0, 0}) {
+  auto& rt = o.AddComponent<RectTransform>();
+  rt.anchorMin = anchorMin;
+  rt.anchorMax = anchorMax;
+  rt.sizeDelta = size;
+  rt.anchoredPosition = pos;
+  return rt;
+}
+
+GameObject& Node(Scene& s, Transform& parent, const std::string& name, Vector2 anchor, Vector2 size,
+                 Vector2 pos = {0, 0}) {
+  GameObject& o = s.CreateObject(name, &parent);
+  Rect(o, anchor, anchor, size, pos);
+  return o;
+}
+
+GameObject& Full(Scene& s, Transform& parent, const std::string& name) {
+  GameObject& o = s.CreateObject(name, &parent);
+  Rect(o, {0, 0}, {1, 1});
+  return o;
+}
+
+Image& Picture(GameObject& o, const std::string& sprite, Color c = {1, 1, 1, 1}) {
+  auto& img = o.AddComponent<Image>();
+  img.sprite = sprite;
+  img.color = c;
+  img.raycastTarget = false;
+  return img;
+}
+
+Text& Caption(GameObject& o, const std::string& text, float size, Color c = {1, 1, 1, 1}) {
+  auto& t = o.AddComponent<Text>();
+  t.text = text;
+  t.fontSize = size;
+  t.color = c;
+  return t;
+}
+
+GameObject& Label(Scene& s, Transform& parent, const std::string& name, const std::string& text,
+                  Vector2 anchor, Vector2 size, float fontSize, Color c = {1, 1, 1, 1}) {
+  GameObject& o = Node(s, parent, name, anchor, size);
+  Caption(o, text, fontSize, c);
+  return o;
+}
+
+// A shaded rounded button: its own image is the dark rim below, child 0 the face with a gloss,
+// an optional icon and the caption (the text the game writes into "the first child's text").
+GameObject& FancyButton(Scene& s, Transform& parent, const std::string& name,
+                        const std::string& text, Vector2 anchor, Vector2 size, Color color,
+                        const std::string& icon = "", float fontSize = 56, bool pressable = true) {
+  GameObject& b = Node(s, parent, name, anchor, size);
+  auto& rim = b.AddComponent<Image>();
+  rim.sprite = "#rounded:44";
+  rim.color = Darker(color, 0.55f);
+  if (pressable) b.AddComponent<UIEvents>();
+  GameObject& face = s.CreateObject("Face", &b.transform());
+  Rect(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
+  Picture(face, "#rounded:40", color);
+  GameObject& gloss = s.CreateObject("Gloss", &face.transform());
+  Rect(gloss, {0.04f, 0.52f}, {0.96f, 0.93f});
+  Picture(gloss, "#rounded:30", {1, 1, 1, 0.22f});
+  const bool hasIcon = !icon.empty();
+  if (hasIcon) {
+    GameObject& ic = Node(s, face.transform(), "Icon", {0, 0.5f}, {size.y * 0.62f, size.y * 0.62f},
+                          {size.y * 0.55f, 0});
+    Picture(ic, icon);
+  }
+  GameObject& label = s.CreateObject("Text", &face.transform());
+  Rect(label, {hasIcon ? 0.22f : 0.f, 0}, {1, 1});
+  Caption(label, text, fontSize);
+  return b;
+}
+
+// A dark pill with a coin and the number of coins.
+GameObject& CoinBar(Scene& s, Transform& parent, Vector2 anchor) {
+  GameObject& bar = Node(s, parent, "coinBar", anchor, {330, 100});
+  Picture(bar, "#pill", {0, 0, 0, 0.55f});
+  GameObject& coin = Node(s, bar.transform(), "Icon", {0, 0.5f}, {90, 90}, {48, 0});
+  Picture(coin, "Images/Coin");
+  GameObject& value = s.CreateObject("Text", &bar.transform());
+  Rect(value, {0.28f, 0}, {0.95f, 1});
+  Caption(value, "0", 54, kGold);
+  return bar;
+}
+
+// Hides what the screen controller put in a panel before it is filled here.
+void ClearPanel(GameObject& panel) {
+  for (GameObject* c : panel.transform().children()) c->SetActive(false);
+}
+
+GameObject& CloseButton(Scene& s, Transform& parent, const std::string& name, Vector2 anchor) {
+  GameObject& close = FancyButton(s, parent, name, "X", anchor, {120, 120}, kRed, "", 64);
+  return close;
+}
+
+// ---- Outfit shop
+
+constexpr float kCell = 280, kGap = 24;
+
+GameObject& OutfitItem(Scene& s, Transform& page, int index, const std::string& costume,
+                       bool defaultHead, bool placeholder) {
+  const int col = index % 3, row = index / 3;
+  GameObject& item = Node(s, page, "item" + std::to_string(index + 1), {0.5f, 0.5f}, {kCell, kCell},
+                          {(col - 1) * (kCell + kGap), (1 - row) * (kCell + kGap)});
+  auto& hit = item.AddComponent<Image>();
+  hit.color = {0, 0, 0, 0};  // catches the tap
+  const std::string icon = "Images/IconOutfit/" + (costume.empty() ? std::string("none") : costume);
+  GameObject& locked = Full(s, item.transform(), "Locked");
+  Picture(locked, "Images/ItemLocked");
+  if (placeholder) {
+    Label(s, locked.transform(), "Soon", "SOON", {0.5f, 0.5f}, {kCell, 100}, 44, {1, 1, 1, 0.45f});
+  } else {
+    GameObject& shadow = Full(s, locked.transform(), "Icon");
+    Picture(shadow, icon, {0.08f, 0.09f, 0.16f, 0.8f});
+    GameObject& lock = Node(s, locked.transform(), "Lock", {0.8f, 0.2f}, {90, 90});
+    Picture(lock, "Images/Lock");
+  }
+  auto& outfit = item.AddComponent<ItemOutfit>();
+  outfit.itemLocked = locked;
+  outfit.placeholder = placeholder;
+  outfit.defaultHead = defaultHead;
+  if (placeholder) {
+    outfit.isUnlocked = true;  // nothing to buy here
+    return item;
+  }
+  GameObject& face = Full(s, item.transform(), "Unlocked");
+  Picture(face, "Images/ItemBackground");
+  GameObject& pic = Full(s, face.transform(), "Icon");
+  Picture(pic, icon);
+  face.SetActive(defaultHead);
+  GameObject& glow = s.CreateObject("Highlight", &item.transform());
+  Rect(glow, {0, 0}, {1, 1}, {24, 24});
+  Picture(glow, "Images/ItemHighlight");
+  glow.SetActive(false);
+  outfit.itemUnlocked = face;
+  outfit.hightLightItem = glow;
+  if (defaultHead) {
+    outfit.isUnlocked = true;
+    locked.SetActive(false);
+  }
+  return item;
+}
+
+void BuildOutfitShop(Scene& s, GameObject& menu) {
+  ClearPanel(menu);
+  if (auto* bg = menu.GetComponent<Image>()) bg->color = {0.07f, 0.09f, 0.2f, 0.96f};
+  Transform& root = menu.transform();
+  Label(s, root, "outfitTitle", "OUTFITS", {0.5f, 0.885f}, {800, 130}, 100, kGold);
+  GameObject& close = CloseButton(s, root, "closeOutfitBtn", {0.1f, 0.945f});
+  UIController::SetPressAction(&close, close, [] {
+    if (UIController::Instance) UIController::Instance->OpenMenuUI(true);
+  });
+  GameObject& coins = CoinBar(s, root, {0.8f, 0.945f});
+
+  GameObject& pages =
+      Node(s, root, "outfitPages", {0.5f, 0.555f}, {3 * kCell + 2 * kGap, 3 * kCell + 2 * kGap});
+  // Page 1 opens with the bare head; the last page ends in empty slots.
+  std::vector<std::pair<std::string, int>> slots;  // costume, kind: 0 costume 1 none 2 empty
+  slots.push_back({"", 1});
+  for (int i = 1; i <= kCostumeCount; ++i) slots.push_back({"head" + std::to_string(i), 0});
+  while (slots.size() < 4 * OutfitPanel::kItemsPerPage) slots.push_back({"", 2});
+  for (int p = 0; p < 4; ++p) {
+    GameObject& page = Full(s, pages.transform(), "page" + std::to_string(p + 1));
+    for (int i = 0; i < OutfitPanel::kItemsPerPage; ++i) {
+      const auto& [costume, kind] = slots[static_cast<size_t>(p * 9 + i)];
+      OutfitItem(s, page.transform(), i, costume, kind == 1, kind == 2);
+    }
+  }
+  GameObject& pageLabel =
+      Label(s, root, "outfitPageLabel", "1 / 4", {0.5f, 0.82f}, {300, 70}, 48, {1, 1, 1, 0.8f});
+  GameObject& prev =
+      FancyButton(s, root, "outfitPrevPage", "<", {0.045f, 0.555f}, {84, 180}, kBlue, "", 64);
+  GameObject& next =
+      FancyButton(s, root, "outfitNextPage", ">", {0.955f, 0.555f}, {84, 180}, kBlue, "", 64);
+  GameObject& message = Label(s, root, "outfitMessage", "", {0.5f, 0.275f}, {1000, 70}, 44, kGold);
+
+  GameObject& buy = FancyButton(s, root, "buttonUnlock", "1000", {0.5f, 0.195f}, {560, 150}, kGreen,
+                                "Images/Coin", 64);
+  GameObject& buyOff = FancyButton(s, root, "buttonUnlockDisable", "1000", {0.5f, 0.195f},
+                                   {560, 150}, kGrey, "Images/Coin", 64, false);
+  GameObject& video = FancyButton(s, root, "watchAdbutton", "+200", {0.5f, 0.085f}, {460, 120},
+                                  kPurple, "Images/Video", 52);
+
+  auto& panel = pages.AddComponent<OutfitPanel>();
+  panel.buttonUnlock = buy;
+  panel.buttonUnlockDisable = buyOff;
+  panel.watchAdbutton = video;
+  panel.coinDisplay = coins;
+  panel.pageLabel = pageLabel;
+  panel.messageLabel = message;
+  Ref<OutfitPanel> shop = panel;
+  UIController::SetPressAction(&prev, panel, [shop] {
+    if (OutfitPanel* p = shop.get())
+      p->ShowPage(p->swipePage == 1 ? p->PageCount() : p->swipePage - 1);
+  });
+  UIController::SetPressAction(&next, panel, [shop] {
+    if (OutfitPanel* p = shop.get()) p->ShowPage(p->swipePage % p->PageCount() + 1);
+  });
+}
+
+}  // namespace
+
+void BuildOutfits(Scene& s) {
+  UIController* ui = UIController::Instance;
+  if (!ui) {
+    Debug::LogError("BuildOutfits: no UIController in the scene; no shop, chests or gifts");
+    return;
+  }
+  // Built hidden: each panel runs its opening when the screen flow shows it.
+  if (GameObject* menu = ui->outfitMenu.get()) {
+    menu->SetActive(false);
+    BuildOutfitShop(s, *menu);
+  }
+}
+
+}  // namespace ml::content
