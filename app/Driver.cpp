@@ -14,6 +14,8 @@
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/AlliesController.h"
 #include "crowd/CrowdState.h"
+#include "economy/ChestController.h"
+#include "economy/ChestPanelController.h"
 #include "economy/CostumeUnlock.h"
 #include "economy/PlayerStats.h"
 #include "game/CameraController.h"
@@ -179,11 +181,23 @@ std::string CameraState() {
 
 // Costumes, the chest room and the bonus gift: "owned", "worn", "chests" (while the room is
 // open) and "bonusGift".
-void AddOutfitState(json::Object& o, const Scene& /*scene*/) {
+void AddOutfitState(json::Object& o, const Scene& scene) {
   const auto str = [](const std::string& s) { return json::Str(s); };
   o.Add("owned", json::Array(OwnedCostumes(), str));
   o.Add("worn", json::Str(PlayerStats::Instance ? PlayerStats::Instance->currentCostumeItem
                                                 : PlayerPrefsUtil::CurrentItemOutfit.get()));
+  const auto* room = scene.FindObjectOfType<ChestPanelController>();
+  if (room && room->isActiveAndEnabled()) {
+    std::vector<std::string> chests;
+    for (const ChestController* c : room->Chests()) {
+      json::Object ch;
+      ch.Add("open", json::Bool(c->isOpen))
+          .Add("reward",
+               c->itemName.empty() ? std::to_string(c->coinReward) : json::Str(c->itemName));
+      chests.push_back(ch.str());
+    }
+    o.Add("chests", json::Array(chests, [](const std::string& s) { return s; }));
+  }
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include "content/Outfits.h"
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "content/Characters.h"
+#include "economy/ChestController.h"
+#include "economy/ChestPanelController.h"
 #include "economy/ItemOutfit.h"
+#include "economy/KeyDisplay.h"
 #include "economy/OutfitPanel.h"
+#include "game/AudioManager.h"
 #include "game/UIController.h"
+#include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 
@@ -226,6 +233,113 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
   });
 }
 
+// Leaves a reward screen through the screen flow: a surprise gift or the chest room may follow,
+// else the menu.
+void ToNextScreen(GameObject& button) {
+  UIController::SetPressAction(&button, button, [] {
+    if (UIController::Instance) UIController::Instance->OpenChestRewardUI();
+  });
+}
+
+void DarkBackground(GameObject& panel) {
+  if (auto* bg = panel.GetComponent<Image>()) bg->color = {0.06f, 0.07f, 0.16f, 0.95f};
+}
+
+// ---- Chest room
+
+constexpr float kChest = 290, kChestGap = 26;
+
+GameObject& KeyBar(Scene& s, Transform& parent, Vector2 anchor) {
+  GameObject& bar = Node(s, parent, "keysDisplay", anchor, {420, 130});
+  Picture(bar, "#pill", {0, 0, 0, 0.45f});
+  for (int i = 0; i < 3; ++i) {
+    GameObject& slot = Node(s, bar.transform(), "keySlot" + std::to_string(i), {0.5f, 0.5f},
+                            {110, 110}, {(i - 1) * 125.f, 0});
+    Picture(slot, "Images/KeyEmpty");
+    auto& key = slot.AddComponent<KeyDisplay>();
+    key.key = "Images/Key";
+    key.hideKey = "Images/KeyEmpty";
+  }
+  return bar;
+}
+
+void Chest(Scene& s, Transform& grid, int index) {
+  const int col = index % 3, row = index / 3;
+  GameObject& c = Node(s, grid, "chest" + std::to_string(index + 1), {0.5f, 0.5f}, {kChest, kChest},
+                       {(col - 1) * (kChest + kChestGap), (1 - row) * (kChest + kChestGap)});
+  c.AddComponent<Image>().color = {0, 0, 0, 0};  // catches the tap
+  GameObject& closed = Full(s, c.transform(), "Chest");
+  Picture(closed, "Images/ChestClosed");
+  GameObject& effect = Full(s, c.transform(), "OpenEffect");
+  GameObject& glow =
+      Node(s, effect.transform(), "Glow", {0.5f, 0.5f}, {kChest * 1.15f, kChest * 1.15f});
+  Picture(glow, "#circle", {1.f, 0.85f, 0.35f, 0.3f});
+  GameObject& open = Full(s, effect.transform(), "OpenChest");
+  Picture(open, "Images/ChestOpen");
+  GameObject& reward = Node(s, c.transform(), "Reward", {0.5f, 0.78f}, {260, 96});
+  Picture(reward, "#pill", {0, 0, 0, 0.6f});
+  GameObject& coin = Node(s, reward.transform(), "Icon", {0, 0.5f}, {80, 80}, {46, 0});
+  Picture(coin, "Images/Coin");
+  GameObject& amount = s.CreateObject("Amount", &reward.transform());
+  Rect(amount, {0.32f, 0}, {0.96f, 1});
+  Caption(amount, "0", 54, kGold);
+  GameObject& item = Node(s, c.transform(), "Item", {0.5f, 0.6f}, {220, 220});
+  GameObject& icon = Full(s, item.transform(), "Icon");
+  Picture(icon, "Images/IconOutfit/none");
+  GameObject& ribbon = Node(s, item.transform(), "New", {0.5f, 0}, {200, 60});
+  Picture(ribbon, "#pill", kRed);
+  Caption(Full(s, ribbon.transform(), "Text"), "NEW!", 40);
+  c.AddComponent<ChestController>();
+  c.SetActive(false);
+}
+
+void BuildChestRoom(Scene& s, GameObject& panel) {
+  ClearPanel(panel);
+  DarkBackground(panel);
+  Transform& root = panel.transform();
+  Label(s, root, "chestTitle", "OPEN 3 CHESTS", {0.5f, 0.885f}, {900, 130}, 92, kGold);
+  GameObject& coins = CoinBar(s, root, {0.8f, 0.955f});
+  GameObject& keys = KeyBar(s, root, {0.5f, 0.79f});
+  GameObject& grid = Node(s, root, "chests", {0.5f, 0.5f},
+                          {3 * kChest + 2 * kChestGap, 3 * kChest + 2 * kChestGap});
+  for (int i = 0; i < 9; ++i) Chest(s, grid.transform(), i);
+  GameObject& more = FancyButton(s, root, "getMoreKeysButton", "+2 KEYS", {0.5f, 0.175f},
+                                 {560, 150}, kPurple, "Images/Video", 60);
+  GameObject& cont = FancyButton(s, root, "chestContinueButton", "CONTINUE", {0.5f, 0.175f},
+                                 {560, 150}, kGreen, "", 64);
+  GameObject& skip = FancyButton(s, root, "chestSkipButton", "NO, THANKS", {0.5f, 0.075f},
+                                 {420, 100}, kGrey, "", 44);
+  ToNextScreen(cont);
+  ToNextScreen(skip);
+  auto& room = grid.AddComponent<ChestPanelController>();
+  room.keysDisplay = keys;
+  room.getMoreKeysButton = more;
+  room.continueButton = cont;
+  room.skipButton = skip;
+  room.coinDisplay = coins;
+}
+
+// The chest's creak and a rising chime.
+std::vector<float> OpenChestClip(int rate) {
+  const int n = static_cast<int>(0.7 * rate);
+  std::vector<float> out(static_cast<size_t>(n));
+  uint32_t noise = 12345;
+  for (int i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(rate);
+    noise = noise * 1664525u + 1013904223u;
+    const float hiss = (static_cast<float>(noise >> 8) / 8388608.f - 1.f) * std::exp(-t * 30.f);
+    const float creak = std::sin(2 * 3.14159f * (90 + 60 * t) * t) * std::exp(-t * 12.f);
+    float chime = 0;
+    const float notes[] = {659.3f, 830.6f, 987.8f};
+    for (int k = 0; k < 3; ++k) {
+      const float at = 0.1f + 0.08f * static_cast<float>(k);
+      if (t > at) chime += std::sin(2 * 3.14159f * notes[k] * (t - at)) * std::exp(-(t - at) * 6.f);
+    }
+    out[static_cast<size_t>(i)] = 0.25f * hiss + 0.3f * creak + 0.22f * chime;
+  }
+  return out;
+}
+
 }  // namespace
 
 void BuildOutfits(Scene& s) {
@@ -239,6 +353,12 @@ void BuildOutfits(Scene& s) {
     menu->SetActive(false);
     BuildOutfitShop(s, *menu);
   }
+  if (GameObject* room = ui->chestRewardPanel.get()) {
+    room->SetActive(false);
+    BuildChestRoom(s, *room);
+  }
+  if (!Audio::HasClip("OpenChest")) Audio::RegisterClip("OpenChest", OpenChestClip);
+  if (AudioManager* audio = AudioManager::Instance) audio->soundsFX.push_back({"OpenChest"});
 }
 
 }  // namespace ml::content

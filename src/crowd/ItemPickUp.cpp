@@ -40,16 +40,6 @@ void ItemPickUp::Collect() {
   scene().Destroy(gameObject(), 1.f);
 }
 
-void KeyDisplay::SetImageKey() {
-  if (auto* image = GetComponent<Image>()) image->sprite = key;
-  isEmpty = false;
-}
-
-void KeyDisplay::SetEmpty() {
-  if (auto* image = GetComponent<Image>()) image->sprite = hideKey;
-  isEmpty = true;
-}
-
 void ItemToUI::OnEnable() {
   if (!posInUI) {
     auto tagged = scene().FindGameObjectsWithTag("Pos_Coin");

@@ -2,12 +2,12 @@
 // Things lying on the track that the first crowd member running through collects, and the small
 // user-interface pieces tied to them.
 //   ItemPickUp         a key, a surprise box or a coin with a trigger collider
-//   KeyDisplay         one slot of a key bar: filled or empty
 //   ItemToUI           an interface item that flies to its counter and disappears
 //   GiftBoxController  the clickable box of the surprise gift panel
 #include <functional>
 #include <string>
 
+#include "economy/KeyDisplay.h"
 #include "platform/physics.h"
 
 namespace ml {
@@ -30,19 +30,6 @@ class ItemPickUp : public Behaviour<ItemPickUp> {
     map.Remap(key_GrabEffect);
     map.Remap(mesh);
   }
-
- protected:
-  bool WantsFrameCalls() const override { return false; }
-};
-
-class KeyDisplay : public Behaviour<KeyDisplay> {
- public:
-  std::string key;      // sprite of a filled slot
-  std::string hideKey;  // sprite of an empty slot
-  bool isEmpty = true;
-
-  void SetImageKey();
-  void SetEmpty();
 
  protected:
   bool WantsFrameCalls() const override { return false; }
