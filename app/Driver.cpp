@@ -14,6 +14,7 @@
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/AlliesController.h"
 #include "crowd/CrowdState.h"
+#include "economy/BonusGiftPanel.h"
 #include "economy/ChestController.h"
 #include "economy/ChestPanelController.h"
 #include "economy/CostumeUnlock.h"
@@ -198,6 +199,10 @@ void AddOutfitState(json::Object& o, const Scene& scene) {
     }
     o.Add("chests", json::Array(chests, [](const std::string& s) { return s; }));
   }
+  const auto* gift = scene.FindObjectOfType<BonusGiftPanel>();
+  o.Add("bonusGift", json::Num(gift && gift->isActiveAndEnabled()
+                                   ? gift->processValue
+                                   : static_cast<float>(PlayerPrefsUtil::ProcessGiftBonus.get())));
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "content/Characters.h"
+#include "economy/BonusGiftPanel.h"
 #include "economy/ChestController.h"
 #include "economy/ChestPanelController.h"
+#include "economy/GiftBoxController.h"
 #include "economy/ItemOutfit.h"
 #include "economy/KeyDisplay.h"
 #include "economy/OutfitPanel.h"
+#include "economy/SurpriseGiftPanel.h"
 #include "game/AudioManager.h"
 #include "game/UIController.h"
 #include "platform/audio.h"
@@ -319,6 +322,97 @@ void BuildChestRoom(Scene& s, GameObject& panel) {
   room.coinDisplay = coins;
 }
 
+// ---- Bonus gift and surprise gift
+
+// A gold-rimmed frame for a costume prize with its picture as first child.
+GameObject& PrizeFrame(Scene& s, Transform& parent, const std::string& name, Vector2 anchor,
+                       float size) {
+  GameObject& frame = Node(s, parent, name, anchor, {size, size});
+  Picture(frame, "Images/ItemBackground");
+  GameObject& icon = Full(s, frame.transform(), "Icon");
+  Picture(icon, "Images/IconOutfit/none");
+  GameObject& rim = Node(s, frame.transform(), "Rim", {0.5f, 0.5f}, {size + 30, size + 30});
+  Picture(rim, "Images/ItemHighlight");
+  return icon;
+}
+
+GameObject& CoinPrize(Scene& s, Transform& parent, const std::string& name, Vector2 anchor) {
+  GameObject& prize = Node(s, parent, name, anchor, {520, 420});
+  GameObject& coin = Node(s, prize.transform(), "Icon", {0.5f, 0.62f}, {300, 300});
+  Picture(coin, "Images/Coin");
+  GameObject& amount = Node(s, prize.transform(), "Amount", {0.5f, 0.08f}, {520, 110});
+  Caption(amount, "0", 88, kGold);
+  return prize;
+}
+
+void BuildBonusGift(Scene& s, GameObject& panel) {
+  ClearPanel(panel);
+  DarkBackground(panel);
+  Transform& root = panel.transform();
+  Label(s, root, "bonusTitle", "BONUS GIFT", {0.5f, 0.86f}, {900, 130}, 96, kGold);
+  Label(s, root, "bonusHint", "Fill the bar to win this costume", {0.5f, 0.79f}, {1000, 70}, 44,
+        {1, 1, 1, 0.75f});
+  GameObject& icon = PrizeFrame(s, root, "bonusFrame", {0.5f, 0.585f}, 500);
+  GameObject& coins = CoinPrize(s, root, "coinEarn", {0.5f, 0.585f});
+  GameObject& bar = Node(s, root, "processItem", {0.5f, 0.385f}, {820, 84});
+  Picture(bar, "#pill", {0, 0, 0, 0.55f});
+  GameObject& fill = s.CreateObject("Fill", &bar.transform());
+  Rect(fill, {0, 0}, {1, 1}, {-16, -16});
+  auto& fillImg = Picture(fill, "#pill", kOrange);
+  fillImg.filled = true;
+  fillImg.fillAmount = 0;
+  GameObject& pct = Full(s, bar.transform(), "Percent");
+  Caption(pct, "0%", 52);
+  GameObject& video = FancyButton(s, root, "watchAdsButton", "GET IT", {0.5f, 0.24f}, {560, 150},
+                                  kPurple, "Images/Video", 64);
+  GameObject& cont = FancyButton(s, root, "bonusContinueButton", "CONTINUE", {0.5f, 0.24f},
+                                 {560, 150}, kGreen, "", 64);
+  GameObject& skip = FancyButton(s, root, "bonusSkipButton", "NO, THANKS", {0.5f, 0.12f},
+                                 {420, 100}, kGrey, "", 44);
+  ToNextScreen(cont);
+  ToNextScreen(skip);
+  auto& gift = panel.AddComponent<BonusGiftPanel>();
+  gift.processItem = bar;
+  gift.continueButton = cont;
+  gift.skipButton = skip;
+  gift.watchAdsButton = video;
+  gift.giftIcon = icon;
+  gift.coinEarn = coins;
+}
+
+void BuildSurpriseGift(Scene& s, GameObject& panel) {
+  ClearPanel(panel);
+  DarkBackground(panel);
+  Transform& root = panel.transform();
+  Label(s, root, "surpriseTitle", "SURPRISE!", {0.5f, 0.86f}, {900, 130}, 100, kGold);
+  Label(s, root, "surpriseText", "You found a mystery box", {0.5f, 0.79f}, {1000, 70}, 44,
+        {1, 1, 1, 0.75f});
+  GameObject& box = Node(s, root, "giftBox", {0.5f, 0.57f}, {480, 480});
+  auto& boxImg = Picture(box, "Images/GiftBox");
+  boxImg.raycastTarget = true;
+  box.AddComponent<GiftBoxController>();
+  GameObject& hint =
+      Label(s, root, "tapBoxHint", "TAP THE BOX!", {0.5f, 0.36f}, {800, 90}, 60, kGold);
+  GameObject& icon = PrizeFrame(s, root, "surpriseFrame", {0.5f, 0.57f}, 500);
+  GameObject& coins = CoinPrize(s, root, "textReward", {0.5f, 0.57f});
+  GameObject& video = FancyButton(s, root, "WatchAds", "OPEN", {0.5f, 0.24f}, {560, 150}, kPurple,
+                                  "Images/Video", 64);
+  GameObject& cont = FancyButton(s, root, "surpriseContinueButton", "CONTINUE", {0.5f, 0.24f},
+                                 {560, 150}, kGreen, "", 64);
+  GameObject& skip = FancyButton(s, root, "surpriseSkipButton", "NO, THANKS", {0.5f, 0.12f},
+                                 {420, 100}, kGrey, "", 44);
+  ToNextScreen(cont);
+  ToNextScreen(skip);
+  auto& gift = panel.AddComponent<SurpriseGiftPanel>();
+  gift.giftBox = box;
+  gift.skipButton = skip;
+  gift.continueButton = cont;
+  gift.WatchAds = video;
+  gift.textReward = coins;
+  gift.itemReward = icon;
+  gift.hint = hint;
+}
+
 // The chest's creak and a rising chime.
 std::vector<float> OpenChestClip(int rate) {
   const int n = static_cast<int>(0.7 * rate);
@@ -356,6 +450,14 @@ void BuildOutfits(Scene& s) {
   if (GameObject* room = ui->chestRewardPanel.get()) {
     room->SetActive(false);
     BuildChestRoom(s, *room);
+  }
+  if (GameObject* gift = ui->bonusGiftPanel.get()) {
+    gift->SetActive(false);
+    BuildBonusGift(s, *gift);
+  }
+  if (GameObject* gift = ui->surpriseGift.get()) {
+    gift->SetActive(false);
+    BuildSurpriseGift(s, *gift);
   }
   if (!Audio::HasClip("OpenChest")) Audio::RegisterClip("OpenChest", OpenChestClip);
   if (AudioManager* audio = AudioManager::Instance) audio->soundsFX.push_back({"OpenChest"});

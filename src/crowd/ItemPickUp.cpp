@@ -62,10 +62,4 @@ void ItemToUI::MoveToPosUI(float timeTo) {
   });
 }
 
-void GiftBoxController::OpenBox() {
-  if (Transform* panel = transform().parent(); panel && openPanelBox)
-    openPanelBox(panel->gameObject());
-  gameObject().SetActive(false);
-}
-
 }  // namespace ml
