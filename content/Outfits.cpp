@@ -1,6 +1,5 @@
 #include "content/Outfits.h"
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "economy/SurpriseGiftPanel.h"
 #include "game/AudioManager.h"
 #include "game/UIController.h"
-#include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 
@@ -121,9 +119,44 @@ GameObject& CoinBar(Scene& s, Transform& parent, Vector2 anchor) {
   return bar;
 }
 
-// Hides what the screen controller put in a panel before it is filled here.
-void ClearPanel(GameObject& panel) {
-  for (GameObject* c : panel.transform().children()) c->SetActive(false);
+// Hides what the screen controller put in a panel before it is filled here, but for the child
+// `keep`, which is handed back (null when there is none) for the panel to take over.
+GameObject* ClearPanel(GameObject& panel, const char* keep = nullptr) {
+  GameObject* kept = nullptr;
+  for (GameObject* c : panel.transform().children()) {
+    if (keep && c->name() == keep) {
+      kept = c;
+      continue;
+    }
+    c->SetActive(false);
+  }
+  return kept;
+}
+
+// Gives a button of the screen controller the look of this screen's buttons, keeping its action.
+void Restyle(Scene& s, GameObject& b, const std::string& text, Vector2 anchor, Vector2 size,
+             Color color, float fontSize) {
+  b.SetActive(true);
+  auto* rt = b.GetComponent<RectTransform>();
+  if (!rt) rt = &b.AddComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = anchor;
+  rt->sizeDelta = size;
+  rt->anchoredPosition = {0, 0};
+  auto* rim = b.GetComponent<Image>();
+  if (!rim) rim = &b.AddComponent<Image>();
+  rim->sprite = "#rounded:44";
+  rim->color = Darker(color, 0.55f);
+  for (GameObject* c : b.transform().children()) c->SetActive(false);
+  GameObject& face = s.CreateObject("Face", &b.transform());
+  face.transform().SetSiblingIndex(0);
+  Rect(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
+  Picture(face, "#rounded:40", color);
+  GameObject& gloss = s.CreateObject("Gloss", &face.transform());
+  Rect(gloss, {0.04f, 0.52f}, {0.96f, 0.93f});
+  Picture(gloss, "#rounded:30", {1, 1, 1, 0.22f});
+  GameObject& label = s.CreateObject("Text", &face.transform());
+  Rect(label, {0, 0}, {1, 1});
+  Caption(label, text, fontSize);
 }
 
 GameObject& CloseButton(Scene& s, Transform& parent, const std::string& name, Vector2 anchor) {
@@ -180,14 +213,19 @@ GameObject& OutfitItem(Scene& s, Transform& page, int index, const std::string& 
 }
 
 void BuildOutfitShop(Scene& s, GameObject& menu) {
-  ClearPanel(menu);
+  // The screen controller's back button stays the way out.
+  GameObject* back = ClearPanel(menu, "backBtn");
   if (auto* bg = menu.GetComponent<Image>()) bg->color = {0.07f, 0.09f, 0.2f, 0.96f};
   Transform& root = menu.transform();
   Label(s, root, "outfitTitle", "OUTFITS", {0.5f, 0.885f}, {800, 130}, 100, kGold);
-  GameObject& close = CloseButton(s, root, "closeOutfitBtn", {0.1f, 0.945f});
-  UIController::SetPressAction(&close, close, [] {
-    if (UIController::Instance) UIController::Instance->OpenMenuUI(true);
-  });
+  if (back) {
+    Restyle(s, *back, "X", {0.1f, 0.945f}, {120, 120}, kRed, 64);
+  } else {
+    GameObject& close = CloseButton(s, root, "backBtn", {0.1f, 0.945f});
+    UIController::SetPressAction(&close, close, [] {
+      if (UIController::Instance) UIController::Instance->OpenMenuUI(true);
+    });
+  }
   GameObject& coins = CoinBar(s, root, {0.8f, 0.945f});
 
   GameObject& pages =
@@ -346,7 +384,8 @@ GameObject& CoinPrize(Scene& s, Transform& parent, const std::string& name, Vect
 }
 
 void BuildBonusGift(Scene& s, GameObject& panel) {
-  ClearPanel(panel);
+  // The screen controller's continue button (one of its back-to-menu buttons) is this panel's.
+  GameObject* flowContinue = ClearPanel(panel, "backToMenuButton1");
   DarkBackground(panel);
   Transform& root = panel.transform();
   Label(s, root, "bonusTitle", "BONUS GIFT", {0.5f, 0.86f}, {900, 130}, 96, kGold);
@@ -365,15 +404,20 @@ void BuildBonusGift(Scene& s, GameObject& panel) {
   Caption(pct, "0%", 52);
   GameObject& video = FancyButton(s, root, "watchAdsButton", "GET IT", {0.5f, 0.24f}, {560, 150},
                                   kPurple, "Images/Video", 64);
-  GameObject& cont = FancyButton(s, root, "bonusContinueButton", "CONTINUE", {0.5f, 0.24f},
-                                 {560, 150}, kGreen, "", 64);
+  GameObject* cont = flowContinue;
+  if (cont) {
+    Restyle(s, *cont, "CONTINUE", {0.5f, 0.24f}, {560, 150}, kGreen, 64);
+  } else {
+    cont = &FancyButton(s, root, "bonusContinueButton", "CONTINUE", {0.5f, 0.24f}, {560, 150},
+                        kGreen, "", 64);
+    ToNextScreen(*cont);
+  }
   GameObject& skip = FancyButton(s, root, "bonusSkipButton", "NO, THANKS", {0.5f, 0.12f},
                                  {420, 100}, kGrey, "", 44);
-  ToNextScreen(cont);
   ToNextScreen(skip);
   auto& gift = panel.AddComponent<BonusGiftPanel>();
   gift.processItem = bar;
-  gift.continueButton = cont;
+  gift.continueButton = *cont;
   gift.skipButton = skip;
   gift.watchAdsButton = video;
   gift.giftIcon = icon;
@@ -413,27 +457,6 @@ void BuildSurpriseGift(Scene& s, GameObject& panel) {
   gift.hint = hint;
 }
 
-// The chest's creak and a rising chime.
-std::vector<float> OpenChestClip(int rate) {
-  const int n = static_cast<int>(0.7 * rate);
-  std::vector<float> out(static_cast<size_t>(n));
-  uint32_t noise = 12345;
-  for (int i = 0; i < n; ++i) {
-    const float t = static_cast<float>(i) / static_cast<float>(rate);
-    noise = noise * 1664525u + 1013904223u;
-    const float hiss = (static_cast<float>(noise >> 8) / 8388608.f - 1.f) * std::exp(-t * 30.f);
-    const float creak = std::sin(2 * 3.14159f * (90 + 60 * t) * t) * std::exp(-t * 12.f);
-    float chime = 0;
-    const float notes[] = {659.3f, 830.6f, 987.8f};
-    for (int k = 0; k < 3; ++k) {
-      const float at = 0.1f + 0.08f * static_cast<float>(k);
-      if (t > at) chime += std::sin(2 * 3.14159f * notes[k] * (t - at)) * std::exp(-(t - at) * 6.f);
-    }
-    out[static_cast<size_t>(i)] = 0.25f * hiss + 0.3f * creak + 0.22f * chime;
-  }
-  return out;
-}
-
 }  // namespace
 
 void BuildOutfits(Scene& s) {
@@ -459,7 +482,6 @@ void BuildOutfits(Scene& s) {
     gift->SetActive(false);
     BuildSurpriseGift(s, *gift);
   }
-  if (!Audio::HasClip("OpenChest")) Audio::RegisterClip("OpenChest", OpenChestClip);
   if (AudioManager* audio = AudioManager::Instance) audio->soundsFX.push_back({"OpenChest"});
 }
 

@@ -30,7 +30,7 @@ class Play : public DriverTest {
   void BackToMenu() {
     Ok("up");
     Ok("press continueBtn");
-    Ok("frames 1");
+    Ok("wait 2");  // the bonus gift's bar fills before its continue button shows
     Ok("press backToMenuButton1");
     Ok("frames 15");  // presses within 0.2 s of the menu are ignored
   }
