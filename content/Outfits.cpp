@@ -15,6 +15,7 @@
 #include "game/AudioManager.h"
 #include "game/UIController.h"
 #include "platform/log.h"
+#include "platform/particles.h"
 #include "platform/ui.h"
 
 namespace ml::content {
@@ -304,7 +305,25 @@ GameObject& KeyBar(Scene& s, Transform& parent, Vector2 anchor) {
   return bar;
 }
 
-void Chest(Scene& s, Transform& grid, int index) {
+// Gold sparks bursting out of an opened chest and falling.
+GameObject& CoinSparks(Scene& s) {
+  GameObject& fx = s.CreateTemplate("ChestCoinFX");
+  Rect(fx, {0.5f, 0.6f}, {0.5f, 0.6f}, {0, 0});
+  auto& ps = fx.AddComponent<ParticleSystem>();
+  ps.shape = ParticleShape::Sphere;
+  ps.shapeRadius = 20;
+  ps.burstCount = 14;
+  ps.startSpeed = MinMax(600, 1000);
+  ps.startSize = MinMax(18, 32);
+  ps.startLifetime = MinMax(0.6f, 0.9f);
+  ps.gravityModifier = 180;
+  ps.startColor = {1.f, 0.85f, 0.3f, 1};
+  ps.colorEnd = {1, 1, 1, 0};
+  ps.roundParticles = true;
+  return fx;
+}
+
+void Chest(Scene& s, Transform& grid, int index, GameObject& sparks) {
   const int col = index % 3, row = index / 3;
   GameObject& c = Node(s, grid, "chest" + std::to_string(index + 1), {0.5f, 0.5f}, {kChest, kChest},
                        {(col - 1) * (kChest + kChestGap), (1 - row) * (kChest + kChestGap)});
@@ -330,7 +349,7 @@ void Chest(Scene& s, Transform& grid, int index) {
   GameObject& ribbon = Node(s, item.transform(), "New", {0.5f, 0}, {200, 60});
   Picture(ribbon, "#pill", kRed);
   Caption(Full(s, ribbon.transform(), "Text"), "NEW!", 40);
-  c.AddComponent<ChestController>();
+  c.AddComponent<ChestController>().coinFX = sparks;
   c.SetActive(false);
 }
 
@@ -343,7 +362,8 @@ void BuildChestRoom(Scene& s, GameObject& panel) {
   GameObject& keys = KeyBar(s, root, {0.5f, 0.79f});
   GameObject& grid = Node(s, root, "chests", {0.5f, 0.5f},
                           {3 * kChest + 2 * kChestGap, 3 * kChest + 2 * kChestGap});
-  for (int i = 0; i < 9; ++i) Chest(s, grid.transform(), i);
+  GameObject& sparks = CoinSparks(s);
+  for (int i = 0; i < 9; ++i) Chest(s, grid.transform(), i, sparks);
   GameObject& more = FancyButton(s, root, "getMoreKeysButton", "+2 KEYS", {0.5f, 0.175f},
                                  {560, 150}, kPurple, "Images/Video", 60);
   GameObject& cont = FancyButton(s, root, "chestContinueButton", "CONTINUE", {0.5f, 0.175f},

@@ -136,8 +136,10 @@ void ChestController::OpenReward() {
 
 Routine ChestController::CoinBurst(float delay) {
   co_await Wait(delay);
-  if (GameObject* fx = coinFX.get())
-    scene().Instantiate(*fx, transform().position(), kIdentity, &transform());
+  if (GameObject* fx = coinFX.get()) {
+    GameObject& burst = scene().Instantiate(*fx, transform().position(), kIdentity, &transform());
+    scene().Destroy(burst, 1.5f);
+  }
 }
 
 }  // namespace ml
