@@ -409,8 +409,8 @@ void BuildBonusGift(Scene& s, GameObject& panel) {
   DarkBackground(panel);
   Transform& root = panel.transform();
   Label(s, root, "bonusTitle", "BONUS GIFT", {0.5f, 0.86f}, {900, 130}, 96, kGold);
-  Label(s, root, "bonusHint", "Fill the bar to win this costume", {0.5f, 0.79f}, {1000, 70}, 44,
-        {1, 1, 1, 0.75f});
+  GameObject& hint = Label(s, root, "bonusHint", "Fill the bar to win this costume", {0.5f, 0.79f},
+                           {1000, 70}, 44, {1, 1, 1, 0.75f});
   GameObject& icon = PrizeFrame(s, root, "bonusFrame", {0.5f, 0.585f}, 500);
   GameObject& coins = CoinPrize(s, root, "coinEarn", {0.5f, 0.585f});
   GameObject& bar = Node(s, root, "processItem", {0.5f, 0.385f}, {820, 84});
@@ -442,6 +442,7 @@ void BuildBonusGift(Scene& s, GameObject& panel) {
   gift.watchAdsButton = video;
   gift.giftIcon = icon;
   gift.coinEarn = coins;
+  gift.hint = hint;
 }
 
 void BuildSurpriseGift(Scene& s, GameObject& panel) {

@@ -34,7 +34,16 @@ GameObject* BonusGiftPanel::Frame() const {
   return parent ? &parent->gameObject() : nullptr;
 }
 
+void BonusGiftPanel::Hint(const std::string& text) {
+  if (GameObject* h = hint.get())
+    if (auto* t = h->GetComponentInChildren<Text>(true)) t->text = text;
+}
+
 void BonusGiftPanel::OnEnable() {
+  if (GameObject* b = watchAdsButton.get()) {
+    Tweens::Kill(*b);
+    b->transform().SetLocalScale({1, 1, 1});
+  }
   for (auto* b : {&skipButton, &watchAdsButton, &continueButton, &coinEarn}) SetShown(*b, false);
   if (GameObject* f = Frame()) f->SetActive(true);
   SetShown(processItem, true);
@@ -51,6 +60,7 @@ void BonusGiftPanel::OnEnable() {
     }
   }
   const bool coins = UnlockAllItems() || !CheckItem(currentGiftIcon);
+  Hint(coins ? "Fill the bar to win these coins" : "Fill the bar to win this costume");
   if (coins) {
     if (GameObject* f = Frame()) f->SetActive(false);
     SetShown(coinEarn, true);
@@ -96,6 +106,7 @@ Routine BonusGiftPanel::Progress() {
     SetShown(continueButton, false);
     SetShown(watchAdsButton, true);
     SetShown(skipButton, true);
+    Hint("Watch a video to take it!");
     if (GameObject* b = watchAdsButton.get())
       Tweens::PunchScale(*b, {0.12f, 0.12f, 0}, 0.6f, 6, 0.5f).SetLoops(-1);
   } else {
@@ -123,7 +134,11 @@ void BonusGiftPanel::OnItemVideo(AD_State state) {
     GrantCostume(currentGiftIcon);
     if (GameMaster::Instance) GameMaster::Instance->canOpenGift = false;
   }
-  if (GameObject* b = watchAdsButton.get()) Tweens::Kill(*b);
+  if (GameObject* b = watchAdsButton.get()) {
+    Tweens::Kill(*b);
+    b->transform().SetLocalScale({1, 1, 1});
+  }
+  Hint("It is yours!");
   SetShown(processItem, false);
   SetShown(skipButton, false);
   SetShown(watchAdsButton, false);

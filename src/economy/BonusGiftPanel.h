@@ -14,6 +14,7 @@ class BonusGiftPanel : public Behaviour<BonusGiftPanel> {
   Ref<GameObject> continueButton, skipButton, watchAdsButton;
   Ref<GameObject> giftIcon;  // the costume's picture; its parent is the costume frame
   Ref<GameObject> coinEarn;  // the coin offer; its second child is the amount
+  Ref<GameObject> hint;      // a line under the title: what the bar is for, then what to do
   int currentProcessValue = 0;
   std::string currentGiftIcon;
   float processValue = 0;
@@ -34,6 +35,7 @@ class BonusGiftPanel : public Behaviour<BonusGiftPanel> {
   Routine Progress();
   void ShowProgress();
   GameObject* Frame() const;
+  void Hint(const std::string& text);
 };
 
 }  // namespace ml
