@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "crowd/ItemPickUp.h"
 #include "economy/BonusGiftPanel.h"
 #include "economy/CostumeUnlock.h"
 #include "economy/GiftBoxController.h"
@@ -189,6 +190,26 @@ TEST_F(Gifts, TheSurpriseBoxOpensOnlyAfterAPaidVideoAndSkipComesAfterTwoSeconds)
   const int after = Coins();
   Surprise().OpenBox();  // a second opening gives nothing
   EXPECT_EQ(Coins(), after);
+}
+
+TEST_F(Gifts, ABoxPickedUpTwiceOnTheTrackShowsOneSurpriseGiftAfterTheLevel) {
+  Ok("boot");
+  GameObject& box = driver.app().scene()->CreateObject("box");
+  auto& pick = box.AddComponent<ItemPickUp>();
+  pick.itemType = ItemType::Gift;
+  GameObject& other = driver.app().scene()->CreateObject("box2");
+  auto& pick2 = other.AddComponent<ItemPickUp>();
+  pick2.itemType = ItemType::Gift;
+  pick.Collect();
+  pick2.Collect();
+  UIController::Instance->OpenChestRewardUI();
+  EXPECT_TRUE(HasPanel(State(), "surpriseGift"));
+  EXPECT_TRUE(Surprise().isActiveAndEnabled());
+  Ok("wait 2.1");
+  Ok("press surpriseSkipButton");
+  const JsonValue s = State();
+  EXPECT_FALSE(HasPanel(s, "surpriseGift"));
+  EXPECT_TRUE(HasPanel(s, "menuUI"));
 }
 
 TEST_F(Gifts, TheSurpriseBoxGivesACostumeAboutOneTimeInThreeWhileOneCanBeGiven) {
