@@ -9,8 +9,8 @@
 #include "app/DriverScreens.h"
 #include "app/Json.h"
 #include "battle/BattleController.h"
-#include "battle/BossHealthBar.h"
 #include "battle/BossEquipment.h"
+#include "battle/BossHealthBar.h"
 #include "battle/EndgameController.h"
 #include "battle/PoolingBullet.h"
 #include "bonus/BonusLevelController.h"
@@ -18,6 +18,10 @@
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/AlliesController.h"
 #include "crowd/CrowdState.h"
+#include "economy/BonusGiftPanel.h"
+#include "economy/ChestController.h"
+#include "economy/ChestPanelController.h"
+#include "economy/CostumeUnlock.h"
 #include "economy/PlayerStats.h"
 #include "game/CameraController.h"
 #include "game/GameMaster.h"
@@ -217,6 +221,31 @@ void AddBonusState(json::Object& o) {
       .Add("fog", rgb(RenderSettings::fogColor))
       .Add("sky", Camera::main() ? rgb(Camera::main()->backgroundColor) : std::string("null"));
   o.Add("palette", palette.str());
+}
+
+// Costumes, the chest room and the bonus gift: "owned", "worn", "chests" (while the room is
+// open) and "bonusGift".
+void AddOutfitState(json::Object& o, const Scene& scene) {
+  const auto str = [](const std::string& s) { return json::Str(s); };
+  o.Add("owned", json::Array(OwnedCostumes(), str));
+  o.Add("worn", json::Str(PlayerStats::Instance ? PlayerStats::Instance->currentCostumeItem
+                                                : PlayerPrefsUtil::CurrentItemOutfit.get()));
+  const auto* room = scene.FindObjectOfType<ChestPanelController>();
+  if (room && room->isActiveAndEnabled()) {
+    std::vector<std::string> chests;
+    for (const ChestController* c : room->Chests()) {
+      json::Object ch;
+      ch.Add("open", json::Bool(c->isOpen))
+          .Add("reward",
+               c->itemName.empty() ? std::to_string(c->coinReward) : json::Str(c->itemName));
+      chests.push_back(ch.str());
+    }
+    o.Add("chests", json::Array(chests, [](const std::string& s) { return s; }));
+  }
+  const auto* gift = scene.FindObjectOfType<BonusGiftPanel>();
+  o.Add("bonusGift", json::Num(gift && gift->isActiveAndEnabled()
+                                   ? gift->processValue
+                                   : static_cast<float>(PlayerPrefsUtil::ProcessGiftBonus.get())));
 }
 
 }  // namespace
@@ -462,6 +491,7 @@ std::string Driver::State() {
   for (const auto& [name, value] : ServiceStateFields()) o.Add(name, value);
   AddBonusState(o);
   for (const auto& [name, value] : ScreenStateFields()) o.Add(name, value);
+  AddOutfitState(o, *app_.scene());
   return json::Ok(o);
 }
 

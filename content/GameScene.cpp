@@ -9,6 +9,7 @@
 #include "content/Characters.h"
 #include "content/LevelContent.h"
 #include "content/Screens.h"
+#include "content/Outfits.h"
 #include "content/Sounds.h"
 #include "content/TrackObjects.h"
 #include "core/Utilities.h"
@@ -124,6 +125,7 @@ void BuildGameScene(Scene& s) {
   BuildScreens(s, gm);
   BuildBonusUI(gm);
   stats.uIController = gm.uiController;
+  BuildOutfits(s);
 }
 
 }  // namespace ml::content

@@ -305,6 +305,14 @@ void SurpriseBoxUp(Track& t) {
              .highpass = true});
 }
 
+/// A lid creaking open, then a rising chime.
+void OpenChest(Track& t) {
+  t.Add(Tone{.at = 0, .dur = 0.16, .f0 = 95, .wave = Wave::Square, .amp = 0.18, .tau = 0.06});
+  t.Add(Hiss{.at = 0, .dur = 0.12, .amp = 0.2, .tau = 0.04, .c0 = 2500});
+  Arp(t, 0.1, 0.08, {76, 80, 83, 88}, Wave::Triangle, 0.35, 0.3);
+  Chime(t, 0.36, 88, 0.3, 0.15);
+}
+
 /// Coins raining on a pile: bell pings at random moments.
 void CoinDrop(Track& t) {
   for (int i = 0; i < 8; ++i)
@@ -474,6 +482,7 @@ const Recipe kRecipes[] = {
     {"Upgrade", 0.6, Upgrade},
     {"SkinSelect", 0.12, SkinSelect},
     {"UnlockSkin", 0.6, UnlockSkin},
+    {"OpenChest", 0.8, OpenChest},
     {"ConnectAllies", 0.2, ConnectAllies},
     {"ButtonTrigger", 0.25, ButtonTrigger},
     {"Death", 0.35, Death},

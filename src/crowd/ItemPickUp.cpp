@@ -40,16 +40,6 @@ void ItemPickUp::Collect() {
   scene().Destroy(gameObject(), 1.f);
 }
 
-void KeyDisplay::SetImageKey() {
-  if (auto* image = GetComponent<Image>()) image->sprite = key;
-  isEmpty = false;
-}
-
-void KeyDisplay::SetEmpty() {
-  if (auto* image = GetComponent<Image>()) image->sprite = hideKey;
-  isEmpty = true;
-}
-
 void ItemToUI::OnEnable() {
   if (!posInUI) {
     auto tagged = scene().FindGameObjectsWithTag("Pos_Coin");
@@ -70,12 +60,6 @@ void ItemToUI::MoveToPosUI(float timeTo) {
   Tweens::Move(gameObject(), target->transform().position(), timeTo).OnComplete([self] {
     if (GameObject* o = self.get()) o->scene().Destroy(*o);
   });
-}
-
-void GiftBoxController::OpenBox() {
-  if (Transform* panel = transform().parent(); panel && openPanelBox)
-    openPanelBox(panel->gameObject());
-  gameObject().SetActive(false);
 }
 
 }  // namespace ml

@@ -2,12 +2,13 @@
 // Things lying on the track that the first crowd member running through collects, and the small
 // user-interface pieces tied to them.
 //   ItemPickUp         a key, a surprise box or a coin with a trigger collider
-//   KeyDisplay         one slot of a key bar: filled or empty
 //   ItemToUI           an interface item that flies to its counter and disappears
-//   GiftBoxController  the clickable box of the surprise gift panel
-#include <functional>
+// The key slot (KeyDisplay) and the surprise gift's box (GiftBoxController) live with the
+// reward screens.
 #include <string>
 
+#include "economy/GiftBoxController.h"
+#include "economy/KeyDisplay.h"
 #include "platform/physics.h"
 
 namespace ml {
@@ -35,19 +36,6 @@ class ItemPickUp : public Behaviour<ItemPickUp> {
   bool WantsFrameCalls() const override { return false; }
 };
 
-class KeyDisplay : public Behaviour<KeyDisplay> {
- public:
-  std::string key;      // sprite of a filled slot
-  std::string hideKey;  // sprite of an empty slot
-  bool isEmpty = true;
-
-  void SetImageKey();
-  void SetEmpty();
-
- protected:
-  bool WantsFrameCalls() const override { return false; }
-};
-
 class ItemToUI : public Behaviour<ItemToUI> {
  public:
   Ref<GameObject> posInUI;  // target anchor; the element tagged "Pos_Coin" when unset
@@ -56,17 +44,6 @@ class ItemToUI : public Behaviour<ItemToUI> {
   /// Flies to posInUI over `timeTo` seconds, then destroys itself.
   void MoveToPosUI(float timeTo);
   void OnCloned(const CloneMap& map) override { map.Remap(posInUI); }
-
- protected:
-  bool WantsFrameCalls() const override { return false; }
-};
-
-class GiftBoxController : public Behaviour<GiftBoxController> {
- public:
-  /// Opens the surprise gift of the panel above, then hides the box.
-  void OpenBox();
-  /// The surprise gift panel's own opening; installed by the panel.
-  static inline std::function<void(GameObject& panel)> openPanelBox;
 
  protected:
   bool WantsFrameCalls() const override { return false; }

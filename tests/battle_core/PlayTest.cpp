@@ -26,11 +26,12 @@ class Play : public DriverTest {
     Ok("boot");
     EventNames();
   }
-  // The placeholder end-of-level panel, then the bonus gift's continue: the menu.
+  // The reward screen's skip, once it shows, then the bonus gift's continue: the menu.
   void BackToMenu() {
     Ok("up");
-    Ok("press continueBtn");
-    Ok("frames 1");
+    Ok("wait 4.1");
+    Ok("press noThanksBtn");
+    Ok("wait 2");  // the bonus gift's bar fills before its continue button shows
     Ok("press backToMenuButton1");
     Ok("frames 15");  // presses within 0.2 s of the menu are ignored
   }

@@ -266,6 +266,7 @@ TEST_F(WaveDefence, LosingTheSoldiersWhileTheHeroStandsGoesOnAndLosingHimEndsThe
   Ok("wait 7.1");
   s = State();
   EXPECT_TRUE(HasPanel(s, "winPanel"));
+  Ok("wait 4.1");  // the skip caption shows once the reward screen has faded in
   GameObject* caption = driver.app().scene()->Find("noThanksBtn");
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->transform().GetChild(0).gameObject().GetComponent<Text>()->text, "CONTINUE");

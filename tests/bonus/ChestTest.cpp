@@ -59,7 +59,7 @@ class ChestTrack : public testing::DriverTest {
       driver.app().scene()->Instantiate(*crowd->heroPrefab.get(),
                                         {static_cast<float>(i % 4) - 1.5f, 0, -1.f * (i / 4)},
                                         kIdentity, &crowd->transform());
-    Ok("down 270 300");
+    Ok("down 540 1000");  // on the track, clear of the menu buttons
     // Run until the line is crossed: the end game jumps to Fighting at once.
     for (int i = 0; i < 1200 && Num(State(), "endgameState") != 4; ++i) Ok("frames 1");
     ASSERT_EQ(Num(State(), "endgameState"), 4);

@@ -306,8 +306,21 @@ TEST_F(Economy, PressButtonsSwipesAndInterfaceParticles) {
   EXPECT_GT(fx.GetComponent<ParticlesRenderer>()->quads.size(), 0u);
 
   // The swipe menu: under 20 % of the width changes nothing; past the last page snaps back.
-  Ok("press outfitButton");
-  SwipeMenu& swipe = *scene.Find("outfitPages")->GetComponent<SwipeMenu>();
+  // A strip of three pages of its own, on the canvas, with its two buttons.
+  Transform& canvas = Ui().menuUI->transform();
+  GameObject& strip = scene.CreateObject("swipeStrip", &canvas);
+  strip.AddComponent<RectTransform>();
+  GameObject& left = scene.CreateObject("pageLeft", &canvas);
+  left.AddComponent<RectTransform>();
+  left.AddComponent<UIEvents>();
+  GameObject& right = scene.CreateObject("pageRight", &canvas);
+  right.AddComponent<RectTransform>();
+  right.AddComponent<UIEvents>();
+  SwipeMenu& swipe = strip.AddComponent<SwipeMenu>();
+  swipe.totalPages = 3;
+  swipe.leftButton = left;
+  swipe.rightButton = right;
+  Ok("frames 2");
   SwipeMenu::currentPage = 1;
   const float w = static_cast<float>(Input::screenWidth());
   swipe.OnPress(w * 0.6f);

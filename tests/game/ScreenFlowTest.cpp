@@ -164,6 +164,7 @@ TEST_F(ScreenFlow, BackToMenuShowsTheSurpriseGiftFirstThenTheChestRoomOnlyWithTh
     ASSERT_TRUE(HasPanel(State(), "bonusGiftPanel"));
     stats.currentKeys = c.keys;
     stats.currentSurpriseGift = c.surprise;
+    Ok("wait 2");  // the bonus gift's bar fills before its continue button shows
     Ok("press backToMenuButton1");
     JsonValue s = State();
     EXPECT_TRUE(HasPanel(s, c.opens));
