@@ -2,6 +2,8 @@
 // their animators, triggers and the camera. Hundreds of soldiers must fit well inside a frame.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "app/Driver.h"
 #include "core/Utilities.h"
 #include "crowd/AlliesController.h"
@@ -19,9 +21,14 @@ using namespace ml;
 // The real game, booted headless, running with `members` soldiers in a block behind the hero.
 class CrowdRun {
  public:
-  explicit CrowdRun(int members) : driver_(GameOptions{}) {
+  // `track`: a saved track text (module codes) to play instead of level 1's, at level 30.
+  explicit CrowdRun(int members, const std::string& track = {}) : driver_(GameOptions{}) {
     previousStderr_ = Debug::SetStderr(false);
     driver_.Execute("seed 1");
+    if (!track.empty()) {
+      driver_.Execute("set play_level 30");
+      driver_.Execute("sets mem_map_genlv " + track);
+    }
     driver_.Execute("boot");
     driver_.Execute("press panelStart");
     scene_ = driver_.app().scene();
@@ -89,6 +96,25 @@ void RunFrames(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The same crowd on a track of `modules` obstacle modules: what the frame pays per placed module.
+void RunOnModules(benchmark::State& state) {
+  std::string track;
+  for (int i = 0; i < state.range(0); ++i) track += (i ? "," : "") + std::to_string(2000 + i % 20);
+  CrowdRun run(100, track);
+  int frames = 0;
+  for (auto _ : state) {
+    run.Frame();
+    run.Count();
+    if (++frames % 120 == 0) {
+      state.PauseTiming();
+      run.Rewind();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["members"] = static_cast<double>(run.size());
+  state.counters["modules"] = static_cast<double>(state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(RunFrames)->Name("CrowdFrame/300")->Arg(300)->Unit(benchmark::kMicrosecond);
@@ -97,3 +123,11 @@ BENCHMARK(RunFrames)
     ->DenseRange(100, 400, 100)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
+// The targets: 1,000 members within 11 times the frame of 100; 40 modules within 1.2 times 4.
+BENCHMARK(RunFrames)
+    ->Name("CrowdFrameMembers")
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunOnModules)->Name("CrowdFrameModules")->Arg(4)->Arg(40)->Unit(benchmark::kMicrosecond);
