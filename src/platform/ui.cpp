@@ -1,5 +1,6 @@
 #include "platform/ui.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/input.h"
@@ -8,7 +9,8 @@ namespace ml {
 
 namespace {
 const Canvas* CanvasOf(const GameObject& o) {
-  for (const GameObject* p = &o; p; p = p->transform().parent() ? &p->transform().parent()->gameObject() : nullptr)
+  for (const GameObject* p = &o; p;
+       p = p->transform().parent() ? &p->transform().parent()->gameObject() : nullptr)
     if (auto* c = p->GetComponent<Canvas>()) return c;
   return nullptr;
 }
@@ -27,6 +29,23 @@ Rect ParentRect(const GameObject& o) {
   return {0, 0, Input::screenWidth() / s, Input::screenHeight() / s};
 }
 }  // namespace
+
+namespace {
+// Canvases that woke and are not destroyed, in waking order (of every scene).
+std::vector<Canvas*>& Canvases() {
+  static std::vector<Canvas*> all;
+  return all;
+}
+}  // namespace
+
+void Canvas::Awake() {
+  Canvases().push_back(this);
+}
+
+void Canvas::OnDestroy() {
+  auto& all = Canvases();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
 
 float Canvas::scaleFactor() const {
   const float w = static_cast<float>(Input::screenWidth()) / referenceResolution.x;
@@ -54,7 +73,8 @@ Rect RectTransform::rect() const {
   const Vector3 scale = t.localScale();
   const Vector3 offset = t.localPosition();
   const Vector2 size = (aMax - aMin + sizeDelta) * Vector2(scale.x, scale.y);
-  const Vector2 pivotPos = aMin + (aMax - aMin) * pivot + anchoredPosition + Vector2(offset.x, offset.y);
+  const Vector2 pivotPos =
+      aMin + (aMax - aMin) * pivot + anchoredPosition + Vector2(offset.x, offset.y);
   return {pivotPos.x - size.x * pivot.x, pivotPos.y - size.y * pivot.y, size.x, size.y};
 }
 
@@ -106,8 +126,8 @@ bool BlocksRaycasts(const GameObject& element) {
 void HitWalk(GameObject& o, const Vector2& p, GameObject*& top) {
   if (!o.activeInHierarchy()) return;
   if (auto* g = o.GetComponent<Graphic>(); g && g->enabled() && g->raycastTarget) {
-    if (auto* rt = o.GetComponent<RectTransform>(); rt && rt->screenRect().Contains(p) &&
-                                                      BlocksRaycasts(o))
+    if (auto* rt = o.GetComponent<RectTransform>();
+        rt && rt->screenRect().Contains(p) && BlocksRaycasts(o))
       top = &o;
   }
   for (GameObject* c : o.transform().children()) HitWalk(*c, p, top);
@@ -131,17 +151,28 @@ PointerTrack& Track() {
 }  // namespace
 
 GameObject* UISystem::Raycast(Scene& scene, const Vector2& screenPoint) {
-  GameObject* top = nullptr;
+  // The active roots that hold an active canvas, in root order.
+  std::vector<GameObject*> found;
+  for (Canvas* c : Canvases()) {
+    GameObject* o = &c->gameObject();
+    if (&o->scene() != &scene || !o->activeInHierarchy()) continue;
+    while (Transform* p = o->transform().parent()) o = &p->gameObject();
+    if (std::find(found.begin(), found.end(), o) == found.end()) found.push_back(o);
+  }
   std::vector<GameObject*> canvases;
-  for (GameObject* r : scene.roots())
-    if (r->activeInHierarchy()) canvases.push_back(r);
+  if (found.size() == 1) {
+    canvases = found;
+  } else if (!found.empty()) {
+    for (GameObject* r : scene.roots())
+      if (std::find(found.begin(), found.end(), r) != found.end()) canvases.push_back(r);
+  }
   std::stable_sort(canvases.begin(), canvases.end(), [](GameObject* a, GameObject* b) {
     auto* ca = a->GetComponent<Canvas>();
     auto* cb = b->GetComponent<Canvas>();
     return (ca ? ca->sortingOrder : 0) < (cb ? cb->sortingOrder : 0);
   });
-  for (GameObject* r : canvases)
-    if (r->GetComponentInChildren<Canvas>()) HitWalk(*r, screenPoint, top);
+  GameObject* top = nullptr;
+  for (GameObject* r : canvases) HitWalk(*r, screenPoint, top);
   return top;
 }
 
@@ -169,7 +200,8 @@ void UISystem::ProcessInput(Scene& scene) {
   if (Input::GetMouseButtonUp(0)) {
     UIEvents* h = t.pressed.get();
     if (h && h->onRelease) h->onRelease();
-    if (h && h->gameObject().activeInHierarchy() && h->onClick && HandlerFor(Raycast(scene, p)) == h)
+    if (h && h->gameObject().activeInHierarchy() && h->onClick &&
+        HandlerFor(Raycast(scene, p)) == h)
       h->onClick();
     t.pressed.reset();
   }
