@@ -145,6 +145,18 @@ void Stream(GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
 
 }  // namespace
 
+Matrix4 SceneRenderer::Projection(const Camera& cam, float aspect) {
+  // Past the fog's end everything is the fog colour; when that is also the clear colour,
+  // drawing it changes no pixel, so the far plane moves in to where the fog ends.
+  const Color& fc = RenderSettings::fogColor;
+  const Color& bg = cam.backgroundColor;
+  const float end = RenderSettings::fogEndDistance;
+  if (RenderSettings::fog && fc.r == bg.r && fc.g == bg.g && fc.b == bg.b && end > cam.nearClip &&
+      end < cam.farClip)
+    return glm::perspective(cam.fieldOfView * Mathf::Deg2Rad, aspect, cam.nearClip, end);
+  return cam.ProjectionMatrix(aspect);
+}
+
 SceneRenderer::~SceneRenderer() {
   Shutdown();
 }
@@ -297,7 +309,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
   warnedNoCamera_ = false;
 
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-  const Matrix4 viewProj = cam->ProjectionMatrix(aspect) * cam->ViewMatrix();
+  const Matrix4 viewProj = Projection(*cam, aspect) * cam->ViewMatrix();
   const Transform& ct = cam->transform();
   const Vector3 eye = ct.position(), forward = ct.forward();
   builder_.Build(scene, viewProj, eye, forward, list_);
