@@ -157,3 +157,71 @@ TEST_F(DrawListTest, ParticlesGoToTheSceneUnlessOnAnInterfaceElement) {
 
 }  // namespace
 }  // namespace ml::desktop
+
+namespace ml::desktop {
+namespace {
+
+// Packing must draw exactly the same triangles: the same corners in the same turn (winding),
+// shaded by the normal and colour the original's last vertex had.
+struct PackCase {
+  const char* name;
+  Mesh mesh;
+  size_t mostVertices;  // what packing must get it down to, at most
+};
+
+TEST(PackMesh, SharesVerticesAndDrawsTheSameTriangles) {
+  Mesh twoTone = MeshBuilder()
+                     .Add(MeshGen::Sphere(0.24f, 10, 6), {0, 0.2f, 0}, Vec3::zero, Vec3::one,
+                          {1, 0.5f, 0.1f, 1})
+                     .Add(MeshGen::Cylinder(0.03f, 0.1f, 5), {0, 0.42f, 0}, Vec3::zero, Vec3::one,
+                          {0.3f, 0.5f, 0.15f, 1})
+                     .Build("Hat");
+  const PackCase cases[] = {
+      {"box", MeshGen::Box(), 24},
+      {"sphere", MeshGen::Sphere(0.2f, 10, 6), MeshGen::Sphere(0.2f, 10, 6).positions.size() / 2},
+      {"cylinder", MeshGen::Cylinder(0.38f, 0.01f, 12),
+       MeshGen::Cylinder(0.38f, 0.01f, 12).positions.size() * 2 / 3},
+      {"two colours", twoTone, twoTone.positions.size() / 2},
+  };
+  for (const PackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Mesh& m = c.mesh;
+    const PackedMesh p = PackMesh(m);
+    EXPECT_LE(p.vertices.size(), c.mostVertices) << "of " << m.positions.size();
+    ASSERT_EQ(p.indices.size(), m.indices.size());
+    EXPECT_EQ(p.droppedTriangles, 0u);
+    auto at = [&](uint32_t i) {
+      return Vector3(p.vertices[i].position[0], p.vertices[i].position[1],
+                     p.vertices[i].position[2]);
+    };
+    for (size_t t = 0; t < m.indices.size(); t += 3) {
+      const Vector3 want[3] = {m.positions[m.indices[t]], m.positions[m.indices[t + 1]],
+                               m.positions[m.indices[t + 2]]};
+      const Vector3 got[3] = {at(p.indices[t]), at(p.indices[t + 1]), at(p.indices[t + 2])};
+      int turn = -1;
+      for (int k = 0; k < 3; ++k)
+        if (got[0] == want[k] && got[1] == want[(k + 1) % 3] && got[2] == want[(k + 2) % 3])
+          turn = k;
+      ASSERT_GE(turn, 0) << "triangle " << t / 3 << " lost its corners or its winding";
+      const PackedMesh::Vertex& last = p.vertices[p.indices[t + 2]];
+      const uint32_t shade = m.indices[t + 2];
+      EXPECT_EQ(Vector3(last.normal[0], last.normal[1], last.normal[2]), m.normals[shade]);
+      if (!m.colors.empty()) {
+        const Color& col = m.colors[shade];
+        EXPECT_EQ(last.color[0], static_cast<uint8_t>(col.r * 255.f + 0.5f));
+        EXPECT_EQ(last.color[1], static_cast<uint8_t>(col.g * 255.f + 0.5f));
+      }
+    }
+  }
+}
+
+TEST(PackMesh, DropsTrianglesWithIndicesPastTheVertices) {
+  Mesh m = MeshGen::Box();
+  m.indices.insert(m.indices.end(), {0, 1, 999});
+  const PackedMesh p = PackMesh(m);
+  EXPECT_EQ(p.droppedTriangles, 1u);
+  EXPECT_EQ(p.indices.size(), MeshGen::Box().indices.size());
+}
+
+}  // namespace
+}  // namespace ml::desktop

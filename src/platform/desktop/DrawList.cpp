@@ -1,6 +1,8 @@
 #include "platform/desktop/DrawList.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -20,6 +22,114 @@ InstanceRows ToRows(const Matrix4& m) {
   return {{m[0][0], m[1][0], m[2][0], m[3][0]},
           {m[0][1], m[1][1], m[2][1], m[3][1]},
           {m[0][2], m[1][2], m[2][2], m[3][2]}};
+}
+
+namespace {
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.f + 0.5f);
+}
+
+// Keys by the exact bits, so only identical vertices are shared.
+struct PositionKey {
+  uint32_t p[3];
+  bool operator==(const PositionKey&) const = default;
+};
+struct VertexKey {
+  uint32_t p[3], n[3];
+  uint32_t color;
+  bool operator==(const VertexKey&) const = default;
+};
+struct KeyHash {
+  static size_t Mix(size_t h, uint32_t v) { return (h ^ v) * 0x100000001b3ull; }
+  size_t operator()(const PositionKey& k) const {
+    return Mix(Mix(Mix(0xcbf29ce484222325ull, k.p[0]), k.p[1]), k.p[2]);
+  }
+  size_t operator()(const VertexKey& k) const {
+    size_t h = 0xcbf29ce484222325ull;
+    for (uint32_t v : k.p) h = Mix(h, v);
+    for (uint32_t v : k.n) h = Mix(h, v);
+    return Mix(h, k.color);
+  }
+};
+}  // namespace
+
+PackedMesh PackMesh(const Mesh& m) {
+  PackedMesh out;
+  const auto count = static_cast<uint32_t>(m.positions.size());
+  auto original = [&](uint32_t i) {
+    PackedMesh::Vertex v;
+    std::memcpy(v.position, &m.positions[i], sizeof v.position);
+    const Vector3 n = i < m.normals.size() ? m.normals[i] : Vec3::up;
+    std::memcpy(v.normal, &n, sizeof v.normal);
+    const Color c = i < m.colors.size() ? m.colors[i] : Color{};
+    v.color[0] = ToByte(c.r), v.color[1] = ToByte(c.g), v.color[2] = ToByte(c.b),
+    v.color[3] = ToByte(c.a);
+    return v;
+  };
+  auto positionKey = [](const PackedMesh::Vertex& v) {
+    PositionKey k;
+    std::memcpy(k.p, v.position, sizeof k.p);
+    return k;
+  };
+  auto vertexKey = [](const PackedMesh::Vertex& v) {
+    VertexKey k;
+    std::memcpy(k.p, v.position, sizeof k.p);
+    std::memcpy(k.n, v.normal, sizeof k.n);
+    std::memcpy(&k.color, v.color, sizeof k.color);
+    return k;
+  };
+  std::unordered_map<PositionKey, uint32_t, KeyHash> anyAt;
+  std::unordered_map<VertexKey, uint32_t, KeyHash> exact;
+  auto add = [&](const PackedMesh::Vertex& v) {
+    const auto index = static_cast<uint32_t>(out.vertices.size());
+    out.vertices.push_back(v);
+    exact.emplace(vertexKey(v), index);
+    anyAt.emplace(positionKey(v), index);
+    return index;
+  };
+  out.vertices.reserve(m.positions.size());
+  out.indices.reserve(m.indices.size());
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const uint32_t t[3] = {m.indices[i], m.indices[i + 1], m.indices[i + 2]};
+    if (t[0] >= count || t[1] >= count || t[2] >= count) {
+      ++out.droppedTriangles;
+      continue;
+    }
+    // The face's shading is its last vertex's; any corner can carry it once the triangle is
+    // turned to end there (turning keeps the winding).
+    const PackedMesh::Vertex shade = original(t[2]);
+    PackedMesh::Vertex corner[3] = {original(t[0]), original(t[1]), original(t[2])};
+    for (PackedMesh::Vertex& c : corner) {
+      std::memcpy(c.normal, shade.normal, sizeof c.normal);
+      std::memcpy(c.color, shade.color, sizeof c.color);
+    }
+    int last = 2;
+    uint32_t lastIndex = 0;
+    bool found = false;
+    for (int k : {2, 0, 1}) {
+      if (auto it = exact.find(vertexKey(corner[k])); it != exact.end()) {
+        last = k;
+        lastIndex = it->second;
+        found = true;
+        break;
+      }
+    }
+    if (!found) lastIndex = add(corner[2]);
+    uint32_t idx[3];
+    for (int j = 0; j < 3; ++j) {
+      if (j == last) {
+        idx[j] = lastIndex;
+      } else if (auto it = anyAt.find(positionKey(corner[j])); it != anyAt.end()) {
+        idx[j] = it->second;
+      } else {
+        idx[j] = add(corner[j]);
+      }
+    }
+    // Rotate so the shading corner comes last.
+    const int a = (last + 1) % 3, b = (last + 2) % 3;
+    out.indices.insert(out.indices.end(), {idx[a], idx[b], idx[last]});
+  }
+  return out;
 }
 
 namespace {

@@ -42,6 +42,23 @@ struct DrawList {
 /// Matrix rows of an affine transform.
 InstanceRows ToRows(const Matrix4& m);
 
+/// A mesh as the GPU takes it. Triangles are shaded flat from their last vertex, so only that
+/// one needs the face's normal and colour: faces share every vertex they can (same position,
+/// and same normal and colour when it is their last), each triangle turned, its winding kept,
+/// to end on a vertex with its own shading. Draws exactly as the unshared mesh, with far fewer
+/// vertices to shade (a faceted sphere about a third).
+struct PackedMesh {
+  struct Vertex {
+    float position[3];
+    float normal[3];
+    uint8_t color[4];
+  };
+  std::vector<Vertex> vertices;
+  std::vector<uint32_t> indices;
+  size_t droppedTriangles = 0;  // triangles with an index past the vertices, left out
+};
+PackedMesh PackMesh(const Mesh& mesh);
+
 class DrawListBuilder {
  public:
   /// Rebuilds `out` from the scene's active, enabled MeshRenderers with a mesh and a material
