@@ -1,6 +1,8 @@
 // What the scene renderer is asked to draw: grouping into instanced batches, culling, order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/desktop/DrawList.h"
@@ -63,6 +65,58 @@ TEST_F(DrawListTest, HundredsOfObjectsBecomeOneBatchPerMeshAndMaterial) {
     total += b.count;
   }
   EXPECT_EQ(total, 340u);
+}
+
+// Far away a detailed mesh is drawn from its coarse copy; near, and simple meshes, never.
+TEST_F(DrawListTest, FarDetailedMeshesAreDrawnCoarse) {
+  const MeshPtr head = std::make_shared<Mesh>(MeshGen::Sphere(0.2f, 10, 6));
+  Add(head, red, {0, 5, 0});     // 10 units away: about 33 pixels across at 960 high
+  Add(head, red, {0, 5, 60});    // 70 away: under 5 pixels
+  Add(box, red, {0.5f, 5, 60});  // simple: as it is at any distance
+  const Matrix4 proj = cam->ProjectionMatrix(540.f / 960.f);
+  const float pixelsPerUnit = proj[1][1] * 0.5f * 960.f;
+  builder.Build(scene, proj * cam->ViewMatrix(), cam->transform().position(),
+                cam->transform().forward(), list, true, pixelsPerUnit);
+  std::vector<const Mesh*> drawn;
+  for (const DrawBatch& b : list.batches) drawn.insert(drawn.end(), b.count, b.mesh.get());
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), head.get()), 1);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), box.get()), 1);
+  const Mesh* coarse = nullptr;
+  for (const Mesh* m : drawn)
+    if (m != head.get() && m != box.get()) coarse = m;
+  ASSERT_NE(coarse, nullptr);
+  EXPECT_LT(coarse->indices.size(), head->indices.size() / 2);
+  EXPECT_EQ(Build().batches.size(), 2u) << "without a pixel scale nothing is coarse";
+}
+
+TEST(SimplifyMesh, KeepsShapeSizeWindingAndColours) {
+  EXPECT_EQ(SimplifyMesh(MeshGen::Box()), nullptr) << "nothing to gain";
+  const Mesh hat = MeshBuilder()
+                       .Add(MeshGen::Sphere(0.24f, 10, 6), {0, 0.2f, 0}, Vec3::zero, Vec3::one,
+                            {1, 0.5f, 0.1f, 1})
+                       .Add(MeshGen::Cylinder(0.1f, 0.3f, 8), {0, 0.5f, 0}, Vec3::zero, Vec3::one,
+                            {0.3f, 0.5f, 0.15f, 1})
+                       .Build("Hat");
+  const MeshPtr far = SimplifyMesh(hat);
+  ASSERT_NE(far, nullptr);
+  const MeshBounds a = ComputeBounds(hat), b = ComputeBounds(*far);
+  EXPECT_NEAR(b.radius, a.radius, a.radius * 0.25f);
+  EXPECT_LT(glm::length(b.center() - a.center()), a.radius * 0.2f);
+  ASSERT_EQ(far->colors.size(), far->positions.size());
+  int orange = 0, green = 0, inward = 0;
+  for (size_t t = 0; t < far->indices.size(); t += 3) {
+    const Vector3 p0 = far->positions[far->indices[t]], p1 = far->positions[far->indices[t + 1]],
+                  p2 = far->positions[far->indices[t + 2]];
+    // Faces still point outwards (clockwise seen from outside).
+    const Vector3 outward = (p0 + p1 + p2) / 3.f - a.center();
+    if (glm::dot(glm::cross(p1 - p0, p2 - p0), outward) < 0.f) ++inward;
+    const Color& c = far->colors[far->indices[t + 2]];
+    (c.g > 0.49f && c.g < 0.51f && c.r > 0.9f ? orange : green)++;
+  }
+  EXPECT_LE(inward * 10, static_cast<int>(far->indices.size() / 3)) << "faces point outwards";
+  EXPECT_GT(orange, 0);
+  EXPECT_GT(green, 0) << "each colour keeps its own faces";
 }
 
 TEST_F(DrawListTest, SkipsWhatIsNotShown) {

@@ -287,10 +287,12 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
   warnedNoCamera_ = false;
 
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-  const Matrix4 viewProj = Projection(*cam, aspect) * cam->ViewMatrix();
+  const Matrix4 proj = Projection(*cam, aspect);
+  const Matrix4 viewProj = proj * cam->ViewMatrix();
   const Transform& ct = cam->transform();
   const Vector3 eye = ct.position(), forward = ct.forward();
-  builder_.Build(scene, viewProj, eye, forward, list_);
+  builder_.Build(scene, viewProj, eye, forward, list_, true,
+                 proj[1][1] * 0.5f * static_cast<float>(height));
   stats.culled = list_.culledObjects;
 
   // Every instance of the frame in one upload; batches draw from their range.
