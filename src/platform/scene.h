@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,28 @@ class Collider;
 class PhysicsWorld;
 class TweenManager;
 class UISystem;
+
+namespace detail {
+/// A cast that remembers the dynamic types that are not a T: the answer is the same for every
+/// object of a type, and a failed dynamic_cast compares type names all the way up. Main thread.
+template <class T>
+struct CastCache {
+  static constexpr int kSlots = 8;
+  static inline const std::type_info* notA[kSlots] = {};
+  static inline int next = 0;
+  static T* Cast(Object* o) {
+    const std::type_info& t = typeid(*o);
+    for (const std::type_info* n : notA)
+      if (n == &t) return nullptr;
+    T* r = dynamic_cast<T*>(o);
+    if (!r) {
+      notA[next] = &t;
+      next = (next + 1) % kSlots;
+    }
+    return r;
+  }
+};
+}  // namespace detail
 
 /// Maps the objects of a template tree to their copies while Instantiate runs.
 class CloneMap {
@@ -245,14 +268,14 @@ class GameObject : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (auto* t = detail::CastCache<T>::Cast(c.get()); t && !c->destroyed_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = detail::CastCache<T>::Cast(c.get()); t && !c->destroyed_) out.push_back(t);
     return out;
   }
   /// Depth first, this object first; inactive objects are skipped unless asked.
@@ -437,7 +460,7 @@ template <class T>
 void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
   if (!includeInactive && !activeInHierarchy_) return;
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+    if (auto* t = detail::CastCache<T>::Cast(c.get()); t && !c->destroyed_) out.push_back(t);
   for (GameObject* c : transform_.children_) c->GetComponentsInChildren<T>(out, includeInactive);
 }
 

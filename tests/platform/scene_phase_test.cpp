@@ -143,5 +143,23 @@ TEST_F(ScenePhases, DestroyedAndReshownComponentsLeaveNoGapsInTheOrder) {
   EXPECT_EQ(Frame(), (Log{"A.Update", "C.Update", "D.Update"}));
 }
 
+// GetComponent remembers the types that are not the one asked for: a subclass, a sibling
+// class and interleaved asks must still find the right component.
+TEST_F(ScenePhases, GetComponentFindsSubclassesWhateverWasAskedBefore) {
+  GameObject& a = scene.CreateObject("a");
+  a.AddComponent<Plain>();
+  GameObject& b = scene.CreateObject("b");
+  b.AddComponent<Hook>(&log, "H");
+  auto& sub = b.AddComponent<PlainWithUpdate>();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(a.GetComponent<PlainWithUpdate>(), nullptr);
+    EXPECT_EQ(b.GetComponent<Plain>(), &sub) << "the subclass is a Plain";
+    EXPECT_EQ(b.GetComponent<PlainWithUpdate>(), &sub);
+    EXPECT_NE(a.GetComponent<Plain>(), nullptr);
+    EXPECT_EQ(b.GetComponents<Component>().size(), 2u);
+    EXPECT_EQ(a.GetComponent<Hook>(), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace ml::testing
