@@ -14,7 +14,6 @@
 
 #ifdef ML_WINDOW_MODULE
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <filesystem>
 
