@@ -200,8 +200,7 @@ void UISystem::ProcessInput(Scene& scene) {
   if (Input::GetMouseButtonUp(0)) {
     UIEvents* h = t.pressed.get();
     if (h && h->onRelease) h->onRelease();
-    if (h && h->gameObject().activeInHierarchy() && h->onClick &&
-        HandlerFor(Raycast(scene, p)) == h)
+    if (h && h->gameObject().activeInHierarchy() && h->onClick && HandlerFor(Raycast(scene, p)) == h)
       h->onClick();
     t.pressed.reset();
   }

@@ -76,17 +76,8 @@ class Image : public Graphic {
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Image>(*this); }
 };
 
-enum class TextAnchor {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight
-};
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+                        LowerLeft, LowerCenter, LowerRight };
 
 class Text : public Graphic {
  public:
