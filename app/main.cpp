@@ -14,9 +14,12 @@
 #include "platform/log.h"
 #include "platform/store.h"
 
-#ifdef ML_HAVE_DESKTOP
-#include "platform/desktop/DesktopApp.h"
-#include "platform/desktop/ScriptWindow.h"
+#ifdef ML_WINDOW_MODULE
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "app/window/WindowMain.h"
 #endif
 
 namespace {
@@ -50,52 +53,24 @@ bool ParseNum(const char* s, long long& v) {
   return ec == std::errc() && p == end;
 }
 
-#ifdef ML_HAVE_DESKTOP
-// The driver's frames and pictures come from the window.
-class WindowFrontEnd final : public ml::DriverFrontEnd {
- public:
-  explicit WindowFrontEnd(ml::desktop::ScriptWindow& window) : window_(window) {}
-  bool Advance(ml::Scene& scene, int frames) override { return window_.Advance(scene, frames); }
-  bool Screenshot(ml::Scene& scene, const std::string& path, int& width, int& height,
-                  std::string& error) override {
-    return window_.Screenshot(scene, path, width, height, error);
-  }
-  bool SetScreenSize(int width, int height, std::string& error) override {
-    return window_.Reopen(width, height, error);
-  }
-
- private:
-  ml::desktop::ScriptWindow& window_;
-};
-
-// `--script` without `--headless`: the driver's commands play the game in the window.
-int RunWindowScript(ml::GameOptions options, const ml::desktop::Options& windowOptions,
-                    const std::string& script) {
-  std::ifstream file;
-  if (script != "-") {
-    file.open(script);
-    if (!file) {
-      std::fprintf(stderr, "marchlight: cannot read script %s\n", script.c_str());
-      return 2;
-    }
-  }
-  ml::desktop::ScriptWindow window;
-  std::string error;
-  if (!window.Open(windowOptions, &error)) {
-    ml::Debug::LogError("desktop: cannot start: ", error);
+#ifdef ML_WINDOW_MODULE
+// The window module lies next to the executable.
+int RunWindow(ml::WindowRun& run) {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path module =
+      (ec ? std::filesystem::path() : exe.parent_path()) / ML_WINDOW_MODULE;
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    ml::Debug::LogError("desktop: cannot start: cannot load the window module: ", dlerror());
     return 1;
   }
-  options.screenWidth = window.app().drawableWidth();
-  options.screenHeight = window.app().drawableHeight();
-  WindowFrontEnd frontEnd(window);
-  ml::Driver driver(std::move(options));
-  driver.SetFrontEnd(&frontEnd);
-  window.Feed(script == "-" ? std::cin : file, script == "-", [&](const std::string& line) {
-    const std::string answer = driver.Execute(line);
-    if (!answer.empty()) std::cout << answer << '\n' << std::flush;
-    return !driver.quitRequested();
-  });
-  return 0;
+  auto entry = reinterpret_cast<int (*)(ml::WindowRun*)>(dlsym(handle, "ml_window_main"));
+  if (!entry) {
+    ml::Debug::LogError("desktop: cannot start: ", module.string(), " has no entry point");
+    return 1;
+  }
+  return entry(&run);  // the module stays loaded until the process ends
 }
 #endif
 
@@ -108,7 +83,7 @@ int main(int argc, char** argv) {
   bool hasSeed = false;
   bool validateContent = false;
   int winW = 540, winH = 960;
-#ifdef ML_HAVE_DESKTOP
+#ifdef ML_WINDOW_MODULE
   ml::desktop::Options desktopOptions;
 #endif
   for (int i = 1; i < argc; ++i) {
@@ -156,7 +131,7 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--validate-content") {
       validateContent = true;
-#ifdef ML_HAVE_DESKTOP
+#ifdef ML_WINDOW_MODULE
     } else if (a == "--no-vsync" || a == "--font") {
       std::string error;
       const int used =
@@ -192,7 +167,7 @@ int main(int argc, char** argv) {
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (hasSeed) options.seed = static_cast<uint64_t>(seed);
 
-#ifndef ML_HAVE_DESKTOP
+#ifndef ML_WINDOW_MODULE
   headless = true;
 #endif
   if (headless) {
@@ -208,32 +183,25 @@ int main(int argc, char** argv) {
     return driver.Run(std::cin, std::cout);
   }
 
-#ifdef ML_HAVE_DESKTOP
+#ifdef ML_WINDOW_MODULE
   // In the window a video is watched and closed by the player.
   ml::AdNetwork::Instance().SetInteractive(true);
-  ml::desktop::Options d = desktopOptions;
-  d.width = winW;
-  d.height = winH;
-  d.fps = static_cast<int>(fps);
-  if (!script.empty()) {
-    if (!screenshot.empty() || frames > 0) {
-      std::fprintf(stderr,
-                   "marchlight: --script takes its pictures with the screenshot command; "
-                   "drop --screenshot and --frames\n");
-      return 2;
-    }
-    // Like headless, a script keeps its store in memory unless told where: a bot's run must
-    // not play on the player's save.
-    return RunWindowScript(std::move(options), d, script);
+  ml::WindowRun run;
+  run.options = std::move(options);
+  run.window = desktopOptions;
+  run.window.width = winW;
+  run.window.height = winH;
+  run.window.fps = static_cast<int>(fps);
+  run.window.screenshot = screenshot;
+  run.window.frames = static_cast<int>(frames);
+  run.script = script;
+  if (!script.empty() && (!screenshot.empty() || frames > 0)) {
+    std::fprintf(stderr,
+                 "marchlight: --script takes its pictures with the screenshot command; "
+                 "drop --screenshot and --frames\n");
+    return 2;
   }
-  if (!options.dataDir) options.dataDir = ml::DefaultDataDir();
-  options.screenWidth = winW;
-  options.screenHeight = winH;
-  ml::GameApp app(std::move(options));
-  d.screenshot = screenshot;
-  d.frames = static_cast<int>(frames);
-  app.Build();
-  return ml::desktop::Run(d, *app.scene(), [](ml::Scene&) {});
+  return RunWindow(run);
 #else
   return 0;
 #endif

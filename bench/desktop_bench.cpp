@@ -6,8 +6,13 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "CrowdRun.h"
 
 #include "platform/desktop/DesktopApp.h"
 #include "platform/desktop/DrawList.h"
@@ -134,6 +139,58 @@ void BM_DesktopFrameCharacters(benchmark::State& state) {
   DesktopFrame(state, 3);
 }
 BENCHMARK(BM_DesktopFrameCharacters)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The real game in the window: `members` soldiers running and dragged on level 1's track at
+// 540 x 960, a finish per frame. Reports the median and the 95th percentile frame, which is
+// what a player sees stutter at (run it under `taskset -c 0` and `taskset -c 0-3`).
+void BM_DesktopGameCrowd(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const bool echo = Debug::SetStderr(false);
+  desktop::DesktopApp app;
+  desktop::Options o;
+  o.vsync = false;
+  std::string error;
+  if (!app.Open(o, &error)) {
+    Debug::SetStderr(echo);
+    state.SkipWithError(("no GL ES 3.0 context: " + error).c_str());
+    return;
+  }
+  app.SetFinishEachFrame(true);
+  bench::CrowdRun run(
+      static_cast<int>(state.range(0)), {},
+      std::to_string(app.drawableWidth()) + " " + std::to_string(app.drawableHeight()));
+  for (int i = 0; i < 10; ++i) {  // uploads, glyphs
+    run.Steer();
+    app.Frame(run.scene(), 1.f / 60.f);
+    run.Count();
+  }
+  std::vector<double> ms;
+  int frames = 0;
+  for (auto _ : state) {
+    run.Steer();
+    const auto t0 = std::chrono::steady_clock::now();
+    app.Frame(run.scene(), 1.f / 60.f);
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    run.Count();
+    if (++frames % 120 == 0) {
+      state.PauseTiming();
+      run.Rewind();
+      state.ResumeTiming();
+    }
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+  }
+  state.counters["members"] = static_cast<double>(run.size());
+  state.counters["draw_calls"] = app.stats().drawCalls;
+  state.counters["instances"] = app.stats().instances;
+  state.counters["culled"] = app.stats().culled;
+  Debug::SetStderr(echo);
+}
+BENCHMARK(BM_DesktopGameCrowd)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 // The CPU half alone: walking the scene, culling and grouping 300 moving boxes into batches.
 void BM_DrawListBuild(benchmark::State& state) {

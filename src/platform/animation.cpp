@@ -92,7 +92,9 @@ void Animator::Play(std::string_view state, int layer, float normalizedTime) {
   Enter(state, normalizedTime, 0.f);
 }
 
-void Animator::SetFloat(std::string_view name, float value) { floats_[std::string(name)] = value; }
+void Animator::SetFloat(std::string_view name, float value) {
+  floats_[std::string(name)] = value;
+}
 
 float Animator::GetFloat(std::string_view name) const {
   auto it = floats_.find(std::string(name));
@@ -135,9 +137,9 @@ void Animator::Step(Playing& p, float dt, bool fireEvents) {
     }
 }
 
-Animator::Bone* Animator::BoneFor(const std::string& path) {
-  auto it = bones_.find(path);
-  if (it != bones_.end()) return it->second.transform ? &it->second : nullptr;
+int Animator::BoneFor(const std::string& path) {
+  auto it = boneByPath_.find(path);
+  if (it != boneByPath_.end()) return it->second;
   Bone b;
   b.transform = path.empty() ? &transform() : transform().Find(path);
   if (b.transform) {
@@ -147,21 +149,42 @@ Animator::Bone* Animator::BoneFor(const std::string& path) {
       if (b.restEuler[i] > 180.f) b.restEuler[i] -= 360.f;
     b.restPosition = b.transform->localPosition();
   }
-  Bone& stored = bones_.emplace(path, b).first->second;
-  return stored.transform ? &stored : nullptr;
+  int index = -1;
+  if (b.transform) {
+    index = static_cast<int>(bones_.size());
+    bones_.push_back(b);
+  }
+  boneByPath_.emplace(path, index);
+  return index;
 }
 
-void Animator::Accumulate(const Playing& p, float weight) {
+int Animator::ClipBonesFor(const AnimationClip& clip) {
+  for (size_t i = 0; i < clipBones_.size(); ++i)
+    if (clipBones_[i].clip == &clip && clipBones_[i].channels == clip.channels.size())
+      return static_cast<int>(i);
+  ClipBones cb{&clip, clip.channels.size(), {}};
+  cb.bone.reserve(clip.channels.size());
+  for (const AnimationChannel& c : clip.channels) cb.bone.push_back(BoneFor(c.bone));
+  clipBones_.push_back(std::move(cb));
+  return static_cast<int>(clipBones_.size() - 1);
+}
+
+void Animator::Accumulate(Playing& p, float weight) {
   if (!p.state || weight <= 0.f) return;
   const AnimationClip& clip = p.state->clip;
+  if (p.bones < 0 || clipBones_[static_cast<size_t>(p.bones)].clip != &clip ||
+      clipBones_[static_cast<size_t>(p.bones)].channels != clip.channels.size())
+    p.bones = ClipBonesFor(clip);
+  const std::vector<int>& boneOf = clipBones_[static_cast<size_t>(p.bones)].bone;
   float u = p.time;
   if (clip.loop)
     u -= std::floor(u);
   else
     u = Mathf::Clamp01(u);
-  for (const AnimationChannel& c : clip.channels) {
-    Bone* b = BoneFor(c.bone);
-    if (!b) continue;
+  for (size_t i = 0; i < clip.channels.size(); ++i) {
+    if (boneOf[i] < 0) continue;
+    const AnimationChannel& c = clip.channels[i];
+    Bone* b = &bones_[static_cast<size_t>(boneOf[i])];
     const float s = std::sin(2.f * Mathf::PI * (c.cycles * u + c.phase));
     b->euler += weight * (c.baseEuler + c.swingEuler * s + c.turnEuler * u);
     b->position += weight * (c.basePosition + c.swingPosition * s + c.movePosition * u);
@@ -169,12 +192,11 @@ void Animator::Accumulate(const Playing& p, float weight) {
 }
 
 void Animator::Pose() {
-  for (auto& [path, b] : bones_) b.euler = b.position = Vec3::zero;
+  for (Bone& b : bones_) b.euler = b.position = Vec3::zero;
   const float w = fadeDuration_ > 0.f ? Mathf::Clamp01(fade_ / fadeDuration_) : 1.f;
   Accumulate(current_, w);
   if (w < 1.f) Accumulate(previous_, 1.f - w);
-  for (auto& [path, b] : bones_) {
-    if (!b.transform) continue;
+  for (Bone& b : bones_) {
     b.transform->SetLocalEulerAngles(b.restEuler + b.euler);
     b.transform->SetLocalPosition(b.restPosition + b.position);
   }
@@ -196,6 +218,8 @@ void Animator::Start() {
   if (const AnimatorController::State* s = controller->DefaultState()) Enter(s->name, 0.f, 0.f);
 }
 
-void Animator::Update() { Advance(Time::deltaTime()); }
+void Animator::Update() {
+  Advance(Time::deltaTime());
+}
 
 }  // namespace ml

@@ -6,8 +6,8 @@
 //                    transitions; one per kind of character
 //   Animator         component playing one controller on its object: CrossFade, Play, float and
 //                    trigger parameters; poses the bones in its Update
-// Bones are found below the animator's object once, on the first pose; a missing bone is
-// skipped. Main thread only.
+// Bones are found below the animator's object once, when a clip is first posed (each clip's
+// channels then point straight at their bones); a missing bone is skipped. Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -126,6 +126,7 @@ class Animator : public Behaviour<Animator> {
     std::string name;
     const AnimatorController::State* state = nullptr;
     float time = 0;  // normalised
+    int bones = -1;  // index into clipBones_ once resolved
   };
   struct Bone {
     Transform* transform = nullptr;  // valid while the object lives (bones are its children)
@@ -136,14 +137,24 @@ class Animator : public Behaviour<Animator> {
   void Enter(std::string_view state, float offset, float fadeSeconds);
   float SpeedOf(const Playing& p) const;
   void Step(Playing& p, float dt, bool fireEvents);
-  Bone* BoneFor(const std::string& path);
-  void Accumulate(const Playing& p, float weight);
+  int BoneFor(const std::string& path);
+  int ClipBonesFor(const AnimationClip& clip);
+  void Accumulate(Playing& p, float weight);
   void Pose();
 
   Playing current_, previous_;
   float fade_ = 0, fadeDuration_ = 0;
   std::unordered_map<std::string, float> floats_;
-  std::unordered_map<std::string, Bone> bones_;  // found on this object, never copied
+  // Found on this object, never copied: the bones in the order first met, their paths, and
+  // per clip the bone of each channel (-1 when missing).
+  std::vector<Bone> bones_;
+  std::unordered_map<std::string, int> boneByPath_;
+  struct ClipBones {
+    const AnimationClip* clip;
+    size_t channels;
+    std::vector<int> bone;
+  };
+  std::vector<ClipBones> clipBones_;
   std::unordered_map<std::string, bool> warned_;
 };
 

@@ -57,8 +57,7 @@ void Transform::SetPosition(const Vector3& p) {
 }
 
 void Transform::SetRotation(const Quaternion& q) {
-  localRotation_ =
-      glm::normalize(parent_ ? glm::inverse(parent_->transform_.rotation()) * q : q);
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->transform_.rotation()) * q : q);
 }
 
 void Transform::Translate(const Vector3& d, bool selfSpace) {
@@ -79,7 +78,9 @@ void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
   SetRotation(LookRotation(dir, worldUp));
 }
 
-Transform* Transform::parent() const { return parent_ ? &parent_->transform_ : nullptr; }
+Transform* Transform::parent() const {
+  return parent_ ? &parent_->transform_ : nullptr;
+}
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {
   GameObject* newParent = parent ? parent->owner_ : nullptr;
@@ -140,7 +141,9 @@ void Transform::SetSiblingIndex(int index) {
   sib.insert(sib.begin() + index, owner_);
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+  SetSiblingIndex(1 << 30);
+}
 
 bool Transform::IsChildOf(const Transform& other) const {
   for (const Transform* t = this; t; t = t->parent())
@@ -150,15 +153,27 @@ bool Transform::IsChildOf(const Transform& other) const {
 
 // ---------------------------------------------------------------- Component
 
-Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
+// A copy has the same type, so the same phases.
+Component::Component(const Component& other)
+    : Object(other), enabled_(other.enabled_), skipPhases_(other.skipPhases_) {}
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-Scene& Component::scene() const { return gameObject_->scene(); }
-const std::string& Component::name() const { return gameObject_->name(); }
-const std::string& Component::tag() const { return gameObject_->tag(); }
-bool Component::CompareTag(std::string_view t) const { return gameObject_->CompareTag(t); }
+Transform& Component::transform() const {
+  return gameObject_->transform();
+}
+Scene& Component::scene() const {
+  return gameObject_->scene();
+}
+const std::string& Component::name() const {
+  return gameObject_->name();
+}
+const std::string& Component::tag() const {
+  return gameObject_->tag();
+}
+bool Component::CompareTag(std::string_view t) const {
+  return gameObject_->CompareTag(t);
+}
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroyed_ && gameObject_ && gameObject_->activeInHierarchy_;
@@ -167,6 +182,12 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
+  if (gameObject_ && registered_) {
+    if (e)
+      gameObject_->scene_->Enlist(*this);
+    else
+      gameObject_->scene_->MarkStale();
+  }
   if (!gameObject_ || !gameObject_->activeInHierarchy_ || !awoken_) return;
   if (e && !enabledCalled_) {
     enabledCalled_ = true;
@@ -184,8 +205,12 @@ RoutineId Component::StartCoroutine(Routine routine) {
                            s.clock_.frameCount);
 }
 
-void Component::StopCoroutine(RoutineId id) { scene().routines_.Stop(id); }
-void Component::StopAllCoroutines() { scene().routines_.StopAll(*this); }
+void Component::StopCoroutine(RoutineId id) {
+  scene().routines_.Stop(id);
+}
+void Component::StopAllCoroutines() {
+  scene().routines_.StopAll(*this);
+}
 
 // ---------------------------------------------------------------- GameObject
 
@@ -230,6 +255,10 @@ void GameObject::CollectActivationChanges(bool parentActive, std::vector<GameObj
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
     flipped.push_back(this);
+    if (now)
+      for (auto& c : components_) scene_->Enlist(*c);
+    else if (!components_.empty())
+      scene_->MarkStale();
   }
   // Children may differ even when this object did not flip (a template flag change).
   for (GameObject* c : transform_.children_) c->CollectActivationChanges(now, flipped);
@@ -276,8 +305,8 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
 
 namespace {
 std::vector<std::string>& LayerNames() {
-  static std::vector<std::string> names = {"Default", "TransparentFX", "Ignore Raycast", "",
-                                           "Water", "UI"};
+  static std::vector<std::string> names = {"Default", "TransparentFX", "Ignore Raycast",
+                                           "",        "Water",         "UI"};
   return names;
 }
 }  // namespace
@@ -320,17 +349,31 @@ float Time::deltaTime() {
   auto& c = Clk();
   return c.inFixed ? c.fixedDeltaTime : c.deltaTime;
 }
-float Time::unscaledDeltaTime() { return Clk().unscaledDeltaTime; }
-float Time::fixedDeltaTime() { return Clk().fixedDeltaTime; }
+float Time::unscaledDeltaTime() {
+  return Clk().unscaledDeltaTime;
+}
+float Time::fixedDeltaTime() {
+  return Clk().fixedDeltaTime;
+}
 float Time::time() {
   auto& c = Clk();
   return static_cast<float>(c.inFixed ? c.fixedTime : c.time);
 }
-float Time::unscaledTime() { return static_cast<float>(Clk().unscaledTime); }
-float Time::timeScale() { return Clk().timeScale; }
-void Time::SetTimeScale(float s) { Clk().timeScale = std::max(0.f, s); }
-int Time::frameCount() { return Clk().frameCount; }
-bool Time::inFixedTimeStep() { return Clk().inFixed; }
+float Time::unscaledTime() {
+  return static_cast<float>(Clk().unscaledTime);
+}
+float Time::timeScale() {
+  return Clk().timeScale;
+}
+void Time::SetTimeScale(float s) {
+  Clk().timeScale = std::max(0.f, s);
+}
+int Time::frameCount() {
+  return Clk().frameCount;
+}
+bool Time::inFixedTimeStep() {
+  return Clk().inFixed;
+}
 
 // ---------------------------------------------------------------- Scene
 
@@ -347,7 +390,9 @@ Scene::~Scene() {
   if (g_current == this) g_current = previous_;
 }
 
-Scene* Scene::Current() { return g_current; }
+Scene* Scene::Current() {
+  return g_current;
+}
 Scene& Scene::Active() {
   assert(g_current && "no scene: create a Scene first");
   return *g_current;
@@ -357,10 +402,117 @@ void Scene::Register(Component& c) {
   // Templates are never updated: leaving them out keeps the per-frame walks to live objects.
   if (c.registered_ || c.gameObject().isTemplate()) return;
   c.registered_ = true;
+  c.order_ = nextOrder_++;
+  c.listed_ = 0;
+  if (!c.WantsFrameCalls())
+    c.skipPhases_ |= Component::kFixedPhase | Component::kUpdatePhase | Component::kLatePhase;
   behaviours_.push_back(&c);
+  Enlist(c);
 }
 
-void Scene::AddRoot(GameObject* o) { roots_.push_back(o); }
+namespace {
+constexpr uint8_t kPhaseBit[] = {1, 2, 4, 8};  // Component::k*Phase by Scene::Phase
+
+bool Belongs(uint8_t bit, bool started, uint8_t skip) {
+  return bit == 1 ? !started : !(skip & bit);
+}
+}  // namespace
+
+void Scene::Enlist(Component& c) {
+  if (!c.registered_ || !c.isActiveAndEnabled()) return;
+  for (int p = 0; p < kPhaseCount; ++p) {
+    const uint8_t bit = kPhaseBit[p];
+    if ((c.listed_ & bit) || !Belongs(bit, c.started_, c.skipPhases_)) continue;
+    c.listed_ |= bit;
+    PhaseList& l = phases_[p];
+    if (l.items.empty() || l.items.back()->order_ < c.order_) {
+      l.items.push_back(&c);
+    } else {
+      auto at = std::upper_bound(l.items.begin(), l.items.end(), c.order_,
+                                 [](uint64_t o, const Component* x) { return o < x->order_; });
+      l.items.insert(at, &c);
+    }
+    // Came back behind the component being called: its turn in this pass is over, as it
+    // would be in a walk by creation order.
+    if (c.order_ < runningOrder_) ++l.cursor;
+  }
+}
+
+void Scene::MarkStale() {
+  for (PhaseList& l : phases_) l.stale = true;
+}
+
+void Scene::Compact(Phase p) {
+  PhaseList& l = phases_[p];
+  if (!l.stale) return;
+  l.stale = false;
+  const uint8_t bit = kPhaseBit[p];
+  auto keep = std::remove_if(l.items.begin(), l.items.end(), [bit](Component* c) {
+    if (c->isActiveAndEnabled() && Belongs(bit, c->started_, c->skipPhases_)) return false;
+    c->listed_ &= static_cast<uint8_t>(~bit);
+    return true;
+  });
+  l.items.erase(keep, l.items.end());
+}
+
+// Calls `call` on the phase's components in creation order. Components that join during the
+// pass are called in it when they come after the one running, except those created during it.
+template <class F>
+void Scene::RunPhase(Phase p, F&& call) {
+  Compact(p);
+  PhaseList& l = phases_[p];
+  const uint64_t bound = nextOrder_;
+  for (l.cursor = 0; l.cursor < l.items.size();) {
+    Component* b = l.items[l.cursor++];
+    if (b->order_ >= bound) break;
+    runningOrder_ = b->order_;
+    call(*b);
+  }
+  runningOrder_ = 0;
+}
+
+// Start for new components and Update, in one walk by creation order.
+void Scene::RunStartAndUpdate() {
+  Compact(kStart);
+  Compact(kUpdate);
+  PhaseList& s = phases_[kStart];
+  PhaseList& u = phases_[kUpdate];
+  const uint64_t bound = nextOrder_;
+  s.cursor = u.cursor = 0;
+  for (;;) {
+    Component* a = s.cursor < s.items.size() ? s.items[s.cursor] : nullptr;
+    Component* b = u.cursor < u.items.size() ? u.items[u.cursor] : nullptr;
+    Component* c = nullptr;
+    if (a && (!b || a->order_ <= b->order_)) {
+      c = a;
+      ++s.cursor;
+      if (b == a) ++u.cursor;
+    } else if (b) {
+      c = b;
+      ++u.cursor;
+    } else {
+      break;
+    }
+    if (c->order_ >= bound) break;
+    runningOrder_ = c->order_;
+    if (!c->isActiveAndEnabled()) continue;
+    if (!c->started_) {
+      c->started_ = true;
+      s.stale = true;
+      c->Start();
+      if (!c->isActiveAndEnabled()) continue;
+    }
+    if (!(c->skipPhases_ & Component::kUpdatePhase)) {
+      c->Update();
+      if (c->skipPhases_ & Component::kUpdatePhase) u.stale = true;
+    }
+  }
+  runningOrder_ = 0;
+}
+
+void Scene::AddRoot(GameObject* o) {
+  roots_.push_back(o);
+}
 void Scene::RemoveRoot(GameObject* o) {
   roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end());
 }
@@ -521,6 +673,8 @@ void Scene::RunDestruction() {
     pendingDestroy_.clear();
     for (GameObject* o : objs) DestroyNow(*o);
   }
+  MarkStale();
+  for (int p = 0; p < kPhaseCount; ++p) Compact(static_cast<Phase>(p));
   behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
                                    [](Component* c) { return c->destroyed_; }),
                     behaviours_.end());
@@ -532,9 +686,9 @@ void Scene::RunDestruction() {
                cs.end());
     }
   }
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                [](auto& o) { return o->destroyed_; }),
-                 objects_.end());
+  objects_.erase(
+      std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+      objects_.end());
 }
 
 void Scene::Clear() {
@@ -545,6 +699,7 @@ void Scene::Clear() {
   delayed_.clear();
   RunDestruction();
   behaviours_.clear();
+  for (PhaseList& l : phases_) l.items.clear();
   objects_.clear();
   roots_.clear();
 }
@@ -573,13 +728,12 @@ void Scene::SetPaused(bool paused) {
 }
 
 void Scene::StartPending() {
-  const size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* b = behaviours_[i];
-    if (b->started_ || !b->isActiveAndEnabled()) continue;
-    b->started_ = true;
-    b->Start();
-  }
+  RunPhase(kStart, [this](Component& b) {
+    if (b.started_ || !b.isActiveAndEnabled()) return;
+    b.started_ = true;
+    phases_[kStart].stale = true;
+    b.Start();
+  });
 }
 
 void Scene::Frame(float dt) {
@@ -604,42 +758,28 @@ void Scene::Frame(float dt) {
   while (c.fixedDeltaTime > 0.f && c.fixedTime + c.fixedDeltaTime <= c.time + 1e-7) {
     c.fixedTime += c.fixedDeltaTime;
     c.inFixed = true;
-    const size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* b = behaviours_[i];
-      if (b->started_ && b->isActiveAndEnabled() && b->WantsFrameCalls()) b->FixedUpdate();
-    }
+    RunPhase(kFixed, [this](Component& b) {
+      if (!b.started_ || !b.isActiveAndEnabled()) return;
+      b.FixedUpdate();
+      if (b.skipPhases_ & Component::kFixedPhase) phases_[kFixed].stale = true;
+    });
     physics_->Step(c.fixedDeltaTime);
     c.inFixed = false;
   }
 
   // 2. Start, then Update.
-  {
-    const size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* b = behaviours_[i];
-      if (!b->isActiveAndEnabled()) continue;
-      if (!b->started_) {
-        b->started_ = true;
-        b->Start();
-        if (!b->isActiveAndEnabled()) continue;
-      }
-      if (b->WantsFrameCalls()) b->Update();
-    }
-  }
+  RunStartAndUpdate();
 
   // 3. Routines, 4. tweens.
   routines_.Tick(c.time, c.unscaledTime, c.frameCount);
   tweens_->Tick(c.deltaTime, c.unscaledDeltaTime);
 
   // 5. LateUpdate (the camera rig follows here).
-  {
-    const size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* b = behaviours_[i];
-      if (b->started_ && b->isActiveAndEnabled() && b->WantsFrameCalls()) b->LateUpdate();
-    }
-  }
+  RunPhase(kLate, [this](Component& b) {
+    if (!b.started_ || !b.isActiveAndEnabled()) return;
+    b.LateUpdate();
+    if (b.skipPhases_ & Component::kLatePhase) phases_[kLate].stale = true;
+  });
 
   // 6. Late destruction.
   RunDestruction();

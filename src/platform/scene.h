@@ -1,17 +1,21 @@
 #pragma once
 // The scene: game objects, their transforms and components, and the frame they live in.
 //   Transform    local and world pose, parent, ordered children (y up, +z forward, left-handed)
-//   Component    lifecycle: Awake, OnEnable, Start, Update, FixedUpdate, LateUpdate, OnDisable, OnDestroy;
+//   Component    lifecycle: Awake, OnEnable, Start, Update, FixedUpdate, LateUpdate, OnDisable,
+//   OnDestroy;
 //                trigger events; timed routines (StartCoroutine)
 //   Behaviour<T> base for game components: gives Clone() for Instantiate
 //   GameObject   name, tag, layer, active flag, components, children by index and by name
-//   Scene        owns every object; Instantiate, Destroy (end of frame or after a delay), Find, Frame()
+//   Scene        owns every object; Instantiate, Destroy (end of frame or after a delay), Find,
+//   Frame()
 // Objects are destroyed only at the end of a frame, so raw pointers stay valid within one frame;
 // hold Ref<T> across frames.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +32,28 @@ class Collider;
 class PhysicsWorld;
 class TweenManager;
 class UISystem;
+
+namespace detail {
+/// A cast that remembers the dynamic types that are not a T: the answer is the same for every
+/// object of a type, and a failed dynamic_cast compares type names all the way up. Main thread.
+template <class T>
+struct CastCache {
+  static constexpr int kSlots = 8;
+  static inline const std::type_info* notA[kSlots] = {};
+  static inline int next = 0;
+  static T* Cast(Object* o) {
+    const std::type_info& t = typeid(*o);
+    for (const std::type_info* n : notA)
+      if (n == &t) return nullptr;
+    T* r = dynamic_cast<T*>(o);
+    if (!r) {
+      notA[next] = &t;
+      next = (next + 1) % kSlots;
+    }
+    return r;
+  }
+};
+}  // namespace detail
 
 /// Maps the objects of a template tree to their copies while Instantiate runs.
 class CloneMap {
@@ -151,13 +177,14 @@ class Component : public Object {
   void StopCoroutine(RoutineId id);
   void StopAllCoroutines();
 
-  // Lifecycle, called by the scene.
+  // Lifecycle, called by the scene. A component that does not override Update, FixedUpdate or
+  // LateUpdate is dropped from that phase after its first call, so it costs nothing per frame.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
-  virtual void LateUpdate() {}
+  virtual void Update() { skipPhases_ |= kUpdatePhase; }
+  virtual void FixedUpdate() { skipPhases_ |= kFixedPhase; }
+  virtual void LateUpdate() { skipPhases_ |= kLatePhase; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
@@ -173,12 +200,15 @@ class Component : public Object {
   virtual void OnCloned(const CloneMap& /*map*/) {}
 
  protected:
-  /// Whether the engine should call Update / FixedUpdate / LateUpdate (saves virtual calls).
+  /// Whether the engine should call Update / FixedUpdate / LateUpdate at all; asked once, when
+  /// the component joins the scene.
   virtual bool WantsFrameCalls() const { return true; }
 
  private:
   friend class GameObject;
   friend class Scene;
+  // Frame phases; bits of listed_ and skipPhases_.
+  static constexpr uint8_t kStartPhase = 1, kFixedPhase = 2, kUpdatePhase = 4, kLatePhase = 8;
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
@@ -186,6 +216,9 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
   bool destroyed_ = false;
   bool registered_ = false;
+  uint64_t order_ = 0;      // creation order, the order of calls within a phase
+  uint8_t listed_ = 0;      // the phase lists of the scene that hold this component
+  uint8_t skipPhases_ = 0;  // frame phases it has no code for
 };
 
 /// CRTP base for game components: Clone() copies the component with its copy constructor.
@@ -235,14 +268,14 @@ class GameObject : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (auto* t = detail::CastCache<T>::Cast(c.get()); t && !c->destroyed_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = detail::CastCache<T>::Cast(c.get()); t && !c->destroyed_) out.push_back(t);
     return out;
   }
   /// Depth first, this object first; inactive objects are skipped unless asked.
@@ -340,7 +373,8 @@ class Scene {
   /// Runs one frame of `dt` seconds (unscaled): fixed steps with trigger events, Update,
   /// routines, tweens, LateUpdate, late destruction.
   void Frame(float dt);
-  /// Pauses or resumes the app: OnApplicationPause on every component; a paused scene keeps time still.
+  /// Pauses or resumes the app: OnApplicationPause on every component; a paused scene keeps time
+  /// still.
   void SetPaused(bool paused);
   bool paused() const { return paused_; }
 
@@ -363,6 +397,21 @@ class Scene {
   friend class Component;
   friend class Transform;
   void Register(Component& c);
+  // Per-phase lists: components that may run in a phase, in creation order. A list holds at
+  // least every active and enabled component that has the phase; calls still check the state.
+  enum Phase { kStart, kFixed, kUpdate, kLate, kPhaseCount };
+  struct PhaseList {
+    std::vector<Component*> items;
+    size_t cursor = 0;   // next to call while the phase runs
+    bool stale = false;  // holds entries that may have left (compacted before the next run)
+  };
+  /// Called whenever `c` may have become active and enabled: lists it where it belongs.
+  void Enlist(Component& c);
+  void MarkStale();
+  void Compact(Phase p);
+  template <class F>
+  void RunPhase(Phase p, F&& call);
+  void RunStartAndUpdate();
   void DestroyNow(GameObject& obj);
   void RunDestruction();
   void StartPending();
@@ -376,7 +425,10 @@ class Scene {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
-  std::vector<Component*> behaviours_;  // components that want frame calls, in creation order
+  std::vector<Component*> behaviours_;  // every component, in creation order
+  PhaseList phases_[kPhaseCount];
+  uint64_t nextOrder_ = 1;
+  uint64_t runningOrder_ = 0;  // order of the component being called while a phase runs
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingDestroyComponents_;
   struct Delayed {
@@ -408,7 +460,7 @@ template <class T>
 void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
   if (!includeInactive && !activeInHierarchy_) return;
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+    if (auto* t = detail::CastCache<T>::Cast(c.get()); t && !c->destroyed_) out.push_back(t);
   for (GameObject* c : transform_.children_) c->GetComponentsInChildren<T>(out, includeInactive);
 }
 

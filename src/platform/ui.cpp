@@ -1,5 +1,6 @@
 #include "platform/ui.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/input.h"
@@ -28,6 +29,23 @@ Rect ParentRect(const GameObject& o) {
   return {0, 0, Input::screenWidth() / s, Input::screenHeight() / s};
 }
 }  // namespace
+
+namespace {
+// Canvases that woke and are not destroyed, in waking order (of every scene).
+std::vector<Canvas*>& Canvases() {
+  static std::vector<Canvas*> all;
+  return all;
+}
+}  // namespace
+
+void Canvas::Awake() {
+  Canvases().push_back(this);
+}
+
+void Canvas::OnDestroy() {
+  auto& all = Canvases();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
 
 float Canvas::scaleFactor() const {
   const float w = static_cast<float>(Input::screenWidth()) / referenceResolution.x;
@@ -133,17 +151,28 @@ PointerTrack& Track() {
 }  // namespace
 
 GameObject* UISystem::Raycast(Scene& scene, const Vector2& screenPoint) {
-  GameObject* top = nullptr;
+  // The active roots that hold an active canvas, in root order.
+  std::vector<GameObject*> found;
+  for (Canvas* c : Canvases()) {
+    GameObject* o = &c->gameObject();
+    if (&o->scene() != &scene || !o->activeInHierarchy()) continue;
+    while (Transform* p = o->transform().parent()) o = &p->gameObject();
+    if (std::find(found.begin(), found.end(), o) == found.end()) found.push_back(o);
+  }
   std::vector<GameObject*> canvases;
-  for (GameObject* r : scene.roots())
-    if (r->activeInHierarchy()) canvases.push_back(r);
+  if (found.size() == 1) {
+    canvases = found;
+  } else if (!found.empty()) {
+    for (GameObject* r : scene.roots())
+      if (std::find(found.begin(), found.end(), r) != found.end()) canvases.push_back(r);
+  }
   std::stable_sort(canvases.begin(), canvases.end(), [](GameObject* a, GameObject* b) {
     auto* ca = a->GetComponent<Canvas>();
     auto* cb = b->GetComponent<Canvas>();
     return (ca ? ca->sortingOrder : 0) < (cb ? cb->sortingOrder : 0);
   });
-  for (GameObject* r : canvases)
-    if (r->GetComponentInChildren<Canvas>()) HitWalk(*r, screenPoint, top);
+  GameObject* top = nullptr;
+  for (GameObject* r : canvases) HitWalk(*r, screenPoint, top);
   return top;
 }
 

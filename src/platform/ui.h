@@ -31,6 +31,9 @@ class Canvas : public Behaviour<Canvas> {
   int sortingOrder = 0;
   /// Reference units to screen pixels.
   float scaleFactor() const;
+  // Every live canvas is known to the hit test, so it never walks the 3D objects.
+  void Awake() override;
+  void OnDestroy() override;
 
  protected:
   bool WantsFrameCalls() const override { return false; }
@@ -175,7 +178,7 @@ class UISystem {
  public:
   /// Topmost raycast-target graphic under a screen point, or nullptr. Valid this frame.
   static GameObject* Raycast(Scene& scene, const Vector2& screenPoint);
-  /// True when the pointer is over an element that catches it.
+  /// True when the pointer is over an element that catches it (walks the canvases only).
   static bool IsPointerOverGameObject();
   /// Sends press, release, click and drag to the elements under the pointer. Called by the scene
   /// at the start of each frame, after input was latched.

@@ -1,6 +1,8 @@
 // What the scene renderer is asked to draw: grouping into instanced batches, culling, order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/desktop/DrawList.h"
@@ -63,6 +65,58 @@ TEST_F(DrawListTest, HundredsOfObjectsBecomeOneBatchPerMeshAndMaterial) {
     total += b.count;
   }
   EXPECT_EQ(total, 340u);
+}
+
+// Far away a detailed mesh is drawn from its coarse copy; near, and simple meshes, never.
+TEST_F(DrawListTest, FarDetailedMeshesAreDrawnCoarse) {
+  const MeshPtr head = std::make_shared<Mesh>(MeshGen::Sphere(0.2f, 10, 6));
+  Add(head, red, {0, 5, 0});     // 10 units away: about 33 pixels across at 960 high
+  Add(head, red, {0, 5, 60});    // 70 away: under 5 pixels
+  Add(box, red, {0.5f, 5, 60});  // simple: as it is at any distance
+  const Matrix4 proj = cam->ProjectionMatrix(540.f / 960.f);
+  const float pixelsPerUnit = proj[1][1] * 0.5f * 960.f;
+  builder.Build(scene, proj * cam->ViewMatrix(), cam->transform().position(),
+                cam->transform().forward(), list, true, pixelsPerUnit);
+  std::vector<const Mesh*> drawn;
+  for (const DrawBatch& b : list.batches) drawn.insert(drawn.end(), b.count, b.mesh.get());
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), head.get()), 1);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), box.get()), 1);
+  const Mesh* coarse = nullptr;
+  for (const Mesh* m : drawn)
+    if (m != head.get() && m != box.get()) coarse = m;
+  ASSERT_NE(coarse, nullptr);
+  EXPECT_LT(coarse->indices.size(), head->indices.size() / 2);
+  EXPECT_EQ(Build().batches.size(), 2u) << "without a pixel scale nothing is coarse";
+}
+
+TEST(SimplifyMesh, KeepsShapeSizeWindingAndColours) {
+  EXPECT_EQ(SimplifyMesh(MeshGen::Box()), nullptr) << "nothing to gain";
+  const Mesh hat = MeshBuilder()
+                       .Add(MeshGen::Sphere(0.24f, 10, 6), {0, 0.2f, 0}, Vec3::zero, Vec3::one,
+                            {1, 0.5f, 0.1f, 1})
+                       .Add(MeshGen::Cylinder(0.1f, 0.3f, 8), {0, 0.5f, 0}, Vec3::zero, Vec3::one,
+                            {0.3f, 0.5f, 0.15f, 1})
+                       .Build("Hat");
+  const MeshPtr far = SimplifyMesh(hat);
+  ASSERT_NE(far, nullptr);
+  const MeshBounds a = ComputeBounds(hat), b = ComputeBounds(*far);
+  EXPECT_NEAR(b.radius, a.radius, a.radius * 0.25f);
+  EXPECT_LT(glm::length(b.center() - a.center()), a.radius * 0.2f);
+  ASSERT_EQ(far->colors.size(), far->positions.size());
+  int orange = 0, green = 0, inward = 0;
+  for (size_t t = 0; t < far->indices.size(); t += 3) {
+    const Vector3 p0 = far->positions[far->indices[t]], p1 = far->positions[far->indices[t + 1]],
+                  p2 = far->positions[far->indices[t + 2]];
+    // Faces still point outwards (clockwise seen from outside).
+    const Vector3 outward = (p0 + p1 + p2) / 3.f - a.center();
+    if (glm::dot(glm::cross(p1 - p0, p2 - p0), outward) < 0.f) ++inward;
+    const Color& c = far->colors[far->indices[t + 2]];
+    (c.g > 0.49f && c.g < 0.51f && c.r > 0.9f ? orange : green)++;
+  }
+  EXPECT_LE(inward * 10, static_cast<int>(far->indices.size() / 3)) << "faces point outwards";
+  EXPECT_GT(orange, 0);
+  EXPECT_GT(green, 0) << "each colour keeps its own faces";
 }
 
 TEST_F(DrawListTest, SkipsWhatIsNotShown) {
@@ -153,6 +207,74 @@ TEST_F(DrawListTest, ParticlesGoToTheSceneUnlessOnAnInterfaceElement) {
   ups.burstCount = 5;
   ups.Simulate(0.01f);
   EXPECT_EQ(Build().particles.size(), 7u);
+}
+
+}  // namespace
+}  // namespace ml::desktop
+
+namespace ml::desktop {
+namespace {
+
+// Packing must draw exactly the same triangles: the same corners in the same turn (winding),
+// shaded by the normal and colour the original's last vertex had.
+struct PackCase {
+  const char* name;
+  Mesh mesh;
+  size_t mostVertices;  // what packing must get it down to, at most
+};
+
+TEST(PackMesh, SharesVerticesAndDrawsTheSameTriangles) {
+  Mesh twoTone = MeshBuilder()
+                     .Add(MeshGen::Sphere(0.24f, 10, 6), {0, 0.2f, 0}, Vec3::zero, Vec3::one,
+                          {1, 0.5f, 0.1f, 1})
+                     .Add(MeshGen::Cylinder(0.03f, 0.1f, 5), {0, 0.42f, 0}, Vec3::zero, Vec3::one,
+                          {0.3f, 0.5f, 0.15f, 1})
+                     .Build("Hat");
+  const PackCase cases[] = {
+      {"box", MeshGen::Box(), 24},
+      {"sphere", MeshGen::Sphere(0.2f, 10, 6), MeshGen::Sphere(0.2f, 10, 6).positions.size() / 2},
+      {"cylinder", MeshGen::Cylinder(0.38f, 0.01f, 12),
+       MeshGen::Cylinder(0.38f, 0.01f, 12).positions.size() * 2 / 3},
+      {"two colours", twoTone, twoTone.positions.size() / 2},
+  };
+  for (const PackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Mesh& m = c.mesh;
+    const PackedMesh p = PackMesh(m);
+    EXPECT_LE(p.vertices.size(), c.mostVertices) << "of " << m.positions.size();
+    ASSERT_EQ(p.indices.size(), m.indices.size());
+    EXPECT_EQ(p.droppedTriangles, 0u);
+    auto at = [&](uint32_t i) {
+      return Vector3(p.vertices[i].position[0], p.vertices[i].position[1],
+                     p.vertices[i].position[2]);
+    };
+    for (size_t t = 0; t < m.indices.size(); t += 3) {
+      const Vector3 want[3] = {m.positions[m.indices[t]], m.positions[m.indices[t + 1]],
+                               m.positions[m.indices[t + 2]]};
+      const Vector3 got[3] = {at(p.indices[t]), at(p.indices[t + 1]), at(p.indices[t + 2])};
+      int turn = -1;
+      for (int k = 0; k < 3; ++k)
+        if (got[0] == want[k] && got[1] == want[(k + 1) % 3] && got[2] == want[(k + 2) % 3])
+          turn = k;
+      ASSERT_GE(turn, 0) << "triangle " << t / 3 << " lost its corners or its winding";
+      const PackedMesh::Vertex& last = p.vertices[p.indices[t + 2]];
+      const uint32_t shade = m.indices[t + 2];
+      EXPECT_EQ(Vector3(last.normal[0], last.normal[1], last.normal[2]), m.normals[shade]);
+      if (!m.colors.empty()) {
+        const Color& col = m.colors[shade];
+        EXPECT_EQ(last.color[0], static_cast<uint8_t>(col.r * 255.f + 0.5f));
+        EXPECT_EQ(last.color[1], static_cast<uint8_t>(col.g * 255.f + 0.5f));
+      }
+    }
+  }
+}
+
+TEST(PackMesh, DropsTrianglesWithIndicesPastTheVertices) {
+  Mesh m = MeshGen::Box();
+  m.indices.insert(m.indices.end(), {0, 1, 999});
+  const PackedMesh p = PackMesh(m);
+  EXPECT_EQ(p.droppedTriangles, 1u);
+  EXPECT_EQ(p.indices.size(), MeshGen::Box().indices.size());
 }
 
 }  // namespace

@@ -187,6 +187,45 @@ TEST_F(UITest, HigherSortingOrderCanvasWins) {
   EXPECT_EQ(UISystem::Raycast(scene, {270, 480}), &top);
 }
 
+// The hit test knows the canvases, not the 3D objects: a canvas deep under a root, copies, one
+// destroyed or hidden, and a canvas of another scene.
+TEST_F(UITest, RaycastFindsTheCanvasesThemselves) {
+  GameObject& world = scene.CreateObject("World");
+  GameObject& hud =
+      scene.CreateObject("Hud", &scene.CreateObject("Holder", &world.transform()).transform());
+  hud.AddComponent<Canvas>();
+  hud.AddComponent<RectTransform>();
+  GameObject& marker = Element("marker", &hud.transform(), {0, 0}, {50, 50}, {40, 40});
+  const Vector2 onMarker{25, 25};  // canvas scale 0.5
+  EXPECT_EQ(UISystem::Raycast(scene, onMarker), &marker);
+
+  GameObject& tpl = scene.CreateTemplate("PopupTemplate");
+  tpl.AddComponent<Canvas>().sortingOrder = 3;
+  tpl.AddComponent<RectTransform>();
+  GameObject& cover = scene.CreateObject("cover", &tpl.transform());
+  cover.AddComponent<RectTransform>().StretchFull();
+  cover.AddComponent<Image>();
+  EXPECT_EQ(UISystem::Raycast(scene, onMarker), &marker) << "templates catch nothing";
+  GameObject& popup = scene.Instantiate(tpl);
+  GameObject* copy = &popup.transform().GetChild(0).gameObject();
+  EXPECT_EQ(UISystem::Raycast(scene, onMarker), copy) << "the copy's canvas sorts above";
+  popup.SetActive(false);
+  EXPECT_EQ(UISystem::Raycast(scene, onMarker), &marker);
+  popup.SetActive(true);
+  scene.Destroy(*popup.GetComponent<Canvas>());
+  scene.Frame(1.f / 60.f);
+  EXPECT_EQ(UISystem::Raycast(scene, onMarker), &marker) << "no canvas left above the cover";
+
+  {
+    Scene other;
+    other.CreateObject("OtherCanvas").AddComponent<Canvas>();
+    EXPECT_EQ(UISystem::Raycast(other, onMarker), nullptr);
+    EXPECT_EQ(UISystem::Raycast(scene, onMarker), &marker);
+  }
+  world.SetActive(false);
+  EXPECT_EQ(UISystem::Raycast(scene, onMarker), nullptr);
+}
+
 TEST_F(UITest, PressFiresHandlersOnlyOnShownElements) {
   GameObject& button = Element("button", nullptr, {0.5f, 0.5f}, {0, 0}, {200, 200});
   int presses = 0, clicks = 0;

@@ -15,28 +15,13 @@
 #include <string_view>
 
 #include "platform/desktop/Image.h"
+#include "platform/desktop/Options.h"
 #include "platform/scene.h"
 
 namespace ml::desktop {
 
 struct RenderStats;
 struct UiStats;
-
-struct Options {
-  int width = 540, height = 960;  // window size in screen coordinates
-  int fps = 0;                    // frame cap, 0 for none
-  std::string screenshot;         // PNG written from the last frame of a `frames` run
-  int frames = 0;                 // quit after this many frames (1 when only a screenshot is asked)
-  bool vsync = true;
-  std::string fontPath;  // empty: DejaVu Sans Bold from the system
-};
-
-/// Reads one desktop flag: "--window WxH", "--fps N", "--screenshot FILE", "--frames N",
-/// "--no-vsync", "--font FILE". Returns how many arguments it used from `flag` on (1 or 2),
-/// 0 when `flag` is not a desktop flag, or -1 with `error` set when its value is bad.
-/// `value` is the argument after `flag` (empty when there is none).
-int ParseOption(Options& options, std::string_view flag, std::string_view value,
-                std::string* error);
 
 /// Opens the window, calls `build(scene)` once the GL context and screen size are known (the
 /// game is built there), then runs the loop until quit (or until `frames` frames when asked,

@@ -1,6 +1,8 @@
 #include "platform/desktop/DrawList.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -23,6 +25,167 @@ InstanceRows ToRows(const Matrix4& m) {
 }
 
 namespace {
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.f + 0.5f);
+}
+
+// Keys by the exact bits, so only identical vertices are shared.
+struct PositionKey {
+  uint32_t p[3];
+  bool operator==(const PositionKey&) const = default;
+};
+struct VertexKey {
+  uint32_t p[3], n[3];
+  uint32_t color;
+  bool operator==(const VertexKey&) const = default;
+};
+struct KeyHash {
+  static size_t Mix(size_t h, uint32_t v) { return (h ^ v) * 0x100000001b3ull; }
+  size_t operator()(const PositionKey& k) const {
+    return Mix(Mix(Mix(0xcbf29ce484222325ull, k.p[0]), k.p[1]), k.p[2]);
+  }
+  size_t operator()(const VertexKey& k) const {
+    size_t h = 0xcbf29ce484222325ull;
+    for (uint32_t v : k.p) h = Mix(h, v);
+    for (uint32_t v : k.n) h = Mix(h, v);
+    return Mix(h, k.color);
+  }
+};
+}  // namespace
+
+PackedMesh PackMesh(const Mesh& m) {
+  PackedMesh out;
+  const auto count = static_cast<uint32_t>(m.positions.size());
+  auto original = [&](uint32_t i) {
+    PackedMesh::Vertex v;
+    std::memcpy(v.position, &m.positions[i], sizeof v.position);
+    const Vector3 n = i < m.normals.size() ? m.normals[i] : Vec3::up;
+    std::memcpy(v.normal, &n, sizeof v.normal);
+    const Color c = i < m.colors.size() ? m.colors[i] : Color{};
+    v.color[0] = ToByte(c.r), v.color[1] = ToByte(c.g), v.color[2] = ToByte(c.b),
+    v.color[3] = ToByte(c.a);
+    return v;
+  };
+  auto positionKey = [](const PackedMesh::Vertex& v) {
+    PositionKey k;
+    std::memcpy(k.p, v.position, sizeof k.p);
+    return k;
+  };
+  auto vertexKey = [](const PackedMesh::Vertex& v) {
+    VertexKey k;
+    std::memcpy(k.p, v.position, sizeof k.p);
+    std::memcpy(k.n, v.normal, sizeof k.n);
+    std::memcpy(&k.color, v.color, sizeof k.color);
+    return k;
+  };
+  std::unordered_map<PositionKey, uint32_t, KeyHash> anyAt;
+  std::unordered_map<VertexKey, uint32_t, KeyHash> exact;
+  auto add = [&](const PackedMesh::Vertex& v) {
+    const auto index = static_cast<uint32_t>(out.vertices.size());
+    out.vertices.push_back(v);
+    exact.emplace(vertexKey(v), index);
+    anyAt.emplace(positionKey(v), index);
+    return index;
+  };
+  out.vertices.reserve(m.positions.size());
+  out.indices.reserve(m.indices.size());
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const uint32_t t[3] = {m.indices[i], m.indices[i + 1], m.indices[i + 2]};
+    if (t[0] >= count || t[1] >= count || t[2] >= count) {
+      ++out.droppedTriangles;
+      continue;
+    }
+    // The face's shading is its last vertex's; any corner can carry it once the triangle is
+    // turned to end there (turning keeps the winding).
+    const PackedMesh::Vertex shade = original(t[2]);
+    PackedMesh::Vertex corner[3] = {original(t[0]), original(t[1]), original(t[2])};
+    for (PackedMesh::Vertex& c : corner) {
+      std::memcpy(c.normal, shade.normal, sizeof c.normal);
+      std::memcpy(c.color, shade.color, sizeof c.color);
+    }
+    int last = 2;
+    uint32_t lastIndex = 0;
+    bool found = false;
+    for (int k : {2, 0, 1}) {
+      if (auto it = exact.find(vertexKey(corner[k])); it != exact.end()) {
+        last = k;
+        lastIndex = it->second;
+        found = true;
+        break;
+      }
+    }
+    if (!found) lastIndex = add(corner[2]);
+    uint32_t idx[3];
+    for (int j = 0; j < 3; ++j) {
+      if (j == last) {
+        idx[j] = lastIndex;
+      } else if (auto it = anyAt.find(positionKey(corner[j])); it != anyAt.end()) {
+        idx[j] = it->second;
+      } else {
+        idx[j] = add(corner[j]);
+      }
+    }
+    // Rotate so the shading corner comes last.
+    const int a = (last + 1) % 3, b = (last + 2) % 3;
+    out.indices.insert(out.indices.end(), {idx[a], idx[b], idx[last]});
+  }
+  return out;
+}
+
+MeshPtr SimplifyMesh(const Mesh& m) {
+  const size_t triangles = m.indices.size() / 3;
+  if (triangles < 40 || m.positions.empty()) return nullptr;
+  const MeshBounds b = ComputeBounds(m);
+  const float cell = std::max(b.radius * 0.7f, 1e-6f);
+  struct Cluster {
+    Vector3 sum{0, 0, 0};
+    int count = 0;
+  };
+  std::unordered_map<VertexKey, uint32_t, KeyHash> byKey;
+  std::vector<Cluster> clusters;
+  std::vector<uint32_t> clusterOf(m.positions.size());
+  for (size_t i = 0; i < m.positions.size(); ++i) {
+    const Vector3 g = glm::floor((m.positions[i] - b.min) / cell);
+    VertexKey k{};
+    for (int a = 0; a < 3; ++a) k.p[a] = static_cast<uint32_t>(static_cast<int32_t>(g[a]));
+    if (i < m.colors.size()) {
+      const Color& c = m.colors[i];
+      k.color = ToByte(c.r) | ToByte(c.g) << 8 | ToByte(c.b) << 16 | uint32_t{ToByte(c.a)} << 24;
+    }
+    auto [it, fresh] = byKey.emplace(k, static_cast<uint32_t>(clusters.size()));
+    if (fresh) clusters.emplace_back();
+    clusters[it->second].sum += m.positions[i];
+    ++clusters[it->second].count;
+    clusterOf[i] = it->second;
+  }
+  Mesh out;
+  out.name = m.name + " (far)";
+  for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    const uint32_t i[3] = {m.indices[t], m.indices[t + 1], m.indices[t + 2]};
+    if (i[0] >= m.positions.size() || i[1] >= m.positions.size() || i[2] >= m.positions.size())
+      continue;
+    const uint32_t c[3] = {clusterOf[i[0]], clusterOf[i[1]], clusterOf[i[2]]};
+    if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
+    Vector3 p[3];
+    for (int k = 0; k < 3; ++k)
+      p[k] = clusters[c[k]].sum / static_cast<float>(clusters[c[k]].count);
+    Vector3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+    const float len = glm::length(n);
+    if (len < 1e-12f) continue;
+    n /= len;
+    for (int k = 0; k < 3; ++k) {
+      out.indices.push_back(static_cast<uint32_t>(out.positions.size()));
+      out.positions.push_back(p[k]);
+      out.normals.push_back(n);
+      if (!m.colors.empty())
+        out.colors.push_back(i[2] < m.colors.size() ? m.colors[i[2]] : Color{});
+    }
+  }
+  if (out.indices.empty() || out.indices.size() / 3 > triangles * 6 / 10) return nullptr;
+  return std::make_shared<Mesh>(std::move(out));
+}
+
+namespace {
 Matrix4 LocalMatrix(const Transform& t) {
   return glm::translate(Matrix4(1.f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
          glm::scale(Matrix4(1.f), t.localScale());
@@ -39,6 +202,16 @@ const MeshBounds& DrawListBuilder::BoundsOf(const MeshPtr& mesh) {
     b.bounds = ComputeBounds(*mesh);
   }
   return b.bounds;
+}
+
+const MeshPtr& DrawListBuilder::CoarseOf(const MeshPtr& mesh) {
+  Coarse& c = coarse_[mesh.get()];
+  if (c.owner.lock() != mesh || c.version != mesh->version) {
+    c.owner = mesh;
+    c.version = mesh->version;
+    c.mesh = SimplifyMesh(*mesh);
+  }
+  return c.mesh ? c.mesh : mesh;
 }
 
 bool DrawListBuilder::Visible(const MeshBounds& b, const Matrix4& world) const {
@@ -60,17 +233,27 @@ void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
     if (const auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) {
       if (!mr->mesh || !mr->material || mr->mesh->indices.empty() || mr->mesh->positions.empty())
         continue;
-      if (!Visible(BoundsOf(mr->mesh), world)) {
+      const MeshBounds& bounds = BoundsOf(mr->mesh);
+      if (!Visible(bounds, world)) {
         ++out_->culledObjects;
         continue;
       }
       const auto index = static_cast<uint32_t>(rows_.size());
       rows_.push_back(ToRows(world));
       owners_.push_back(mr);
-      depths_.push_back(glm::dot(Vector3(world[3]) - eye_, forward_));
+      const float depth = glm::dot(Vector3(world[3]) - eye_, forward_);
+      depths_.push_back(depth);
+      const MeshPtr* drawn = &mr->mesh;
+      if (lodPixelsPerUnit_ > 0.f && depth > 0.f) {
+        const float s = std::max({glm::length(Vector3(world[0])), glm::length(Vector3(world[1])),
+                                  glm::length(Vector3(world[2]))});
+        if (2.f * bounds.radius * s * lodPixelsPerUnit_ < kLodPixels * depth)
+          drawn = &CoarseOf(mr->mesh);
+      }
+      meshes_.push_back(drawn);
       const bool mirrored = glm::determinant(glm::mat3(world)) < 0.f;
       items_.push_back(
-          {mr->mesh.get(), mr->material.get(), mirrored, mr->material->color.a < 1.f, index});
+          {drawn->get(), mr->material.get(), mirrored, mr->material->color.a < 1.f, index});
     } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
       // Particles on an interface element are drawn by the UI, in its units.
       if (!obj.GetComponent<RectTransform>()) ps->GetWorldParticles(out_->particles);
@@ -80,13 +263,16 @@ void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
 }
 
 void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const Vector3& eye,
-                            const Vector3& forward, DrawList& out, bool cull) {
+                            const Vector3& forward, DrawList& out, bool cull,
+                            float lodPixelsPerUnit) {
   out.Clear();
   out_ = &out;
   items_.clear();
   rows_.clear();
   owners_.clear();
   depths_.clear();
+  meshes_.clear();
+  lodPixelsPerUnit_ = lodPixelsPerUnit;
   eye_ = eye;
   forward_ = forward;
   cull_ = cull;
@@ -122,7 +308,7 @@ void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const V
                       items_[i - 1].transparent == it.transparent;
     if (!same) {
       DrawBatch b;
-      b.mesh = owners_[it.source]->mesh;
+      b.mesh = *meshes_[it.source];
       b.material = owners_[it.source]->material;
       b.mirrored = it.mirrored;
       b.transparent = it.transparent;
@@ -147,6 +333,7 @@ void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const V
   if (++sweep_ >= 600) {
     sweep_ = 0;
     std::erase_if(bounds_, [](const auto& kv) { return kv.second.owner.expired(); });
+    std::erase_if(coarse_, [](const auto& kv) { return kv.second.owner.expired(); });
   }
   out_ = nullptr;
 }

@@ -42,13 +42,39 @@ struct DrawList {
 /// Matrix rows of an affine transform.
 InstanceRows ToRows(const Matrix4& m);
 
+/// A mesh as the GPU takes it. Triangles are shaded flat from their last vertex, so only that
+/// one needs the face's normal and colour: faces share every vertex they can (same position,
+/// and same normal and colour when it is their last), each triangle turned, its winding kept,
+/// to end on a vertex with its own shading. Draws exactly as the unshared mesh, with far fewer
+/// vertices to shade (a faceted sphere about a third).
+struct PackedMesh {
+  struct Vertex {
+    float position[3];
+    float normal[3];
+    uint8_t color[4];
+  };
+  std::vector<Vertex> vertices;
+  std::vector<uint32_t> indices;
+  size_t droppedTriangles = 0;  // triangles with an index past the vertices, left out
+};
+PackedMesh PackMesh(const Mesh& mesh);
+
+/// The coarse copy of a detailed mesh for far away: vertices of one colour merged on a grid of
+/// 0.7 of its bounding radius, faces flat again. nullptr when the mesh is simple already or the
+/// copy would save little.
+MeshPtr SimplifyMesh(const Mesh& mesh);
+
 class DrawListBuilder {
  public:
   /// Rebuilds `out` from the scene's active, enabled MeshRenderers with a mesh and a material
   /// and the live particles of its ParticleSystems. Renderers outside `viewProj`'s frustum are
   /// left out unless `cull` is false; `eye` and `forward` order the transparent batches.
+  /// With `lodPixelsPerUnit` (screen pixels a unit covers one unit away along the view), a
+  /// detailed mesh whose bounding sphere is under kLodPixels across is drawn coarse.
   void Build(const Scene& scene, const Matrix4& viewProj, const Vector3& eye,
-             const Vector3& forward, DrawList& out, bool cull = true);
+             const Vector3& forward, DrawList& out, bool cull = true, float lodPixelsPerUnit = 0.f);
+  /// Below this many pixels of diameter a mesh's detail cannot be told apart.
+  static constexpr float kLodPixels = 6.f;
 
  private:
   struct Item {
@@ -65,9 +91,18 @@ class DrawListBuilder {
   };
   void Walk(const GameObject& obj, const Matrix4& parent);
   const MeshBounds& BoundsOf(const MeshPtr& mesh);
+  const MeshPtr& CoarseOf(const MeshPtr& mesh);
   bool Visible(const MeshBounds& b, const Matrix4& world) const;
 
   std::unordered_map<const Mesh*, Bounds> bounds_;
+  struct Coarse {
+    std::weak_ptr<Mesh> owner;
+    uint64_t version = 0;
+    MeshPtr mesh;  // nullptr: drawn as it is
+  };
+  std::unordered_map<const Mesh*, Coarse> coarse_;
+  std::vector<const MeshPtr*> meshes_;  // per row: the mesh drawn (the renderer's or a coarse copy)
+  float lodPixelsPerUnit_ = 0.f;
   std::vector<Item> items_;
   std::vector<InstanceRows> rows_;
   std::vector<const MeshRenderer*> owners_;

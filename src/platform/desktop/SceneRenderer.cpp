@@ -112,11 +112,7 @@ void main() {
 }
 )";
 
-struct Vertex {
-  float position[3];
-  float normal[3];
-  uint8_t color[4];
-};
+using Vertex = PackedMesh::Vertex;
 static_assert(sizeof(Vertex) == 28);
 
 struct ParticleInstance {
@@ -124,10 +120,6 @@ struct ParticleInstance {
   float color[4];
   float rotRound[2];
 };
-
-uint8_t ToByte(float v) {
-  return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.f + 0.5f);
-}
 
 void SetInstanceRows(GLintptr offset) {
   for (GLuint i = 0; i < 3; ++i)
@@ -144,6 +136,18 @@ void Stream(GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
 }
 
 }  // namespace
+
+Matrix4 SceneRenderer::Projection(const Camera& cam, float aspect) {
+  // Past the fog's end everything is the fog colour; when that is also the clear colour,
+  // drawing it changes no pixel, so the far plane moves in to where the fog ends.
+  const Color& fc = RenderSettings::fogColor;
+  const Color& bg = cam.backgroundColor;
+  const float end = RenderSettings::fogEndDistance;
+  if (RenderSettings::fog && fc.r == bg.r && fc.g == bg.g && fc.b == bg.b && end > cam.nearClip &&
+      end < cam.farClip)
+    return glm::perspective(cam.fieldOfView * Mathf::Deg2Rad, aspect, cam.nearClip, end);
+  return cam.ProjectionMatrix(aspect);
+}
 
 SceneRenderer::~SceneRenderer() {
   Shutdown();
@@ -225,25 +229,11 @@ SceneRenderer::GpuMesh* SceneRenderer::Upload(const MeshPtr& mesh, RenderStats& 
   ++stats.meshUploads;
 
   const Mesh& m = *mesh;
-  std::vector<Vertex> vertices(m.positions.size());
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    Vertex& v = vertices[i];
-    std::memcpy(v.position, &m.positions[i], sizeof v.position);
-    const Vector3 n = i < m.normals.size() ? m.normals[i] : Vec3::up;
-    std::memcpy(v.normal, &n, sizeof v.normal);
-    const Color c = i < m.colors.size() ? m.colors[i] : Color{};
-    v.color[0] = ToByte(c.r), v.color[1] = ToByte(c.g), v.color[2] = ToByte(c.b),
-    v.color[3] = ToByte(c.a);
-  }
-  // Indices past the vertex array would read out of bounds on some drivers: drop those triangles.
-  std::vector<uint32_t> indices;
-  indices.reserve(m.indices.size());
-  const auto count = static_cast<uint32_t>(vertices.size());
-  for (size_t i = 0; i + 2 < m.indices.size(); i += 3)
-    if (m.indices[i] < count && m.indices[i + 1] < count && m.indices[i + 2] < count)
-      indices.insert(indices.end(), {m.indices[i], m.indices[i + 1], m.indices[i + 2]});
-  if (indices.size() != m.indices.size() / 3 * 3)
-    Debug::LogWarning("render: mesh '", m.name, "' has indices past its ", count,
+  const PackedMesh packed = PackMesh(m);
+  const std::vector<Vertex>& vertices = packed.vertices;
+  const std::vector<uint32_t>& indices = packed.indices;
+  if (packed.droppedTriangles > 0)
+    Debug::LogWarning("render: mesh '", m.name, "' has indices past its ", m.positions.size(),
                       " vertices; those triangles are skipped");
   g.indexCount = static_cast<GLsizei>(indices.size());
 
@@ -297,10 +287,12 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
   warnedNoCamera_ = false;
 
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-  const Matrix4 viewProj = cam->ProjectionMatrix(aspect) * cam->ViewMatrix();
+  const Matrix4 proj = Projection(*cam, aspect);
+  const Matrix4 viewProj = proj * cam->ViewMatrix();
   const Transform& ct = cam->transform();
   const Vector3 eye = ct.position(), forward = ct.forward();
-  builder_.Build(scene, viewProj, eye, forward, list_);
+  builder_.Build(scene, viewProj, eye, forward, list_, true,
+                 proj[1][1] * 0.5f * static_cast<float>(height));
   stats.culled = list_.culledObjects;
 
   // Every instance of the frame in one upload; batches draw from their range.

@@ -2,7 +2,8 @@
 // Draws the 3D scene with OpenGL ES 3.0 from the scene's main camera.
 //   SceneRenderer  one instanced draw per DrawBatch (mesh + material + facing), then the
 //                  particles as camera-facing quads in one instanced draw; flat directional
-//                  light with ambient, linear fog, the camera's background as clear colour
+//                  light with ambient, linear fog, the camera's background as clear colour;
+//                  the far plane stops at the fog's end when the fog is the clear colour
 //   RenderStats    what the last frame cost: draw calls, instances, particles, culled objects
 // GL buffers are kept per Mesh and uploaded again when mesh->version changes.
 #include <memory>
@@ -39,6 +40,8 @@ class SceneRenderer {
   void Render(const Scene& scene, int width, int height, RenderStats& stats);
   /// The draw list of the last Render (for the overlay and tests).
   const DrawList& lastDrawList() const { return list_; }
+  /// The camera's projection, its far plane at the fog's end when nothing past it can show.
+  static Matrix4 Projection(const Camera& cam, float aspect);
 
  private:
   struct GpuMesh {
