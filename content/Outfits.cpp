@@ -34,26 +34,16 @@ Color Darker(Color c, float k) {
   return {c.r * k, c.g * k, c.b * k, c.a};
 }
 
-RectTransform& Rect(GameObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 size = {0, 0},
-                    Vector2 pos = {0, 0}) {
-  auto& rt = o.AddComponent<RectTransform>();
-  rt.anchorMin = anchorMin;
-  rt.anchorMax = anchorMax;
-  rt.sizeDelta = size;
-  rt.anchoredPosition = pos;
-  return rt;
-}
-
 GameObject& Node(Scene& s, Transform& parent, const std::string& name, Vector2 anchor, Vector2 size,
                  Vector2 pos = {0, 0}) {
   GameObject& o = s.CreateObject(name, &parent);
-  Rect(o, anchor, anchor, size, pos);
+  RectTransform::Add(o, anchor, anchor, size, pos);
   return o;
 }
 
 GameObject& Full(Scene& s, Transform& parent, const std::string& name) {
   GameObject& o = s.CreateObject(name, &parent);
-  Rect(o, {0, 0}, {1, 1});
+  RectTransform::Add(o, {0, 0}, {1, 1});
   return o;
 }
 
@@ -91,10 +81,10 @@ GameObject& FancyButton(Scene& s, Transform& parent, const std::string& name,
   rim.color = Darker(color, 0.55f);
   if (pressable) b.AddComponent<UIEvents>();
   GameObject& face = s.CreateObject("Face", &b.transform());
-  Rect(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
+  RectTransform::Add(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
   Picture(face, "#rounded:40", color);
   GameObject& gloss = s.CreateObject("Gloss", &face.transform());
-  Rect(gloss, {0.04f, 0.52f}, {0.96f, 0.93f});
+  RectTransform::Add(gloss, {0.04f, 0.52f}, {0.96f, 0.93f});
   Picture(gloss, "#rounded:30", {1, 1, 1, 0.22f});
   const bool hasIcon = !icon.empty();
   if (hasIcon) {
@@ -103,7 +93,7 @@ GameObject& FancyButton(Scene& s, Transform& parent, const std::string& name,
     Picture(ic, icon);
   }
   GameObject& label = s.CreateObject("Text", &face.transform());
-  Rect(label, {hasIcon ? 0.22f : 0.f, 0}, {1, 1});
+  RectTransform::Add(label, {hasIcon ? 0.22f : 0.f, 0}, {1, 1});
   Caption(label, text, fontSize);
   return b;
 }
@@ -115,7 +105,7 @@ GameObject& CoinBar(Scene& s, Transform& parent, Vector2 anchor) {
   GameObject& coin = Node(s, bar.transform(), "Icon", {0, 0.5f}, {90, 90}, {48, 0});
   Picture(coin, "Images/Coin");
   GameObject& value = s.CreateObject("Text", &bar.transform());
-  Rect(value, {0.28f, 0}, {0.95f, 1});
+  RectTransform::Add(value, {0.28f, 0}, {0.95f, 1});
   Caption(value, "0", 54, kGold);
   return bar;
 }
@@ -150,13 +140,13 @@ void Restyle(Scene& s, GameObject& b, const std::string& text, Vector2 anchor, V
   for (GameObject* c : b.transform().children()) c->SetActive(false);
   GameObject& face = s.CreateObject("Face", &b.transform());
   face.transform().SetSiblingIndex(0);
-  Rect(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
+  RectTransform::Add(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
   Picture(face, "#rounded:40", color);
   GameObject& gloss = s.CreateObject("Gloss", &face.transform());
-  Rect(gloss, {0.04f, 0.52f}, {0.96f, 0.93f});
+  RectTransform::Add(gloss, {0.04f, 0.52f}, {0.96f, 0.93f});
   Picture(gloss, "#rounded:30", {1, 1, 1, 0.22f});
   GameObject& label = s.CreateObject("Text", &face.transform());
-  Rect(label, {0, 0}, {1, 1});
+  RectTransform::Add(label, {0, 0}, {1, 1});
   Caption(label, text, fontSize);
 }
 
@@ -201,7 +191,7 @@ GameObject& OutfitItem(Scene& s, Transform& page, int index, const std::string& 
   Picture(pic, icon);
   face.SetActive(defaultHead);
   GameObject& glow = s.CreateObject("Highlight", &item.transform());
-  Rect(glow, {0, 0}, {1, 1}, {24, 24});
+  RectTransform::Add(glow, {0, 0}, {1, 1}, {24, 24});
   Picture(glow, "Images/ItemHighlight");
   glow.SetActive(false);
   outfit.itemUnlocked = face;
@@ -308,7 +298,7 @@ GameObject& KeyBar(Scene& s, Transform& parent, Vector2 anchor) {
 // Gold sparks bursting out of an opened chest and falling.
 GameObject& CoinSparks(Scene& s) {
   GameObject& fx = s.CreateTemplate("ChestCoinFX");
-  Rect(fx, {0.5f, 0.6f}, {0.5f, 0.6f}, {0, 0});
+  RectTransform::Add(fx, {0.5f, 0.6f}, {0.5f, 0.6f}, {0, 0});
   auto& ps = fx.AddComponent<ParticleSystem>();
   ps.shape = ParticleShape::Sphere;
   ps.shapeRadius = 20;
@@ -341,7 +331,7 @@ void Chest(Scene& s, Transform& grid, int index, GameObject& sparks) {
   GameObject& coin = Node(s, reward.transform(), "Icon", {0, 0.5f}, {80, 80}, {46, 0});
   Picture(coin, "Images/Coin");
   GameObject& amount = s.CreateObject("Amount", &reward.transform());
-  Rect(amount, {0.32f, 0}, {0.96f, 1});
+  RectTransform::Add(amount, {0.32f, 0}, {0.96f, 1});
   Caption(amount, "0", 54, kGold);
   GameObject& item = Node(s, c.transform(), "Item", {0.5f, 0.6f}, {220, 220});
   GameObject& icon = Full(s, item.transform(), "Icon");
@@ -416,7 +406,7 @@ void BuildBonusGift(Scene& s, GameObject& panel) {
   GameObject& bar = Node(s, root, "processItem", {0.5f, 0.385f}, {820, 84});
   Picture(bar, "#pill", {0, 0, 0, 0.55f});
   GameObject& fill = s.CreateObject("Fill", &bar.transform());
-  Rect(fill, {0, 0}, {1, 1}, {-16, -16});
+  RectTransform::Add(fill, {0, 0}, {1, 1}, {-16, -16});
   auto& fillImg = Picture(fill, "#pill", kOrange);
   fillImg.filled = true;
   fillImg.fillAmount = 0;

@@ -40,19 +40,9 @@ std::string Tr(const char* key, const char* fallback, StateCapText cap = StateCa
   return MutilLanguage::getStringWithKey(key, cap, fallback);
 }
 
-RectTransform& Rect(GameObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 size = {0, 0},
-                    Vector2 pos = {0, 0}) {
-  auto& rt = o.AddComponent<RectTransform>();
-  rt.anchorMin = anchorMin;
-  rt.anchorMax = anchorMax;
-  rt.sizeDelta = size;
-  rt.anchoredPosition = pos;
-  return rt;
-}
-
 GameObject& Panel(Scene& s, Transform& parent, const char* name, Color bg, bool catchesPointer) {
   GameObject& o = s.CreateObject(name, &parent);
-  Rect(o, {0, 0}, {1, 1});
+  RectTransform::Add(o, {0, 0}, {1, 1});
   auto& img = o.AddComponent<Image>();
   img.color = bg;
   img.raycastTarget = catchesPointer;
@@ -62,7 +52,7 @@ GameObject& Panel(Scene& s, Transform& parent, const char* name, Color bg, bool 
 GameObject& Picture(Scene& s, Transform& parent, const std::string& name, const std::string& sprite,
                     Color color, Vector2 anchor, Vector2 size, Vector2 pos = {0, 0}) {
   GameObject& o = s.CreateObject(name, &parent);
-  Rect(o, anchor, anchor, size, pos);
+  RectTransform::Add(o, anchor, anchor, size, pos);
   auto& img = o.AddComponent<Image>();
   img.sprite = sprite;
   img.color = color;
@@ -74,7 +64,7 @@ GameObject& Label(Scene& s, Transform& parent, const std::string& name, const st
                   Vector2 anchor, Vector2 size, float fontSize, Color color = {1, 1, 1, 1},
                   Vector2 pos = {0, 0}) {
   GameObject& o = s.CreateObject(name, &parent);
-  Rect(o, anchor, anchor, size, pos);
+  RectTransform::Add(o, anchor, anchor, size, pos);
   auto& t = o.AddComponent<Text>();
   t.text = text;
   t.fontSize = fontSize;
@@ -87,20 +77,20 @@ GameObject& Label(Scene& s, Transform& parent, const std::string& name, const st
 GameObject& Raised(Scene& s, Transform& parent, const char* name, Vector2 anchor, Vector2 size,
                    const Palette& p, ButtonType type = ButtonType::Normal, float radius = 40) {
   GameObject& o = s.CreateObject(name, &parent);
-  Rect(o, anchor, anchor, size);
+  RectTransform::Add(o, anchor, anchor, size);
   auto& edge = o.AddComponent<Image>();
   edge.sprite = "#rounded:" + std::to_string(static_cast<int>(radius));
   edge.color = p.edge;
   o.AddComponent<UIEvents>();
   o.AddComponent<ButtonController>().buttonType = type;
   GameObject& face = s.CreateObject("Face", &o.transform());
-  Rect(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
+  RectTransform::Add(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
   auto& f = face.AddComponent<Image>();
   f.sprite = edge.sprite;
   f.color = p.face;
   f.raycastTarget = false;
   GameObject& shine = s.CreateObject("Shine", &face.transform());
-  Rect(shine, {0.07f, 0.72f}, {0.93f, 0.93f});
+  RectTransform::Add(shine, {0.07f, 0.72f}, {0.93f, 0.93f});
   auto& sh = shine.AddComponent<Image>();
   sh.sprite = "#pill";
   sh.color = {1, 1, 1, 0.2f};
@@ -131,7 +121,7 @@ GameObject& Card(Scene& s, Transform& parent, const char* name, Vector2 anchor, 
   GameObject& edge = Picture(s, parent, name, "#rounded:56", kCardEdge, anchor, size);
   edge.GetComponent<Image>()->raycastTarget = true;  // the card itself is not the backdrop
   GameObject& face = s.CreateObject("Face", &edge.transform());
-  Rect(face, {0, 0}, {1, 1}, {-16, -16});
+  RectTransform::Add(face, {0, 0}, {1, 1}, {-16, -16});
   auto& f = face.AddComponent<Image>();
   f.sprite = "#rounded:48";
   f.color = color;
@@ -163,7 +153,7 @@ GameObject& AmountPill(Scene& s, Transform& parent, const char* name, const char
 GameObject& Sparkles(Scene& s, Transform& parent, const char* name, Vector2 anchor, Color color,
                      int count, float speed) {
   GameObject& o = s.CreateObject(name, &parent);
-  Rect(o, anchor, anchor, {10, 10});
+  RectTransform::Add(o, anchor, anchor, {10, 10});
   auto& ps = o.AddComponent<ParticleSystem>();
   ps.shape = ParticleShape::Sphere;
   ps.shapeRadius = 10;
@@ -204,13 +194,13 @@ void ContinueToMenuButton(Scene& s, GameObject& page, const char* name) {
 // A settings button: its picture on itself, its label on the second child.
 GameObject& SettingsButton(Scene& s, Transform& page, const char* name, float y) {
   GameObject& b = s.CreateObject(name, &page);
-  Rect(b, {0.5f, y}, {0.5f, y}, {560, 130});
+  RectTransform::Add(b, {0.5f, y}, {0.5f, y}, {560, 130});
   auto& img = b.AddComponent<Image>();
   img.color = {1, 1, 1, 1};
   // A plain element: the page recolours it on every press, which a tinting button would undo.
   b.AddComponent<UIEvents>();
   GameObject& face = s.CreateObject("Shine", &b.transform());
-  Rect(face, {0.05f, 0.56f}, {0.95f, 0.92f});
+  RectTransform::Add(face, {0.05f, 0.56f}, {0.95f, 0.92f});
   auto& f = face.AddComponent<Image>();
   f.sprite = "#pill";
   f.color = {1, 1, 1, 0.2f};
@@ -290,10 +280,8 @@ namespace {
 
 // The save notice: on top of everything, closed by its OK button.
 void BuildSaveNotice(Scene& s, GameObject& canvas) {
-  GameObject& panel =
-      Panel(s, canvas.transform(), "saveNotice", {0.05f, 0.05f, 0.1f, 0.94f}, true);
-  GameObject& message =
-      Label(s, panel.transform(), "message", "", {0.5f, 0.58f}, {1000, 600}, 42);
+  GameObject& panel = Panel(s, canvas.transform(), "saveNotice", {0.05f, 0.05f, 0.1f, 0.94f}, true);
+  GameObject& message = Label(s, panel.transform(), "message", "", {0.5f, 0.58f}, {1000, 600}, 42);
   GameObject& ok =
       Button(s, panel.transform(), "closeSaveNoticeBtn", "OK", {0.5f, 0.3f}, {400, 140}, kGreen);
   Ref<GameObject> shown = panel;
@@ -320,11 +308,11 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   GameObject& panelStart = Panel(s, root, "panelStart", clear, true);
 
   GameObject& mainMenu = s.CreateObject("MainMenu", &root);
-  Rect(mainMenu, {0, 0}, {1, 1});
+  RectTransform::Add(mainMenu, {0, 0}, {1, 1});
   GameObject& menuUI = s.CreateObject("menuUI", &mainMenu.transform());
-  Rect(menuUI, {0, 0}, {1, 1});
+  RectTransform::Add(menuUI, {0, 0}, {1, 1});
   GameObject& grid = s.CreateObject("GroupBtUpdate", &menuUI.transform());
-  Rect(grid, {0.03f, 0.025f}, {0.97f, 0.25f});
+  RectTransform::Add(grid, {0.03f, 0.025f}, {0.97f, 0.25f});
   grid.AddComponent<GridLayoutGroup>().cellSize = {318, 408};
   GameObject *badgeAtk, *badgeDef, *badgeCoin, *fxAtk, *fxDef, *fxCoin;
   const UpgradeButtons atk = UpgradeCard(s, grid.transform(), "upgradeATKbutton",
@@ -364,26 +352,26 @@ void BuildScreens(Scene& s, GameMaster& gm) {
         50);
 
   GameObject& ingameUI = s.CreateObject("ingameUI", &root);
-  Rect(ingameUI, {0, 0}, {1, 1});
+  RectTransform::Add(ingameUI, {0, 0}, {1, 1});
   GameObject& bar = s.CreateObject("processLevelBar", &ingameUI.transform());
-  Rect(bar, {0.5f, 0.9f}, {0.5f, 0.9f}, {720, 44});
+  RectTransform::Add(bar, {0.5f, 0.9f}, {0.5f, 0.9f}, {720, 44});
   auto& barImg = bar.AddComponent<Image>();
   barImg.color = {0, 0, 0, 0.4f};
   barImg.sprite = "#pill";
   GameObject& fill = s.CreateObject("Fill", &bar.transform());
-  Rect(fill, {0, 0}, {1, 1}, {-10, -10});
+  RectTransform::Add(fill, {0, 0}, {1, 1}, {-10, -10});
   auto& fillImg = fill.AddComponent<Image>();
   fillImg.color = kGreen.face;
   fillImg.sprite = "#pill";
   fillImg.filled = true;
   fillImg.fillAmount = 0;
   GameObject& keysRoot = s.CreateObject("ingameKeys", &ingameUI.transform());
-  Rect(keysRoot, {0, 0}, {1, 1});
+  RectTransform::Add(keysRoot, {0, 0}, {1, 1});
   GameObject& keys = s.CreateObject("keysDisplay", &keysRoot.transform());
-  Rect(keys, {0.5f, 0.86f}, {0.5f, 0.86f}, {300, 90});
+  RectTransform::Add(keys, {0.5f, 0.86f}, {0.5f, 0.86f}, {300, 90});
   for (int i = 0; i < 3; ++i) {
     GameObject& slot = s.CreateObject("keySlot" + std::to_string(i), &keys.transform());
-    Rect(slot, {0, 0.5f}, {0, 0.5f}, {84, 84}, {50.f + 100.f * i, 0});
+    RectTransform::Add(slot, {0, 0.5f}, {0, 0.5f}, {84, 84}, {50.f + 100.f * i, 0});
     auto& slotImg = slot.AddComponent<Image>();
     slotImg.color = {1, 1, 1, 0.9f};
     slotImg.sprite = "#ring:8";
@@ -402,15 +390,15 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   // Outfits come later; the page already pages and leads back.
   GameObject& outfitMenu = Panel(s, root, "outfitMenu", dim, true);
   GameObject& outfitRoot = s.CreateObject("outfitRoot", &outfitMenu.transform());
-  Rect(outfitRoot, {0, 0}, {1, 1});
+  RectTransform::Add(outfitRoot, {0, 0}, {1, 1});
   Ribbon(s, outfitRoot.transform(), "title", Tr("_outfits", "OUTFITS", StateCapText::AllCap),
          {0.5f, 0.82f}, {720, 150}, kPurple);
   GameObject& strip = s.CreateObject("outfitPages", &outfitRoot.transform());
-  Rect(strip, {0, 0.3f}, {1, 0.72f});
+  RectTransform::Add(strip, {0, 0.3f}, {1, 0.72f});
   strip.AddComponent<Image>().color = clear;
   for (int page = 0; page < 3; ++page) {
     GameObject& holder = s.CreateObject("page" + std::to_string(page + 1), &strip.transform());
-    Rect(holder, {static_cast<float>(page), 0}, {static_cast<float>(page) + 1, 1});
+    RectTransform::Add(holder, {static_cast<float>(page), 0}, {static_cast<float>(page) + 1, 1});
     GameObject& tile = Card(s, holder.transform(), "tile", {0.5f, 0.5f}, {700, 640});
     Label(s, tile.transform(), "Text",
           Tr("_comingSoon", "New outfits soon", StateCapText::None) + "\n" +
@@ -428,7 +416,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   // End of level: the reward screen.
   GameObject& winPanel = Panel(s, root, "winPanel", dim, true);
   GameObject& endgameRoot = s.CreateObject("endgameRoot", &winPanel.transform());
-  Rect(endgameRoot, {0, 0}, {1, 1});
+  RectTransform::Add(endgameRoot, {0, 0}, {1, 1});
   Transform& w = endgameRoot.transform();
   GameObject& winTitle =
       Ribbon(s, w, "winTitle", Tr("_levelComplete", "LEVEL COMPLETE!", StateCapText::AllCap),
@@ -452,7 +440,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
       Button(s, w, "continueBtn", Tr("_continue", "CONTINUE", StateCapText::AllCap), {0.5f, 0.34f},
              {560, 160}, kBlue);
   GameObject& noThanksBtn = s.CreateObject("noThanksBtn", &w);
-  Rect(noThanksBtn, {0.5f, 0.2f}, {0.5f, 0.2f}, {460, 110});
+  RectTransform::Add(noThanksBtn, {0.5f, 0.2f}, {0.5f, 0.2f}, {460, 110});
   noThanksBtn.AddComponent<Image>().color = clear;
   noThanksBtn.AddComponent<UIEvents>();
   noThanksBtn.AddComponent<ButtonController>();

@@ -9,20 +9,10 @@ namespace ml {
 
 namespace {
 
-RectTransform& Place(GameObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 size = {0, 0},
-                     Vector2 pos = {0, 0}) {
-  auto& rt = o.AddComponent<RectTransform>();
-  rt.anchorMin = anchorMin;
-  rt.anchorMax = anchorMax;
-  rt.sizeDelta = size;
-  rt.anchoredPosition = pos;
-  return rt;
-}
-
 GameObject& Shape(Scene& s, Transform& parent, const char* name, const char* sprite, Color color,
                   Vector2 anchor, Vector2 size, Vector2 pos = {0, 0}) {
   GameObject& o = s.CreateObject(name, &parent);
-  Place(o, anchor, anchor, size, pos);
+  RectTransform::Add(o, anchor, anchor, size, pos);
   auto& img = o.AddComponent<Image>();
   img.sprite = sprite;
   img.color = color;
@@ -33,7 +23,7 @@ GameObject& Shape(Scene& s, Transform& parent, const char* name, const char* spr
 GameObject& Caption(Scene& s, Transform& parent, const char* name, const char* text, Vector2 anchor,
                     Vector2 size, float fontSize) {
   GameObject& o = s.CreateObject(name, &parent);
-  Place(o, anchor, anchor, size);
+  RectTransform::Add(o, anchor, anchor, size);
   auto& t = o.AddComponent<Text>();
   t.text = text;
   t.fontSize = fontSize;
@@ -48,7 +38,7 @@ GameObject& BuildOverlay(Scene& s, float seconds) {
   canvas.sortingOrder = 1000;
   root.AddComponent<RectTransform>().StretchFull();
   GameObject& back = s.CreateObject("AdBackdrop", &root.transform());
-  Place(back, {0, 0}, {1, 1});
+  RectTransform::Add(back, {0, 0}, {1, 1});
   back.AddComponent<Image>().color = {0.04f, 0.04f, 0.08f, 1};
   back.AddComponent<UIEvents>();  // swallows touches meant for the game beneath
   GameObject& screen = Shape(s, root.transform(), "AdScreen", "#rounded:40",

@@ -54,6 +54,16 @@ float Canvas::scaleFactor() const {
   return std::exp2(logW + (logH - logW) * matchWidthOrHeight);
 }
 
+RectTransform& RectTransform::Add(GameObject& o, Vector2 anchorMin, Vector2 anchorMax,
+                                  Vector2 size, Vector2 anchoredPosition) {
+  auto& rt = o.AddComponent<RectTransform>();
+  rt.anchorMin = anchorMin;
+  rt.anchorMax = anchorMax;
+  rt.sizeDelta = size;
+  rt.anchoredPosition = anchoredPosition;
+  return rt;
+}
+
 void RectTransform::StretchFull() {
   anchorMin = {0, 0};
   anchorMax = {1, 1};

@@ -47,6 +47,9 @@ class RectTransform : public Behaviour<RectTransform> {
   Vector2 sizeDelta{100, 100};
   Vector2 anchoredPosition{0, 0};
 
+  /// Adds a rect to `o` with these anchors, size and anchored position (reference units).
+  static RectTransform& Add(GameObject& o, Vector2 anchorMin, Vector2 anchorMax,
+                            Vector2 size = {0, 0}, Vector2 anchoredPosition = {0, 0});
   /// Stretch to the parent's rect with no offsets.
   void StretchFull();
   /// The element's rect in its canvas's reference units (lower-left origin).
