@@ -165,10 +165,6 @@ RGBA Mix(RGBA a, RGBA b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
           a.a + (b.a - a.a) * t};
 }
-RGBA With(RGBA c, float alpha) {
-  c.a *= alpha;
-  return c;
-}
 
 // A rounded tile with a vertical gradient, a light inner line and a soft top sheen.
 void Tile(Canvas2& c, RGBA top, RGBA bottom, RGBA line) {

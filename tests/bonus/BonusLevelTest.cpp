@@ -30,7 +30,7 @@ TEST(Formations, RollsPickTheirFormationAndEachHasItsShape) {
     std::vector<int> depthsPerColumn;  // how many enemies stand in columns 0..4
     int nearest;                       // enemies at depth 0
   };
-  for (const Shape s : {Shape{0, 8, {2, 2, 2, 2, 0}, 4}, Shape{1, 9, {3, 1, 1, 1, 3}, 2},
+  for (const Shape& s : {Shape{0, 8, {2, 2, 2, 2, 0}, 4}, Shape{1, 9, {3, 1, 1, 1, 3}, 2},
                         Shape{2, 8, {1, 2, 2, 2, 1}, 1}}) {
     SCOPED_TRACE(s.formation);
     const auto cells = BonusLevelController::FormationCells(s.formation);

@@ -20,9 +20,10 @@ TEST(LangGlyphs, TheDesktopFontCoversEveryLanguage) {
     JsonValue v = d.DecodeText(*text);
     for (const auto& [k, val] : v.AsObject())
       for (char32_t c : DecodeUtf8(val.AsString()))
-        if (c != U' ')
+        if (c != U' ') {
           EXPECT_NE(font.GetGlyph(c).index, 0)
               << lang << " " << k << " U+" << std::hex << static_cast<uint32_t>(c);
+        }
   }
 }
 

@@ -62,7 +62,7 @@ TEST(DriverSave, ErrorRepliesAreValidJsonWhateverBytesCameIn) {
   LogCapture quiet;
   Driver d(GameOptions{});
   ASSERT_TRUE(IsOk(Answer(d, "boot")));
-  for (const std::string line :
+  for (const std::string& line :
        {std::string("bo\xFFot"), std::string("press \xC3"), std::string("set \xED\xA0\x80 x")}) {
     const std::string answer = d.Execute(line);
     JsonDecoder decoder;

@@ -179,17 +179,24 @@ TEST(SqliteStoreRecovery, DamagedFileIsSetAsideAndANewOneKeepsWhatCouldBeRead) {
       // What came over is what was written, value for value.
       const std::regex written(R"(k\d{3,4})");
       for (const std::string& key : store.Keys()) {
-        if (std::string(c.name) != "bit flips" && std::regex_match(key, written))
+        if (std::string(c.name) != "bit flips" && std::regex_match(key, written)) {
           EXPECT_EQ(store.GetInt(key, -1), 1000 + std::stoi(key.substr(1))) << key;
+        }
       }
       store.SetInt("after", 1);
     }
 
     const std::vector<std::filesystem::path> aside = Aside(dir.path());
     ASSERT_EQ(aside.size(), 1u) << "set aside under a name that says so and when";
-    if (c.byteIdentical) EXPECT_TRUE(ReadFile(aside[0]) == before) << "the damaged file changed";
-    if (!linkTarget.empty()) EXPECT_EQ(std::filesystem::read_symlink(aside[0]), linkTarget);
-    if (std::string(c.name) == "a folder") EXPECT_TRUE(ReadFile(aside[0] / "inside") == "x");
+    if (c.byteIdentical) {
+      EXPECT_TRUE(ReadFile(aside[0]) == before) << "the damaged file changed";
+    }
+    if (!linkTarget.empty()) {
+      EXPECT_EQ(std::filesystem::read_symlink(aside[0]), linkTarget);
+    }
+    if (std::string(c.name) == "a folder") {
+      EXPECT_TRUE(ReadFile(aside[0] / "inside") == "x");
+    }
 
     // The new file is a sound store of ours: it opens with no notice and keeps the values.
     LogCapture quiet;
