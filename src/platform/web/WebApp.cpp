@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/web/WebAudio.h"
 
+// clang-format off
 // Lays the canvas out for the window (see WebApp.h) and sets its pixel size; returns
 // width * 65536 + height in pixels.
 // With a fixed size the canvas has those pixels, shown as large as fits.
@@ -44,6 +45,7 @@ EM_JS(void, ml_web_canvas_point, (double clientX, double clientY, double* out), 
   HEAPF64[out >> 3] = (clientX - r.left) * sx;
   HEAPF64[(out >> 3) + 1] = canvas.height - (clientY - r.top) * sy;
 });
+// clang-format on
 
 namespace ml::web {
 

@@ -11,6 +11,7 @@
 #include "platform/audio.h"
 #include "platform/log.h"
 
+// clang-format off
 EM_JS(void, ml_web_audio_init, (), {
   const AC = window.AudioContext || window.webkitAudioContext;
   const a = Module.mlAudio =
@@ -19,16 +20,18 @@ EM_JS(void, ml_web_audio_init, (), {
   a.ctx = new AC();
   a.musicGain = a.ctx.createGain();
   a.musicGain.connect(a.ctx.destination);
-  const resume = () = > {
-    if (!a.paused&& a.ctx.state != = 'running') a.ctx.resume();
+  const resume = () => {
+    if (!a.paused&& a.ctx.state !== 'running') a.ctx.resume();
   };
   for (const type of['pointerdown', 'touchend', 'mousedown', 'keydown'])
     document.addEventListener(type, resume, {capture : true});
+  // clang-format on
 });
 
+// clang-format off
 EM_JS(int, ml_web_audio_running, (), {
   const a = Module.mlAudio;
-  return a && a.ctx && a.ctx.state == = 'running' ? 1 : 0;
+  return a && a.ctx && a.ctx.state === 'running' ? 1 : 0;
 });
 
 EM_JS(int, ml_web_audio_has, (const char* name), {
@@ -101,6 +104,7 @@ EM_JS(void, ml_web_audio_pause, (int paused), {
   else
     a.ctx.resume();
 });
+// clang-format on
 
 namespace ml::web {
 

@@ -11,6 +11,7 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+// clang-format off
 // The item as bytes (one per character: the text is written as Latin-1), malloc'ed, or null
 // when there is no such item or no localStorage. *size gets the length.
 EM_JS(char*, ml_web_store_read, (const char* item, int* size), {
@@ -20,7 +21,7 @@ EM_JS(char*, ml_web_store_read, (const char* item, int* size), {
   } catch (e) {
     return 0;
   }
-  if (text == = null) return 0;
+  if (text === null) return 0;
   const p = _malloc(text.length + 1);
   for (let i = 0; i < text.length; i++) HEAPU8[p + i] = text.charCodeAt(i) & 255;
   HEAP32[size >> 2] = text.length;
@@ -49,6 +50,7 @@ EM_JS(void, ml_web_store_set_aside, (const char* item), {
   } catch (e) {
   }
 });
+// clang-format on
 #else
 // Natively (the codec's tests) there is no browser: nothing is read, every write is refused.
 static char* ml_web_store_read(const char*, int*) {

@@ -20,6 +20,7 @@
 #include "platform/web/WebApp.h"
 #include "platform/web/WebStore.h"
 
+// clang-format off
 // The page's query parameter `name`, or "" (malloc'ed).
 EM_JS(char*, ml_web_query, (const char* name), {
   const v = new URLSearchParams(window.location.search).get(UTF8ToString(name)) || "";
@@ -45,7 +46,7 @@ EM_JS(void, ml_web_script_done, (), { Module.mlScriptDone = true; });
 
 EM_JS(void, ml_web_frame_shown, (double sceneMs, double drawMs), {
   const now = performance.now();
-  if (Module.mlFirstFrameMs == = undefined) Module.mlFirstFrameMs = now;
+  if (Module.mlFirstFrameMs === undefined) Module.mlFirstFrameMs = now;
   const t = Module.mlFrames = Module.mlFrames || {count : 0, times : []};
   t.count++;
   t.times.push(now);
@@ -53,6 +54,7 @@ EM_JS(void, ml_web_frame_shown, (double sceneMs, double drawMs), {
   t.sceneMs = sceneMs;
   t.drawMs = drawMs;
 });
+// clang-format on
 
 namespace {
 
