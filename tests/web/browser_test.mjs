@@ -220,8 +220,12 @@ async function main() {
   const times = await cdp.eval('Module.mlFrames');
   await cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: cx, y: cy, button: 'left', buttons: 0, clickCount: 1 });
   const s100 = await state();
+  const gaps = times.times.slice(1).map((t, i) => t - times.times[i]).sort((a, b) => a - b);
+  const median = gaps.length ? gaps[Math.floor(gaps.length / 2)] : NaN;
+  const late = gaps.filter((g) => g > 20).length;
   console.log(`MEASURED ${fps.toFixed(1)} frames a second with ${s100.army.enemies.length} soldiers and ${s100.crowd.count} in the crowd` +
-    ` (last frame: scene ${times.sceneMs.toFixed(2)} ms, draw ${times.drawMs.toFixed(2)} ms)`);
+    ` (median frame ${median.toFixed(1)} ms, ${late} of ${gaps.length} frames over 20 ms; last frame: scene` +
+    ` ${times.sceneMs.toFixed(2)} ms, draw ${times.drawMs.toFixed(2)} ms)`);
   console.log(`MEASURED first frame ${Math.round(firstFrame)} ms after navigation`);
 
   cdp.ws.close();
