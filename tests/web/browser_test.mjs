@@ -165,6 +165,8 @@ async function main() {
     await sleep(50);
   }
   const during = await state();
+  const audio = await cdp.eval('Module.mlAudio && Module.mlAudio.ctx ? Module.mlAudio.ctx.state + " " + Module.mlAudio.buffers.size : "none"');
+  check('the sound starts with the first touch', audio.startsWith('running'), `context ${audio} clips made`);
   await cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: cx, y: cy, button: 'left', buttons: 0, clickCount: 1 });
   const zOf = (s) => (s.crowd.z.length ? s.crowd.z[0] : null);
   check('holding the mouse runs the crowd down the track', during.crowd.count > 0 && zOf(during) > (zOf(before) ?? -Infinity) + 1,

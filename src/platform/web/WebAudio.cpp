@@ -21,14 +21,12 @@ EM_JS(void, ml_web_audio_init, (), {
   a.musicGain = a.ctx.createGain();
   a.musicGain.connect(a.ctx.destination);
   const resume = () => {
-    if (!a.paused&& a.ctx.state !== 'running') a.ctx.resume();
+    if (!a.paused && a.ctx.state !== 'running') a.ctx.resume().catch(() => {});
   };
-  for (const type of['pointerdown', 'touchend', 'mousedown', 'keydown'])
+  for (const type of ['pointerdown', 'touchend', 'mousedown', 'keydown'])
     document.addEventListener(type, resume, {capture : true});
-  // clang-format on
 });
 
-// clang-format off
 EM_JS(int, ml_web_audio_running, (), {
   const a = Module.mlAudio;
   return a && a.ctx && a.ctx.state === 'running' ? 1 : 0;
@@ -100,9 +98,9 @@ EM_JS(void, ml_web_audio_pause, (int paused), {
   if (!a || !a.ctx) return;
   a.paused = !!paused;
   if (paused)
-    a.ctx.suspend();
+    a.ctx.suspend().catch(() => {});
   else
-    a.ctx.resume();
+    a.ctx.resume().catch(() => {});  // refused before the first gesture
 });
 // clang-format on
 
