@@ -7,8 +7,8 @@
 // what the native headless run answers (the `state` lines above all), on the console too; the
 // node build answers the same; the first frame is drawn within 2 s; real mouse and touch
 // events move the crowd; the sound starts with the first touch; a stored value survives a
-// reload; a screenshot is saved; and, measured rather than checked, the frame rate with 100 characters on the track. Prints
-// "N passed, N failed" last; exits 1 when any check failed.
+// reload; a screenshot is saved; and, measured rather than checked, the frame rate with 100
+// characters on the track. Prints "N passed, N failed" last; exits 1 when any check failed.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
