@@ -176,24 +176,23 @@ std::to_chars_result ToCharsShortest(char* first, char* last, T value) {
   if (absExp < 10) sci += "0";
   sci += std::to_string(absExp);
 
-  std::string fixed;
-  if (exp >= 0) {
-    if (n < exp + 1) {
-      // A whole number whose shortest digits end before the point is written out exactly, as
-      // printf would, not padded with zeros.
-      char buf[64];
-      const int len = std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(std::fabs(value)));
-      fixed.assign(buf, static_cast<size_t>(len));
-    } else if (n == exp + 1) {
-      fixed = digits;
-    } else {
-      fixed = digits.substr(0, static_cast<size_t>(exp + 1)) + "." +
-              digits.substr(static_cast<size_t>(exp + 1));
-    }
+  // Fixed notation's length follows from the digits and the exponent alone; a whole number
+  // whose shortest digits end before the point is written out exactly, as printf would, not
+  // padded with zeros (and can take 309 characters, so it is only made when chosen).
+  const size_t fixedLength = exp >= 0 ? static_cast<size_t>(n > exp + 1 ? n + 1 : exp + 1)
+                                      : static_cast<size_t>(n + 1 - exp);
+  if (fixedLength > sci.size()) {
+    out += sci;
+  } else if (exp >= 0 && n < exp + 1) {
+    char buf[32];  // at most as long as the scientific text
+    const int len = std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(std::fabs(value)));
+    out.append(buf, static_cast<size_t>(len));
+  } else if (exp >= 0) {
+    out += digits.substr(0, static_cast<size_t>(exp + 1));
+    if (n > exp + 1) out += "." + digits.substr(static_cast<size_t>(exp + 1));
   } else {
-    fixed = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+    out += "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
   }
-  out += fixed.size() <= sci.size() ? fixed : sci;
   return Put(first, last, out.data(), out.size());
 }
 
