@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/log.h"
+#include "platform/threads.h"
 
 namespace ml {
 
@@ -704,6 +705,9 @@ bool SqliteStore::OpenWritable(bool fresh) {
 
   if (wal) {
     sqlite3_wal_hook(db_, &SqliteStore::OnWalCommit, this);
+  }
+  // Without threads the writing connection checkpoints by itself (OnWalCommit).
+  if (wal && kHaveThreads) {
     auto checkpointer = std::make_unique<Checkpointer>();
     rc = sqlite3_open_v2(path_.c_str(), &checkpointer->db, SQLITE_OPEN_READWRITE, nullptr);
     // A connection checkpoints only a journal it has seen, which takes one read.
