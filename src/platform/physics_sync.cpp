@@ -37,6 +37,20 @@ Vector3 DimsOf(const Collider& c, ShapeKind kind, const Vector3& lossy, bool& ba
   return Vector3(kMinSize);
 }
 
+glm::vec4 ShapeInputs(const Collider& c, ShapeKind kind) {
+  switch (kind) {
+    case ShapeKind::Box:
+      return glm::vec4(static_cast<const BoxCollider&>(c).size, 0.f);
+    case ShapeKind::Sphere:
+      return {static_cast<const SphereCollider&>(c).radius, 0.f, 0.f, 0.f};
+    case ShapeKind::Capsule: {
+      const auto& cp = static_cast<const CapsuleCollider&>(c);
+      return {cp.radius, cp.height, static_cast<float>(cp.direction), 0.f};
+    }
+  }
+  return {};
+}
+
 std::unique_ptr<btCollisionShape> MakeShape(ShapeKind kind, const Vector3& d) {
   switch (kind) {
     case ShapeKind::Box:
@@ -70,6 +84,18 @@ void PhysicsWorld::Impl::Prepare(float dt) {
 void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   Collider& c = *e.collider;
   const GameObject& go = *e.owner;
+  // A resting collider whose inputs are all as last read: the full sync would find no change.
+  const glm::vec4 inputs = ShapeInputs(c, e.shapeKind);
+  if (e.inWorld && !e.readd && !e.attachDirty && go.layer() == e.rawLayer &&
+      c.isTrigger == e.isTrigger && c.center == e.center && inputs == e.inputs &&
+      go.transform().chainStamp() <= e.stamp) {
+    e.object.forceActivationState(e.moved ? ACTIVE_TAG : ISLAND_SLEEPING);
+    return;
+  }
+  e.stamp = Transform::writeCount();
+  e.rawLayer = go.layer();
+  e.center = c.center;
+  e.inputs = inputs;
   const ShapePose w = poses.Of(go.transform(), c.center);
   bool readd = e.readd || !e.inWorld;
 

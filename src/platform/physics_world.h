@@ -162,7 +162,13 @@ struct ColliderEntry : Tag {
   bool attachDirty = true;  // look for the carrying body again
   bool warned = false;
   uint64_t chain = 0;
-  Vector3 dims{-1.f, -1.f, -1.f};  // box: half extents; sphere: (r); capsule: (r, half, axis)
+  // What the last full sync read: while none of it changed and no transform on the chain was
+  // written since `stamp`, the sync has nothing to recompute.
+  uint64_t stamp = 0;
+  int rawLayer = 0;
+  Vector3 center{0.f, 0.f, 0.f};
+  glm::vec4 inputs{0.f, 0.f, 0.f, 0.f};  // the collider's own shape fields
+  Vector3 dims{-1.f, -1.f, -1.f};        // box: half extents; sphere: (r); capsule: (r, half, axis)
   Vector3 position{0.f, 0.f, 0.f};
   Quaternion rotation{1.f, 0.f, 0.f, 0.f};
   std::unique_ptr<btCollisionShape> shape;
@@ -236,6 +242,7 @@ struct PairFilter : btOverlapFilterCallback {
 };
 
 Vector3 DimsOf(const Collider& c, ShapeKind kind, const Vector3& lossy, bool& bad);
+glm::vec4 ShapeInputs(const Collider& c, ShapeKind kind);
 std::unique_ptr<btCollisionShape> MakeShape(ShapeKind kind, const Vector3& d);
 
 // ---------------------------------------------------------------- events

@@ -54,10 +54,12 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
 
 void Transform::SetPosition(const Vector3& p) {
   localPosition_ = parent_ ? parent_->transform_.InverseTransformPoint(p) : p;
+  Touch();
 }
 
 void Transform::SetRotation(const Quaternion& q) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->transform_.rotation()) * q : q);
+  Touch();
 }
 
 void Transform::Translate(const Vector3& d, bool selfSpace) {
@@ -69,13 +71,20 @@ void Transform::Rotate(const Vector3& euler, bool worldSpace) {
   if (worldSpace)
     SetRotation(q * rotation());
   else
-    localRotation_ = glm::normalize(localRotation_ * q);
+    SetLocalRotation(localRotation_ * q);
 }
 
 void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
   const Vector3 dir = target - position();
   if (glm::dot(dir, dir) < 1e-12f) return;
   SetRotation(LookRotation(dir, worldUp));
+}
+
+uint64_t Transform::chainStamp() const {
+  uint64_t s = stamp_;
+  for (const GameObject* p = parent_; p; p = p->transform_.parent_)
+    s = std::max(s, p->transform_.stamp_);
+  return s;
 }
 
 Transform* Transform::parent() const {
@@ -97,6 +106,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     scene.RemoveRoot(owner_);
   }
   parent_ = newParent;
+  Touch();
   if (parent_)
     parent_->transform_.children_.push_back(owner_);
   else
@@ -522,6 +532,7 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
   GameObject& o = *objects_.back();
   if (parent) {
     o.transform_.parent_ = parent->owner_;
+    o.transform_.Touch();
     parent->children_.push_back(&o);
     o.isTemplate_ = parent->owner_->isTemplate_;
     o.activeInHierarchy_ = parent->owner_->activeInHierarchy_;
@@ -552,6 +563,7 @@ GameObject& Scene::CloneTree(const GameObject& src, Transform* parent, CloneMap&
   o.transform_.localPosition_ = src.transform_.localPosition_;
   o.transform_.localRotation_ = src.transform_.localRotation_;
   o.transform_.localScale_ = src.transform_.localScale_;
+  o.transform_.Touch();
   if (parent) {
     o.transform_.parent_ = parent->owner_;
     parent->children_.push_back(&o);
@@ -638,6 +650,7 @@ void Scene::DestroyNow(GameObject& obj) {
     auto& sib = obj.transform_.parent_->transform_.children_;
     sib.erase(std::remove(sib.begin(), sib.end(), &obj), sib.end());
     obj.transform_.parent_ = nullptr;
+    obj.transform_.Touch();
   } else {
     RemoveRoot(&obj);
   }

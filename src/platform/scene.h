@@ -87,10 +87,30 @@ class Transform {
   Vector3 localScale() const { return localScale_; }
   /// Local Euler angles in degrees, read back in [0, 360).
   Vector3 localEulerAngles() const { return EulerAngles(localRotation_); }
-  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
-  void SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
-  void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Euler(e); }
-  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  void SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    Touch();
+  }
+  void SetLocalRotation(const Quaternion& q) {
+    localRotation_ = glm::normalize(q);
+    Touch();
+  }
+  void SetLocalEulerAngles(const Vector3& e) {
+    localRotation_ = Euler(e);
+    Touch();
+  }
+  void SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    Touch();
+  }
+
+  /// When this transform's local pose or parent was last written, on a count shared by every
+  /// transform: a pose cached at writeCount() is stale if the stamp of the transform or of any
+  /// ancestor is higher.
+  uint64_t writeStamp() const { return stamp_; }
+  static uint64_t writeCount() { return writes_; }
+  /// The highest stamp on the chain from this transform up to its root.
+  uint64_t chainStamp() const;
 
   // World pose.
   Vector3 position() const;
@@ -135,12 +155,15 @@ class Transform {
  private:
   friend class GameObject;
   friend class Scene;
+  void Touch() { stamp_ = ++writes_; }
+  static inline uint64_t writes_ = 0;
   GameObject* owner_;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1, 1, 1};
+  uint64_t stamp_ = 0;
 };
 
 /// Base of every component. Override the lifecycle calls you need.
