@@ -12,6 +12,7 @@
 #include "economy/KeyDisplay.h"
 #include "economy/OutfitPanel.h"
 #include "economy/SurpriseGiftPanel.h"
+#include "economy/SwipeMenu.h"
 #include "game/AudioManager.h"
 #include "game/UIController.h"
 #include "platform/log.h"
@@ -219,8 +220,9 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
   }
   GameObject& coins = CoinBar(s, root, {0.8f, 0.945f});
 
-  GameObject& pages =
-      Node(s, root, "outfitPages", {0.5f, 0.555f}, {3 * kCell + 2 * kGap, 3 * kCell + 2 * kGap});
+  // The strip spans the screen's width: a swipe anywhere across the pages turns them.
+  GameObject& pages = s.CreateObject("outfitPages", &root);
+  RectTransform::Add(pages, {0, 0.555f}, {1, 0.555f}, {0, 3 * kCell + 2 * kGap});
   // Page 1 opens with the bare head; the last page ends in empty slots.
   std::vector<std::pair<std::string, int>> slots;  // costume, kind: 0 costume 1 none 2 empty
   slots.push_back({"", 1});
@@ -228,6 +230,7 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
   while (slots.size() < 4 * OutfitPanel::kItemsPerPage) slots.push_back({"", 2});
   for (int p = 0; p < 4; ++p) {
     GameObject& page = Full(s, pages.transform(), "page" + std::to_string(p + 1));
+    page.AddComponent<Image>().color = {0, 0, 0, 0};  // catches a swipe between the items
     for (int i = 0; i < OutfitPanel::kItemsPerPage; ++i) {
       const auto& [costume, kind] = slots[static_cast<size_t>(p * 9 + i)];
       OutfitItem(s, page.transform(), i, costume, kind == 1, kind == 2);
@@ -255,14 +258,10 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
   panel.coinDisplay = coins;
   panel.pageLabel = pageLabel;
   panel.messageLabel = message;
-  Ref<OutfitPanel> shop = panel;
-  UIController::SetPressAction(&prev, panel, [shop] {
-    if (OutfitPanel* p = shop.get())
-      p->ShowPage(p->swipePage == 1 ? p->PageCount() : p->swipePage - 1);
-  });
-  UIController::SetPressAction(&next, panel, [shop] {
-    if (OutfitPanel* p = shop.get()) p->ShowPage(p->swipePage % p->PageCount() + 1);
-  });
+  auto& swipe = pages.AddComponent<SwipeMenu>();
+  swipe.totalPages = 4;
+  swipe.leftButton = prev;
+  swipe.rightButton = next;
 }
 
 // Leaves a reward screen through the screen flow: a surprise gift or the chest room may follow,

@@ -8,7 +8,6 @@
 #include "economy/ParticlesRenderer.h"
 #include "economy/PlayerStats.h"
 #include "economy/RattingPanel.h"
-#include "economy/SwipeMenu.h"
 #include "game/GameMaster.h"
 #include "game/SaveNotice.h"
 #include "game/SettingsController.h"
@@ -387,30 +386,12 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   GameObject& settingOption = Panel(s, root, "settingOption", dim, true);
   BuildSettingsPage(s, settingOption);
 
-  // Outfits come later; the page already pages and leads back.
+  // The shop itself is built over this page (content/Outfits.cpp).
   GameObject& outfitMenu = Panel(s, root, "outfitMenu", dim, true);
   GameObject& outfitRoot = s.CreateObject("outfitRoot", &outfitMenu.transform());
   RectTransform::Add(outfitRoot, {0, 0}, {1, 1});
   Ribbon(s, outfitRoot.transform(), "title", Tr("_outfits", "OUTFITS", StateCapText::AllCap),
          {0.5f, 0.82f}, {720, 150}, kPurple);
-  GameObject& strip = s.CreateObject("outfitPages", &outfitRoot.transform());
-  RectTransform::Add(strip, {0, 0.3f}, {1, 0.72f});
-  strip.AddComponent<Image>().color = clear;
-  for (int page = 0; page < 3; ++page) {
-    GameObject& holder = s.CreateObject("page" + std::to_string(page + 1), &strip.transform());
-    RectTransform::Add(holder, {static_cast<float>(page), 0}, {static_cast<float>(page) + 1, 1});
-    GameObject& tile = Card(s, holder.transform(), "tile", {0.5f, 0.5f}, {700, 640});
-    Label(s, tile.transform(), "Text",
-          Tr("_comingSoon", "New outfits soon", StateCapText::None) + "\n" +
-              std::to_string(page + 1) + " / 3",
-          {0.5f, 0.5f}, {640, 300}, 54, kInk);
-  }
-  auto& swipe = strip.AddComponent<SwipeMenu>();
-  swipe.totalPages = 3;
-  swipe.leftButton =
-      RoundButton(s, outfitRoot.transform(), "pageLeft", "<", {0.1f, 0.51f}, 110, kBlue);
-  swipe.rightButton =
-      RoundButton(s, outfitRoot.transform(), "pageRight", ">", {0.9f, 0.51f}, 110, kBlue);
   BackToMenuButton(s, outfitMenu, kGreen);
 
   // End of level: the reward screen.

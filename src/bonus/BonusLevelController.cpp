@@ -286,6 +286,10 @@ void BonusLevelController::SpawnFormation(int formation) {
 }
 
 void BonusLevelController::Update() {
+  // The wave level starts without a tap on the start panel: it goes as a tap would take it.
+  if (!ended_ && GameMaster::gameStates == GameStates::INGAME)
+    if (UIController* ui = UI()) SetShown(ui->panelStart, false);
+
   // Soldiers that were destroyed from outside leave the lists.
   const auto prune = [](std::vector<Ref<GameObject>>& list) {
     list.erase(
@@ -351,9 +355,15 @@ void BonusLevelController::ShakeCastle() {
   });
 }
 
+void BonusLevelController::HideSpawnButton() {
+  if (UIController* ui = UI()) SetShown(ui->btnSpawnAlly, false);
+}
+
 Routine BonusLevelController::EndGame(bool isWin) {
   if (LevelController* level = LevelController::Instance) level->FinishBonus();
   ShowHint(false);
+  // No soldier is sent once the level is over, and the end screens are not to be covered.
+  HideSpawnButton();
   CameraController* cam =
       GameMaster::Instance ? GameMaster::Instance->cameraController.get() : nullptr;
   if (isWin) {

@@ -73,6 +73,7 @@ class BonusLevelController : public Behaviour<BonusLevelController> {
   void SpawnFormation(int formation);
   void SetButtonFill(float fill);
   void ShowHint(bool shown);
+  void HideSpawnButton();
 
   bool ended_ = false;
 };

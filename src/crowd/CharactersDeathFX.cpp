@@ -16,6 +16,8 @@ void SetMaterial(GameObject& o, const MaterialPtr& m) {
 void CharactersDeathFX::DisplayDeathFX(CharType type) {
   Transform& self = transform();
   if (self.childCount() > 0) self.GetChild(0).gameObject().SetActive(false);
+  // The disc on the ground goes with the body it stood under.
+  if (Transform* shadow = self.Find("Shadow")) shadow->gameObject().SetActive(false);
 
   if (GameObject* prefab = deathFXPrefab.get()) {
     GameObject& fx = scene().Instantiate(*prefab, self.position(), kIdentity);

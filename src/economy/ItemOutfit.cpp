@@ -2,8 +2,10 @@
 
 #include "economy/OutfitPanel.h"
 #include "economy/PlayerStats.h"
+#include "economy/SwipeMenu.h"
 #include "game/AudioManager.h"
 #include "game/UIController.h"
+#include "platform/input.h"
 
 namespace ml {
 
@@ -20,7 +22,14 @@ void ItemOutfit::Awake() {
     if (GameObject* c = Child(transform(), 1)) itemUnlocked = *c;
   if (!hightLightItem)
     if (GameObject* c = Child(transform(), 2)) hightLightItem = *c;
-  UIController::SetPressAction(&gameObject(), *this, [this] { OnTap(); });
+  // A tap is a finger lifted where it went down: one that swiped the pages wears nothing.
+  auto* events = GetComponent<UIEvents>();
+  if (!events) events = &gameObject().AddComponent<UIEvents>();
+  events->onClick = UIAction<>(*this, [this] {
+    if (auto* swipe = GetComponentInParent<SwipeMenu>())
+      if (swipe->IsSwiping(Input::mousePosition().x)) return;
+    OnTap();
+  });
 }
 
 void ItemOutfit::OnEnable() {

@@ -1,8 +1,12 @@
 #include "economy/OutfitPanel.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "economy/CostumeUnlock.h"
 #include "economy/ItemOutfit.h"
 #include "economy/PlayerStats.h"
+#include "economy/SwipeMenu.h"
 #include "game/AudioManager.h"
 #include "game/UIController.h"
 #include "platform/log.h"
@@ -43,7 +47,16 @@ void OutfitPanel::OnEnable() {
   SetShown(buttonUnlockDisable, false);
   UIController::SetPressAction(buttonUnlock.get(), *this, [this] { UnlockItem(); });
   Say("");
-  ShowPage(swipePage);
+  swipe = GetComponent<SwipeMenu>();
+  if (SwipeMenu* s = swipe.get()) {
+    s->totalPages = PageCount();
+    s->onPageChanged = UIAction<int>(*this, [this](int page) { FollowPage(page); });
+    FollowPage(SwipeMenu::currentPage);
+  } else {
+    FollowPage(swipePage);
+  }
+  LockPages(false);
+  LayOutPages();
 
   itemsOwned = OwnedCostumes();
   for (int page = 1; page <= PageCount(); ++page)
@@ -57,6 +70,11 @@ void OutfitPanel::OnEnable() {
 void OutfitPanel::OnDisable() {
   // Closing the shop stops the roulette; the costume was bought when it began.
   isRolling = false;
+  LockPages(false);
+}
+
+void OutfitPanel::LockPages(bool locked) {
+  if (SwipeMenu* s = swipe.get()) s->locked = locked;
 }
 
 void OutfitPanel::SelectWorn() {
@@ -74,11 +92,39 @@ void OutfitPanel::DeSelectsAll() {
 
 void OutfitPanel::ShowPage(int page) {
   if (isRolling || PageCount() == 0) return;
-  swipePage = std::clamp(page, 1, PageCount());
-  for (int i = 0; i < PageCount(); ++i)
-    transform().GetChild(i).gameObject().SetActive(i == swipePage - 1);
+  if (SwipeMenu* s = swipe.get()) {
+    s->GoToPage(page, true);  // the menu reports the page back
+    FollowPage(SwipeMenu::currentPage);
+  } else {
+    FollowPage(page);
+  }
+  LayOutPages();
+}
+
+void OutfitPanel::FollowPage(int page) {
+  if (PageCount() == 0) return;
+  const int shown = std::clamp(page, 1, PageCount());
+  if (shown != swipePage) Say("");
+  swipePage = shown;
   SetText(pageLabel, std::to_string(swipePage) + " / " + std::to_string(PageCount()));
-  Say("");
+}
+
+void OutfitPanel::LayOutPages() {
+  SwipeMenu* s = swipe.get();
+  const float w = s ? s->ScreenWidth() : 0.f;
+  // How far a finger or a snap holds the strip off the page's resting place.
+  const float off = s ? s->transform().localPosition().x - s->panelLocation.x : 0.f;
+  for (int i = 0; i < PageCount(); ++i) {
+    GameObject& page = transform().GetChild(i).gameObject();
+    if (!s) {
+      page.SetActive(i == swipePage - 1);
+      continue;
+    }
+    if (auto* rt = page.GetComponent<RectTransform>()) rt->anchoredPosition.x = i * w;
+    const float x = (i - (swipePage - 1)) * w + off;
+    const bool onScreen = std::fabs(x) < w - 0.5f;
+    if (page.activeSelf() != onScreen) page.SetActive(onScreen);
+  }
 }
 
 void OutfitPanel::Say(const std::string& text) {
@@ -87,6 +133,11 @@ void OutfitPanel::Say(const std::string& text) {
 }
 
 void OutfitPanel::Update() {
+  if (SwipeMenu* s = swipe.get()) {
+    if (SwipeMenu::currentPage != swipePage) FollowPage(SwipeMenu::currentPage);
+    s->locked = isRolling;
+  }
+  LayOutPages();
   const int prices[] = {coinRequirePage1, coinRequirePage2, coinRequirePage3, coinRequirePage4};
   if (swipePage >= 1 && swipePage <= 4) coinRequire = prices[swipePage - 1];
   SetFirstChildText(buttonUnlock, std::to_string(coinRequire));
@@ -168,6 +219,7 @@ void OutfitPanel::UnlockItem() {
   lastHighlights = highlights;
   lastLanding = landing;
   isRolling = true;
+  LockPages(true);
   StartCoroutine(JackPot(swipePage, landing, std::move(highlights)));
 }
 
@@ -185,6 +237,7 @@ Routine OutfitPanel::JackPot(int page, int landing, std::vector<int> highlights)
     Tweens::PunchScale(won->gameObject(), {0.25f, 0.25f, 0}, 0.5f, 8, 0.6f);
   }
   isRolling = false;
+  LockPages(false);
   SelectWorn();
 }
 

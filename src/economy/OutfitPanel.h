@@ -5,10 +5,12 @@
 //   OutfitPanel::UnlockItem      the buy button: roulette (JackPot); the costume is written as
 //                                owned and the coins taken before the roulette is shown
 //   OutfitPanel::JackPotLanding  where a roulette of b steps stops, and what it lights on the way
-//   OutfitPanel::ShowPage        the page flip (its page number, from 1, stands for the swipe
-//                                menu's); held still while a roulette runs
-// Layout: the panel's children are the pages in page order; each page's children are its nine
-// items, each with an ItemOutfit.
+//   OutfitPanel::ShowPage        turns the swipe menu on the panel to a page; swipes and its
+//                                arrows turn it too, and the panel follows (swipePage); pages
+//                                are held still while a roulette runs
+// Layout: the panel's children are the pages in page order, laid side by side one screen width
+// apart on the swipe menu's strip; each page's children are its nine items, each with an
+// ItemOutfit. Only the pages on screen are shown.
 #include <array>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 namespace ml {
 
 class ItemOutfit;
+class SwipeMenu;
 
 class OutfitPanel : public Behaviour<OutfitPanel> {
  public:
@@ -34,7 +37,8 @@ class OutfitPanel : public Behaviour<OutfitPanel> {
   Ref<GameObject> coinDisplay;   // carries the coins held, in a Text in its subtree
   Ref<GameObject> pageLabel;     // "2 / 4"
   Ref<GameObject> messageLabel;  // says when a page has nothing left to buy
-  int swipePage = 1;             // page on show, from 1
+  int swipePage = 1;             // page on show, from 1: the swipe menu's page
+  Ref<SwipeMenu> swipe;          // the panel's own, taken when it opens
   bool isRolling = false;
   std::vector<std::string> itemsOwned;
   int itemCount = 0;
@@ -52,7 +56,7 @@ class OutfitPanel : public Behaviour<OutfitPanel> {
   /// What the coins video reports; pays on AD_REWARD_OK only.
   void OnCoinVideo(AD_State state);
   void DeSelectsAll();
-  /// Shows page `page` (1 to the page count) and hides the others; ignored while rolling.
+  /// Turns to page `page` (1 to the page count); ignored while rolling.
   void ShowPage(int page);
   int PageCount() const { return transform().childCount(); }
   /// The items of page `page` (from 1), in position order.
@@ -67,6 +71,9 @@ class OutfitPanel : public Behaviour<OutfitPanel> {
  private:
   Routine JackPot(int page, int landing, std::vector<int> highlights);
   void SelectWorn();
+  void FollowPage(int page);
+  void LayOutPages();
+  void LockPages(bool locked);
   void Say(const std::string& text);
 };
 

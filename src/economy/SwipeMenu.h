@@ -15,8 +15,14 @@ class SwipeMenu : public Behaviour<SwipeMenu> {
   int nextPage = 0;
   Vector3 newLocation{0, 0, 0};
   Ref<GameObject> rightButton, leftButton;
+  /// While set, swipes and the buttons leave the page as it is (a dragged strip snaps back).
+  bool locked = false;
+  /// Called with the new page whenever this menu turns it.
+  UIAction<int> onPageChanged;
 
   void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void Update() override;
   void OnCloned(const CloneMap& map) override {
     map.Remap(rightButton);
@@ -30,13 +36,26 @@ class SwipeMenu : public Behaviour<SwipeMenu> {
   void OnEndDrag(float x);
   void NextPage();
   void PrePage();
+  /// Goes straight to `page` (clamped to 1..totalPages), snapping or at once.
+  void GoToPage(int page, bool snap);
+  /// True while a finger that went down on the strip has moved sideways past a tap's slop:
+  /// what it lifts on is a swipe, not a tap.
+  bool IsSwiping(float x) const;
   /// Screen width in the strip's units (reference units of its canvas).
   float ScreenWidth() const;
 
  private:
   Routine SmoothMove(Vector3 start, Vector3 end, float seconds);
-  float pressX_ = 0;
+  void BindButtons();
+  void SnapTo(Vector3 end);
+  void Turned();
+  bool UnderPointer() const;
+  /// The resting place of page 1.
+  Vector3 FirstPage() const { return panelLocation + Vector3((currentPage - 1) * width_, 0, 0); }
+  float pressX_ = 0, lastX_ = 0;
   bool pressed_ = false;
+  bool begun_ = false;
+  float width_ = 0;  // the screen width the pages were placed for
   RoutineId move_{};
   bool moving_ = false;
 };

@@ -34,7 +34,9 @@ GameObject* PoolEnemy::spawnEnemy(const Vector3& position, Transform* parent) {
     listFree.erase(listFree.begin());
   }
   if (body) {
-    if (Transform* mesh = body->transform().Find("Mesh")) mesh->gameObject().SetActive(true);
+    // A body back from a death: its model and shadow were hidden by it.
+    for (const char* part : {"Mesh", "Shadow"})
+      if (Transform* t = body->transform().Find(part)) t->gameObject().SetActive(true);
   } else {
     GameObject* tmpl = enemyPrefab.get();
     if (!tmpl) return nullptr;

@@ -7,6 +7,8 @@
 #include "battle/KingDeathFX.h"
 #include "battle/battle_fixture.h"
 #include "core/PlayerPrefsUtil.h"
+#include "crowd/CharactersDeathFX.h"
+#include "level/PoolEnemy.h"
 #include "platform/particles.h"
 #include "platform/ui.h"
 
@@ -34,6 +36,30 @@ TEST_F(EnemiesTest, ATroopStartsIdleAndASecondRunRequestDoesNotRestartItsRun) {
   a->OnRunTrigger(false);
   EXPECT_FLOAT_EQ(anim.CurrentNormalizedTime(), t);
   EXPECT_EQ(a->CurrentState(), AnimationStates::Running_Straight);
+}
+
+TEST_F(EnemiesTest, ADeadTroopTakesItsShadowAlongAndThePoolHandsItOutWithOne) {
+  PoolEnemy* enemies = PoolEnemy::Instance;
+  ASSERT_NE(enemies, nullptr);
+  GameObject* troop = enemies->spawnEnemy({0, 0, 10}, nullptr);
+  ASSERT_NE(troop, nullptr);
+  Frames(1);
+  Transform* shadow = troop->transform().Find("Shadow");
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_TRUE(shadow->gameObject().activeSelf());
+  troop->GetComponent<CharactersDeathFX>()->DisplayDeathFX(CharactersDeathFX::CharType::Enemy);
+  EXPECT_FALSE(shadow->gameObject().activeSelf()) << "with the death, not with the pool";
+  EXPECT_FALSE(troop->transform().GetChild(0).gameObject().activeSelf());
+  Frames(60 * 4 + 5);
+  ASSERT_FALSE(troop->activeSelf()) << "back in the pool";
+  // The pool hands out its oldest free body first: spawn until this one comes back.
+  GameObject* again = nullptr;
+  const size_t free = enemies->listFree.size();
+  for (size_t i = 0; i < free && again != troop; ++i)
+    again = enemies->spawnEnemy({0, 0, 12}, nullptr);
+  ASSERT_EQ(again, troop);
+  EXPECT_TRUE(shadow->gameObject().activeInHierarchy());
+  EXPECT_TRUE(troop->transform().GetChild(0).gameObject().activeInHierarchy());
 }
 
 TEST_F(EnemiesTest, TroopTriggersPlayTheirClipsAndStates) {

@@ -31,7 +31,7 @@ TEST(Formations, RollsPickTheirFormationAndEachHasItsShape) {
     int nearest;                       // enemies at depth 0
   };
   for (const Shape& s : {Shape{0, 8, {2, 2, 2, 2, 0}, 4}, Shape{1, 9, {3, 1, 1, 1, 3}, 2},
-                        Shape{2, 8, {1, 2, 2, 2, 1}, 1}}) {
+                         Shape{2, 8, {1, 2, 2, 2, 1}, 1}}) {
     SCOPED_TRACE(s.formation);
     const auto cells = BonusLevelController::FormationCells(s.formation);
     EXPECT_EQ(cells.size(), s.count);
@@ -62,7 +62,8 @@ class WaveDefence : public testing::DriverTest {
     Ok("set play_level_bonus 2");
     Ok("set first_play_bonus_level 5");  // no hint at start
     Ok("boot");
-    Ok("press panelStart");
+    // The wave level starts by itself; its start panel is gone.
+    EXPECT_NE(Fails("press panelStart"), "");
     Ok("frames 2");
     b = BonusLevelController::Instance;
     ASSERT_NE(b, nullptr);
@@ -234,6 +235,51 @@ TEST_F(WaveDefence, WinningOpensTheWinScreenAndFinishesTheBonus) {
   EXPECT_FALSE(HasPanel(State(), "winPanel"));
   Ok("wait 0.2");
   EXPECT_TRUE(HasPanel(State(), "winPanel"));
+}
+
+TEST_F(WaveDefence, TheStartPanelGoesAtTheStartAndTheSpawnButtonAtTheEnd) {
+  JsonValue s = State();
+  EXPECT_FALSE(HasPanel(s, "panelStart"));
+  EXPECT_TRUE(HasPanel(s, "btnSpawnAlly"));
+  struct Case {
+    const char* what;
+    bool win;
+  };
+  for (const Case& c : {Case{"won", true}, Case{"lost", false}}) {
+    SCOPED_TRACE(c.what);
+    if (!c.win) {
+      // A new wave level, lost by the hero's death.
+      Ok("set play_level_bonus 2");
+      Ok("restart");
+      Ok("frames 2");
+      b = BonusLevelController::Instance;
+      ASSERT_NE(b, nullptr);
+      EXPECT_FALSE(HasPanel(State(), "panelStart"));
+    }
+    Spawn();
+    if (c.win) {
+      for (int i = 0; i < 80 && Num(Bonus(), "turnCount") > 0; ++i) {
+        KillAllEnemies();
+        Ok("wait 0.5");
+      }
+      KillAllEnemies();
+    } else {
+      Ok("wait 3");
+      for (size_t i = b->listAllies.size(); i-- > 1;)
+        Fighter(i)->damageCount = BonusSoldier::kDeathHits;
+      Ok("frames 2");
+      Fighter(0)->damageCount = BonusSoldier::kHeroDeathHits;
+      Ok("frames 2");
+    }
+    ASSERT_EQ(Num(State(), "gameStates"), 2);
+    EXPECT_FALSE(HasPanel(State(), "btnSpawnAlly"));
+    EXPECT_NE(Fails("press btnSpawnAlly"), "");
+    Ok("wait 8.2");
+    s = State();
+    ASSERT_TRUE(HasPanel(s, "winPanel"));
+    EXPECT_FALSE(HasPanel(s, "btnSpawnAlly"));
+    EXPECT_FALSE(HasPanel(s, "panelStart"));
+  }
 }
 
 TEST_F(WaveDefence, LosingTheSoldiersWhileTheHeroStandsGoesOnAndLosingHimEndsTheLevel) {

@@ -4,6 +4,7 @@
 
 #include "economy/ItemOutfit.h"
 #include "economy/OutfitPanel.h"
+#include "economy/SwipeMenu.h"
 #include "outfits_fixture.h"
 #include "services/AdsHelper.h"
 
@@ -66,6 +67,19 @@ class Shop : public OutfitsTest {
     Ok("boot");
     Ok("press outfitButton");
     for (int p = 1; p < page; ++p) Ok("press outfitNextPage");
+    Ok("frames 1");
+  }
+  std::string Label(const std::string& name) { return Ok("text " + name).Find("text")->AsString(); }
+  float StripX() { return Find<SwipeMenu>().transform().localPosition().x; }
+  // The finger from (x0, y) to (x1, y) over three frames, then lifted.
+  void Swipe(float x0, float x1, float y) {
+    Ok("down " + std::to_string(x0) + " " + std::to_string(y));
+    Ok("frames 1");
+    Ok("move " + std::to_string((x0 + x1) / 2) + " " + std::to_string(y));
+    Ok("frames 1");
+    Ok("move " + std::to_string(x1) + " " + std::to_string(y));
+    Ok("frames 1");
+    Ok("up");
     Ok("frames 1");
   }
   ItemOutfit* Item(const std::string& name) {
@@ -193,10 +207,17 @@ TEST_F(Shop, PagesHoldStillWhileTheRouletteRunsAndPricesFollowThePage) {
   for (int p = 0; p < 4; ++p) {
     EXPECT_EQ(Panel().swipePage, p + 1);
     EXPECT_EQ(Panel().coinRequire, prices[p]);
-    Ok("press outfitNextPage");
+    EXPECT_EQ(Label("outfitPageLabel"), std::to_string(p + 1) + " / 4");
+    if (p < 3) Ok("press outfitNextPage");
     Ok("frames 1");
   }
-  EXPECT_EQ(Panel().swipePage, 1) << "wraps round";
+  // The arrows go at the ends of the strip.
+  EXPECT_NE(Fails("press outfitNextPage"), "");
+  for (int p = 0; p < 3; ++p) Ok("press outfitPrevPage");
+  Ok("frames 1");
+  EXPECT_EQ(Panel().swipePage, 1);
+  EXPECT_EQ(Panel().coinRequire, 1000);
+  EXPECT_NE(Fails("press outfitPrevPage"), "");
   Ok("press buttonUnlock");
   Ok("press outfitNextPage");
   Ok("frames 1");
@@ -204,6 +225,68 @@ TEST_F(Shop, PagesHoldStillWhileTheRouletteRunsAndPricesFollowThePage) {
   Ok("wait 3");
   Ok("press outfitNextPage");
   EXPECT_EQ(Panel().swipePage, 2);
+}
+
+TEST_F(Shop, AFingerSwipeTurnsThePageAndIsRefusedWhileTheRouletteRuns) {
+  // 1080 x 1920: the pages' centre row is at y 1066, the columns at x 236, 540, 844.
+  Ok("sets ItemOwned " + Owned({2, 3}));
+  Ok("set Current_Coin_Player 5000");
+  Open();
+  const float top = 1370, middle = 1066;
+  Ok("down 236 1066");  // a tap on head3
+  Ok("frames 1");
+  Ok("up");
+  Ok("frames 1");
+  EXPECT_EQ(Worn(), "head3");
+
+  // Right to left from head2: the next page, and the costume under the finger is not worn.
+  const float rest = StripX();
+  Ok("down 844 1370");
+  Ok("frames 1");
+  Ok("move 600 1370");
+  Ok("frames 1");
+  EXPECT_NEAR(StripX(), rest - 244, 1) << "the strip follows the finger";
+  Ok("move 300 1370");
+  Ok("frames 1");
+  Ok("up");
+  Ok("frames 1");
+  EXPECT_EQ(Panel().swipePage, 2);
+  EXPECT_EQ(Label("outfitPageLabel"), "2 / 4");
+  EXPECT_EQ(Worn(), "head3") << "a swipe is not a tap";
+  Ok("wait 0.6");
+  EXPECT_EQ(Panel().coinRequire, 2000);
+  EXPECT_NEAR(StripX(), rest - 1080, 1);
+  EXPECT_FALSE(Panel().PageItems(1)[0]->gameObject().activeInHierarchy());
+  EXPECT_TRUE(Panel().PageItems(2)[0]->gameObject().activeInHierarchy());
+
+  // Under a fifth of the width: no page turns, the strip stays where the finger left it.
+  Swipe(600, 450, middle);
+  EXPECT_EQ(Panel().swipePage, 2);
+
+  // While the roulette runs a swipe neither turns the page nor moves the strip.
+  Ok("wait 0.6");
+  const float page2 = StripX();
+  Ok("press buttonUnlock");
+  ASSERT_TRUE(Panel().isRolling);
+  Ok("down 844 1066");
+  Ok("frames 1");
+  Ok("move 300 1066");
+  Ok("frames 1");
+  EXPECT_NEAR(StripX(), page2, 1);
+  Ok("up");
+  Ok("frames 1");
+  EXPECT_EQ(Panel().swipePage, 2);
+  EXPECT_EQ(SwipeMenu::currentPage, 2);
+  EXPECT_EQ(Label("outfitPageLabel"), "2 / 4");
+  EXPECT_EQ(Coins(), 3000) << "one page-2 price";
+
+  // Once it has stopped, left to right goes back a page.
+  Ok("wait 3");
+  ASSERT_FALSE(Panel().isRolling);
+  Swipe(300, 800, top);
+  EXPECT_EQ(Panel().swipePage, 1);
+  Ok("wait 0.6");
+  EXPECT_NEAR(StripX(), rest, 1);
 }
 
 TEST_F(Shop, TheCoinVideoPaysOnlyForARewardedVideo) {
