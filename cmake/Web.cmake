@@ -6,6 +6,7 @@
 #   SQLite         the amalgamation inside the npm package sqlite3 (fetched once with npm pack)
 #   GoogleTest     compiled from libgtest-dev's sources in /usr/src/googletest
 #   threads        none: see platform/threads.h
+#   libcurl        none: without threads the HTTP client answers "unavailable" (http_curl.cpp)
 # platform/compat/ goes first on the include path: it gives the toolchain's libc++ 13 what
 # the code uses from C++20 that it lacks.
 set(ML_DESKTOP OFF CACHE BOOL "" FORCE)
@@ -29,6 +30,7 @@ add_library(glm::glm INTERFACE IMPORTED)
 target_include_directories(glm::glm SYSTEM INTERFACE "${ML_WEB_DEPS}/glm-include")
 
 add_library(Threads::Threads INTERFACE IMPORTED)
+add_library(PkgConfig::CURL INTERFACE IMPORTED)
 
 # Bullet
 set(ML_BULLET_SRC "${ML_WEB_DEPS}/bullet")

@@ -1,5 +1,9 @@
 #include "platform/device.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/em_asm.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -210,6 +214,17 @@ bool SystemDevice::OpenUrl(const std::string& url) {
     if (u.size() >= 64) u.erase(u.begin());
     u.push_back(url);
   }
+#ifdef __EMSCRIPTEN__
+  // The page opens the address in a new tab; under node (driver, tests) it is only logged.
+  const bool page = EM_ASM_INT({ return typeof window != = 'undefined' && !!window.open; });
+  if (!page || std::getenv("ML_NO_URL_OPENER")) {
+    Debug::Log("device: would open ", url, " (no page)");
+    return true;
+  }
+  Debug::Log("device: opening ", url);
+  EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+  return true;
+#else
   // Headless runs and tests have no one to show a browser to.
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (!display || std::getenv("ML_NO_URL_OPENER")) {
@@ -241,6 +256,7 @@ bool SystemDevice::OpenUrl(const std::string& url) {
   int status = 0;
   waitpid(child, &status, 0);
   return true;
+#endif
 }
 
 }  // namespace ml
