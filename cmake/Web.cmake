@@ -92,6 +92,8 @@ target_link_libraries(GTest::gtest_main INTERFACE ml_gtest_main)
 
 # Tests that cannot run under node, by suite (gtest filter patterns). Node has no processes to
 # start, no dup2 of the standard streams for capturing them, no threads, no file size limit.
-set(ML_WEB_SKIP_game "DriverProcess.*")
+# DeviceTest's fake device answers from threads of its own, as a phone's plugin does.
+set(ML_WEB_SKIP_game "DriverProcess.*:HeadlessProcess.*")
+set(ML_WEB_SKIP_services "DeviceTest.*")
 set(ML_WEB_SKIP_level "LevelContentPack.TheCommandLineCheckAgreesAndExitsZero")
 set(ML_WEB_SKIP_store "Log.NothingGoesToStandardOutput:Log.StderrCanBeSilenced:Log.LinesFromManyThreadsNeverInterleave:SqliteStoreFullDisk.*")

@@ -1,6 +1,7 @@
 #include "platform/adnetwork.h"
 
 #include <cmath>
+#include <memory>
 
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -162,8 +163,27 @@ void AdNetwork::Post(float delaySeconds, std::function<void()> run) {
   if constexpr (kHaveThreads) {
     wake_.notify_all();
   } else if (pump) {
-    MainThreadDispatcher::Enqueue([this] { Pump(); });
+    QueuePump();
   }
+}
+
+// A pump dropped with the dispatcher's queue (a scene going away) lets the next task queue one.
+void AdNetwork::QueuePump() {
+  struct Ticket {
+    AdNetwork* network = nullptr;
+    bool ran = false;
+    ~Ticket() {
+      if (ran || !network) return;
+      std::lock_guard lock(network->mutex_);
+      network->pumping_ = false;
+    }
+  };
+  auto ticket = std::make_shared<Ticket>();
+  ticket->network = this;
+  MainThreadDispatcher::Enqueue([ticket] {
+    ticket->ran = true;
+    ticket->network->Pump();
+  });
 }
 
 // Without threads the frame loop is the network's worker: once a frame while work waits.
@@ -176,7 +196,7 @@ void AdNetwork::Pump() {
       return;
     }
   }
-  MainThreadDispatcher::Enqueue([this] { Pump(); });
+  QueuePump();
 }
 
 void AdNetwork::RunDue() {

@@ -80,6 +80,7 @@ class AdNetwork {
   void Worker();
   void Pump();    // no threads: runs what is due, again next frame while work waits
   void RunDue();  // runs every task due now on the calling thread
+  void QueuePump();
   void Report(const std::function<void(const Listener&)>& call);
 
   mutable std::mutex mutex_;

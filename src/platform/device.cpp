@@ -1,7 +1,7 @@
 #include "platform/device.h"
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten/em_asm.h>
+#include <emscripten.h>
 #endif
 
 #include <fcntl.h>
@@ -18,6 +18,14 @@
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/worker_threads.h"
+
+#ifdef __EMSCRIPTEN__
+// The page's browser window, when there is one (not under node).
+// clang-format off
+EM_JS(bool, ml_web_can_open, (), { return typeof window === 'object' && !!window.open; });
+EM_JS(void, ml_web_open, (const char* url), { window.open(UTF8ToString(url), '_blank', 'noopener'); });
+// clang-format on
+#endif
 
 namespace ml {
 
@@ -216,13 +224,13 @@ bool SystemDevice::OpenUrl(const std::string& url) {
   }
 #ifdef __EMSCRIPTEN__
   // The page opens the address in a new tab; under node (driver, tests) it is only logged.
-  const bool page = EM_ASM_INT({ return typeof window != = 'undefined' && !!window.open; });
+  const bool page = ml_web_can_open();
   if (!page || std::getenv("ML_NO_URL_OPENER")) {
     Debug::Log("device: would open ", url, " (no page)");
     return true;
   }
   Debug::Log("device: opening ", url);
-  EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+  ml_web_open(url.c_str());
   return true;
 #else
   // Headless runs and tests have no one to show a browser to.
