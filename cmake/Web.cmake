@@ -94,6 +94,8 @@ target_link_libraries(GTest::gtest_main INTERFACE ml_gtest_main)
 # start, no dup2 of the standard streams for capturing them, no threads, no file size limit.
 # DeviceTest's fake device answers from threads of its own, as a phone's plugin does.
 set(ML_WEB_SKIP_game "DriverProcess.*:HeadlessProcess.*")
-set(ML_WEB_SKIP_services "DeviceTest.*")
+# The local HTTP server of the web-client tests is a thread and a socket; the web build has
+# neither (its client answers "unavailable"); the remote-configuration fixture starts one too.
+set(ML_WEB_SKIP_services "DeviceTest.*:DispatcherTest.ActionsFromManyThreads*:HttpClientLocal.*:InstallReportTest.*:RemoteConfigTest.*:RemoteFetchTest.*:DriverServicesTest.SettleLetsTheInstallReport*:SDKManagerTest.IdsComeFromTheAddress*:SDKManagerTest.Downloads*")
 set(ML_WEB_SKIP_level "LevelContentPack.TheCommandLineCheckAgreesAndExitsZero")
 set(ML_WEB_SKIP_store "Log.NothingGoesToStandardOutput:Log.StderrCanBeSilenced:Log.LinesFromManyThreadsNeverInterleave:SqliteStoreFullDisk.*")
