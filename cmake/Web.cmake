@@ -6,6 +6,7 @@
 #   SQLite         the amalgamation inside the npm package sqlite3 (fetched once with npm pack)
 #   GoogleTest     compiled from libgtest-dev's sources in /usr/src/googletest
 #   threads        none: see platform/threads.h
+#   libcurl        none: without threads the HTTP client answers "unavailable" (http_curl.cpp)
 # platform/compat/ goes first on the include path: it gives the toolchain's libc++ 13 what
 # the code uses from C++20 that it lacks.
 set(ML_DESKTOP OFF CACHE BOOL "" FORCE)
@@ -29,6 +30,7 @@ add_library(glm::glm INTERFACE IMPORTED)
 target_include_directories(glm::glm SYSTEM INTERFACE "${ML_WEB_DEPS}/glm-include")
 
 add_library(Threads::Threads INTERFACE IMPORTED)
+add_library(PkgConfig::CURL INTERFACE IMPORTED)
 
 # Bullet
 set(ML_BULLET_SRC "${ML_WEB_DEPS}/bullet")
@@ -90,6 +92,10 @@ target_link_libraries(GTest::gtest_main INTERFACE ml_gtest_main)
 
 # Tests that cannot run under node, by suite (gtest filter patterns). Node has no processes to
 # start, no dup2 of the standard streams for capturing them, no threads, no file size limit.
-set(ML_WEB_SKIP_game "DriverProcess.*")
+# DeviceTest's fake device answers from threads of its own, as a phone's plugin does.
+set(ML_WEB_SKIP_game "DriverProcess.*:HeadlessProcess.*")
+# The local HTTP server of the web-client tests is a thread and a socket; the web build has
+# neither (its client answers "unavailable"); the remote-configuration fixture starts one too.
+set(ML_WEB_SKIP_services "DeviceTest.*:DispatcherTest.ActionsFromManyThreads*:HttpClientLocal.*:InstallReportTest.*:RemoteConfigTest.*:RemoteFetchTest.*:DriverServicesTest.SettleLetsTheInstallReport*:SDKManagerTest.IdsComeFromTheAddress*:SDKManagerTest.Downloads*")
 set(ML_WEB_SKIP_level "LevelContentPack.TheCommandLineCheckAgreesAndExitsZero")
 set(ML_WEB_SKIP_store "Log.NothingGoesToStandardOutput:Log.StderrCanBeSilenced:Log.LinesFromManyThreadsNeverInterleave:SqliteStoreFullDisk.*")

@@ -1,8 +1,11 @@
 #include "platform/adnetwork.h"
 
 #include <cmath>
+#include <memory>
 
+#include "platform/dispatcher.h"
 #include "platform/log.h"
+#include "platform/threads.h"
 #include "platform/ui.h"
 
 namespace ml {
@@ -144,14 +147,75 @@ bool AdNetwork::Showing() const {
 }
 
 void AdNetwork::Post(float delaySeconds, std::function<void()> run) {
+  bool pump = false;
   {
     std::lock_guard lock(mutex_);
-    if (!thread_.joinable()) thread_ = std::thread([this] { Worker(); });
+    if constexpr (kHaveThreads) {
+      if (!thread_.joinable()) thread_ = std::thread([this] { Worker(); });
+    } else {
+      pump = !pumping_;
+      pumping_ = true;
+    }
     const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<float>(std::max(0.f, delaySeconds)));
     tasks_.push_back({due, std::move(run)});
   }
-  wake_.notify_all();
+  if constexpr (kHaveThreads) {
+    wake_.notify_all();
+  } else if (pump) {
+    QueuePump();
+  }
+}
+
+// A pump dropped with the dispatcher's queue (a scene going away) lets the next task queue one.
+void AdNetwork::QueuePump() {
+  struct Ticket {
+    AdNetwork* network = nullptr;
+    bool ran = false;
+    ~Ticket() {
+      if (ran || !network) return;
+      std::lock_guard lock(network->mutex_);
+      network->pumping_ = false;
+    }
+  };
+  auto ticket = std::make_shared<Ticket>();
+  ticket->network = this;
+  MainThreadDispatcher::Enqueue([ticket] {
+    ticket->ran = true;
+    ticket->network->Pump();
+  });
+}
+
+// Without threads the frame loop is the network's worker: once a frame while work waits.
+void AdNetwork::Pump() {
+  RunDue();
+  {
+    std::lock_guard lock(mutex_);
+    if (tasks_.empty() || stop_) {
+      pumping_ = false;
+      return;
+    }
+  }
+  QueuePump();
+}
+
+void AdNetwork::RunDue() {
+  std::unique_lock lock(mutex_);
+  if (busy_) return;  // a task that flushes runs nothing inside itself
+  while (!stop_) {
+    const auto now = Clock::now();
+    auto first = tasks_.end();
+    for (auto it = tasks_.begin(); it != tasks_.end(); ++it)
+      if (it->due <= now && (first == tasks_.end() || it->due < first->due)) first = it;
+    if (first == tasks_.end()) break;
+    std::function<void()> run = std::move(first->run);
+    tasks_.erase(first);
+    busy_ = true;
+    lock.unlock();
+    run();
+    lock.lock();
+    busy_ = false;
+  }
 }
 
 void AdNetwork::Worker() {
@@ -182,6 +246,10 @@ void AdNetwork::Worker() {
 }
 
 void AdNetwork::Flush() {
+  if constexpr (!kHaveThreads) {
+    RunDue();
+    return;
+  }
   std::unique_lock lock(mutex_);
   if (!thread_.joinable()) return;
   // Bounded: a stuck network must not hang the game.

@@ -78,6 +78,9 @@ class AdNetwork {
   };
   void Post(float delaySeconds, std::function<void()> run);
   void Worker();
+  void Pump();    // no threads: runs what is due, again next frame while work waits
+  void RunDue();  // runs every task due now on the calling thread
+  void QueuePump();
   void Report(const std::function<void(const Listener&)>& call);
 
   mutable std::mutex mutex_;
@@ -86,6 +89,7 @@ class AdNetwork {
   std::thread thread_;
   bool stop_ = false;
   bool busy_ = false;
+  bool pumping_ = false;
   Listener listener_;
   bool interactive_ = false;
   bool fill_ = true;

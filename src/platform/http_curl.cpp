@@ -1,6 +1,54 @@
 // The libcurl backend of platform/http.h: one worker thread per request, so a slow server
 // never holds another request, and every thread is joined (at the latest when the process
 // ends, after in-flight transfers are told to stop).
+// Without threads (the web build) there is no libcurl: every request answers "unavailable" on
+// the next frame, and the callers go on without it.
+#include "platform/threads.h"
+
+#if ML_NO_THREADS
+
+#include "platform/dispatcher.h"
+#include "platform/http.h"
+#include "platform/log.h"
+
+namespace ml {
+
+namespace {
+
+class UnavailableClient final : public HttpClient {
+ public:
+  void Send(HttpRequest request, HttpCallback done) override {
+    if (!warned_) {
+      warned_ = true;
+      Debug::LogWarning("http: web requests are unavailable in this build");
+    }
+    if (!done) return;
+    MainThreadDispatcher::Enqueue([url = std::move(request.url), done = std::move(done)] {
+      HttpResponse r;
+      r.error = "web requests are unavailable in this build";
+      try {
+        done(std::move(r));
+      } catch (...) {
+        Debug::LogError("http: a reply handler failed for ", url);
+      }
+    });
+  }
+  bool WaitIdle(double) override { return true; }
+
+ private:
+  bool warned_ = false;
+};
+
+}  // namespace
+
+HttpClient& CurlHttpClient() {
+  static UnavailableClient client;
+  return client;
+}
+
+}  // namespace ml
+
+#else
 #include <curl/curl.h>
 
 #include <atomic>
@@ -143,7 +191,7 @@ class CurlClient final : public HttpClient {
  private:
   struct Worker {
     std::thread thread;
-    std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool> > finished = std::make_shared<std::atomic<bool> >(false);
   };
 
   // Under lock_.
@@ -173,3 +221,5 @@ HttpClient& CurlHttpClient() {
 }
 
 }  // namespace ml
+
+#endif  // ML_NO_THREADS

@@ -1,12 +1,16 @@
 #pragma once
 // Short-lived worker threads that are always joined: finished ones when the next is started,
-// the rest by JoinAll (and when the owner is destroyed).
+// the rest by JoinAll (and when the owner is destroyed). Without threads (platform/threads.h)
+// the work runs on the frame loop instead, through the main-thread dispatcher.
 #include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "platform/dispatcher.h"
+#include "platform/threads.h"
 
 namespace ml {
 
@@ -19,6 +23,10 @@ class WorkerThreads {
 
   /// Runs `work` on a new thread. Any thread.
   void Run(std::function<void()> work) {
+    if constexpr (!kHaveThreads) {
+      MainThreadDispatcher::Enqueue(std::move(work));
+      return;
+    }
     std::list<Worker> finished;
     std::lock_guard<std::mutex> hold(lock_);
     for (auto it = workers_.begin(); it != workers_.end();) {

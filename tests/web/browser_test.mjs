@@ -99,16 +99,42 @@ class Cdp {
   command(line) { return this.eval(`Module.ccall('ml_web_command', 'string', ['string'], [${JSON.stringify(line)}])`); }
 }
 
+// A push token is a fresh random identifier each run, natively too: compared as a placeholder.
+const fresh = (lines) => lines.map((l) => l.replace(/local-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/g, 'local-UUID'));
+// The first line that differs, to show with a failed comparison.
+function firstDiff(a, b) {
+  for (let i = 0; i < Math.max(a.length, b.length); ++i)
+    if (a[i] !== b[i]) {
+      const x = String(a[i]), y = String(b[i]);
+      let c = 0;
+      while (c < x.length && x[c] === y[c]) ++c;
+      const from = Math.max(0, c - 60);
+      return `; line ${i + 1} from ${from}: ${x.slice(from, c + 100)} vs ${y.slice(from, c + 100)}`;
+    }
+  return '';
+}
+
 async function main() {
   const script = path.join(testsDir, 'level1.txt');
   const expected = native
     ? execFileSync(native, ['--headless', '--script', script], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim().split('\n')
     : null;
+  const expectedFresh = expected && fresh(expected);
+  // The page takes its locale from the browser (English, United States, below), so its
+  // reference is the native run in that locale; node sees this machine's, as native does.
+  const pageEnv = { ...process.env, LANG: 'en_US.UTF-8' };
+  delete pageEnv.LC_ALL;
+  delete pageEnv.LC_MESSAGES;
+  const expectedPage = native
+    ? fresh(execFileSync(native, ['--headless', '--script', script], { stdio: ['ignore', 'pipe', 'ignore'], env: pageEnv })
+      .toString().trim().split('\n'))
+    : null;
   if (nodeDriver && expected) {
     const got = execFileSync(process.execPath, [nodeDriver, '--headless', '--script', script], { stdio: ['ignore', 'pipe', 'ignore'] })
       .toString().trim().split('\n');
-    check('the node build answers the seeded level as the native build does', got.join('\n') === expected.join('\n'),
-      `${got.length} and ${expected.length} lines`);
+    const g = fresh(got);
+    check('the node build answers the seeded level as the native build does', g.join('\n') === expectedFresh.join('\n'),
+      `${got.length} and ${expected.length} lines${firstDiff(g, expectedFresh)}`);
   }
 
   const served = await startAndWait(process.execPath, [serveScript, pageDir, '--port', '0', '--tests', testsDir], /at (http:\S+)/, 10000);
@@ -116,7 +142,7 @@ async function main() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ml-chromium-'));
   const devtools = await startAndWait('chromium', ['--headless=new', '--no-sandbox', '--use-angle=swiftshader',
     '--enable-unsafe-swiftshader', '--remote-debugging-port=0', `--user-data-dir=${profile}`, '--window-size=540,960',
-    '--no-first-run', '--disable-background-timer-throttling', '--disable-renderer-backgrounding', 'about:blank'],
+    '--no-first-run', '--lang=en-US', '--disable-background-timer-throttling', '--disable-renderer-backgrounding', 'about:blank'],
     /DevTools listening on ws:\/\/([^/]+)\//, 30000);
   const targets = await (await fetch(`http://${devtools[1]}/json/list`)).json();
   const pageTarget = targets.find((t) => t.type === 'page');
@@ -138,11 +164,12 @@ async function main() {
   const answers = done ? await cdp.eval('Module.mlAnswers') : [];
   if (expected) {
     const stateLines = (lines) => lines.filter((l) => l.includes('"gameStates"'));
-    check('every answer matches the native headless run', answers.join('\n') === expected.join('\n'),
-      `${answers.length} and ${expected.length} lines`);
-    const s = stateLines(answers), e = stateLines(expected);
+    const a = fresh(answers);
+    check('every answer matches the native headless run', a.join('\n') === expectedPage.join('\n'),
+      `${answers.length} and ${expectedPage.length} lines${firstDiff(a, expectedPage)}`);
+    const s = stateLines(a), e = stateLines(expectedPage);
     check('the state lines match the native headless run', s.length > 0 && s.join('\n') === e.join('\n'),
-      `${s.length} state lines`);
+      `${s.length} state lines${firstDiff(s, e)}`);
   }
   const json = consoleLines.filter((l) => l.startsWith('{'));
   check('the console shows the same JSON lines', json.length > 0 && json.join('\n') === answers.join('\n'), `${json.length} lines`);
@@ -235,7 +262,16 @@ async function main() {
   const exited = new Promise((resolve) => chromium.once('exit', resolve));
   chromium.kill('SIGKILL');
   await exited;
-  fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+  // Chromium's helper processes may still write there a moment after it is gone.
+  for (let i = 0; ; ++i) {
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+      break;
+    } catch (e) {
+      if (i === 10) { console.log(`note: ${profile} left behind (${e.code})`); break; }
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  }
 }
 
 main().catch((e) => { check('the browser test ran to its end', false, e.stack || String(e)); }).finally(() => {
