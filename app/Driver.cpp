@@ -79,20 +79,6 @@ std::string RestAfter(const std::string& line, int words) {
   return rest;
 }
 
-GameObject* FindAny(const Scene& scene, const std::string& name) {
-  // Active objects first (what a player could touch), then hidden ones for a clear error.
-  if (GameObject* o = scene.Find(name)) return o;
-  std::vector<GameObject*> stack(scene.roots().rbegin(), scene.roots().rend());
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    if (o->name() == name) return o;
-    const auto& ch = o->transform().children();
-    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
-  }
-  return nullptr;
-}
-
 std::string Vec(const Vector3& v) {
   return "[" + json::Num(v.x) + "," + json::Num(v.y) + "," + json::Num(v.z) + "]";
 }

@@ -12,9 +12,8 @@
 
 namespace ml {
 
-namespace {
-
-GameObject* FindNamed(const Scene& scene, const std::string& name) {
+GameObject* FindAny(const Scene& scene, const std::string& name) {
+  // Active objects first (what a player could touch), then hidden ones for a clear error.
   if (GameObject* o = scene.Find(name)) return o;
   std::vector<GameObject*> stack(scene.roots().rbegin(), scene.roots().rend());
   while (!stack.empty()) {
@@ -26,6 +25,8 @@ GameObject* FindNamed(const Scene& scene, const std::string& name) {
   }
   return nullptr;
 }
+
+namespace {
 
 std::string Ads(const std::vector<std::string>& w) {
   AdNetwork& net = AdNetwork::Instance();
@@ -51,7 +52,7 @@ std::string Ads(const std::vector<std::string>& w) {
 
 std::string TextOf(const Scene& scene, const std::string& name) {
   if (name.empty()) return json::Error("usage: text NAME");
-  GameObject* o = FindNamed(scene, name);
+  GameObject* o = FindAny(scene, name);
   if (!o) return json::Error("no element named " + name);
   const Text* t = o->GetComponent<Text>();
   if (!t) t = o->GetComponentInChildren<Text>(true);

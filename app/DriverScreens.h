@@ -9,7 +9,12 @@
 
 namespace ml {
 
+class GameObject;
 class Scene;
+
+/// The first active object of that name, else the first hidden one (for a clear error), else
+/// nullptr.
+GameObject* FindAny(const Scene& scene, const std::string& name);
 
 /// Answers a command of this family, or nullopt when `words[0]` is none of them.
 std::optional<std::string> ScreensCommand(Scene& scene, const std::vector<std::string>& words,
