@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "bonus/BonusLevelController.h"
 #include "content/LevelPack.h"
 #include "level/LevelFixture.h"
@@ -40,8 +42,9 @@ TEST(LevelContentPack, TheCommandLineCheckAgreesAndExitsZero) {
 class BrokenPackTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps two suites (the default and sanitizer builds) run at once apart.
     dir = fs::temp_directory_path() /
-          ("marchlight-levels-" +
+          ("marchlight-levels-" + std::to_string(getpid()) + "-" +
            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
