@@ -11,6 +11,7 @@
 //   FuzzLevelPack  one file of the level content pack (first byte picks which), loaded,
 //                  checked, built into a scene and played
 //   FuzzLang       a language file, looked up key by key
+//   FuzzRemote     the remote configuration document, delivered and handled twice
 // Each returns 0 (libFuzzer's convention). A broken invariant goes to the fault handler: by
 // default it prints the fault and aborts, so libFuzzer keeps the input; test_fuzz records it.
 #include <cstddef>
@@ -27,6 +28,7 @@ int FuzzArmy(const uint8_t* data, size_t size);
 int FuzzItemOwned(const uint8_t* data, size_t size);
 int FuzzLevelPack(const uint8_t* data, size_t size);
 int FuzzLang(const uint8_t* data, size_t size);
+int FuzzRemote(const uint8_t* data, size_t size);
 
 using FaultHandler = std::function<void(std::string_view target, std::string_view fault)>;
 /// Replaces the fault handler (empty: print and abort); returns the one it replaces.

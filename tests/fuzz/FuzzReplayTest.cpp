@@ -22,6 +22,7 @@ struct Target {
 const Target kTargets[] = {
     {"json", FuzzJson},           {"track", FuzzTrack},         {"army", FuzzArmy},
     {"itemowned", FuzzItemOwned}, {"levelpack", FuzzLevelPack}, {"lang", FuzzLang},
+    {"remote", FuzzRemote},
 };
 
 class CorpusReplay : public ::testing::TestWithParam<Target> {};
