@@ -17,7 +17,8 @@ find_program(ML_NODE node REQUIRED)
 
 # Tail calls: the routines hand control between coroutines by symmetric transfer.
 add_compile_options(-fwasm-exceptions -mtail-call -Wno-deprecated-experimental-coroutine)
-add_link_options(-fwasm-exceptions -mtail-call -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576)
+# FETCH: the browser carries web requests (platform/http_curl.cpp).
+add_link_options(-fwasm-exceptions -mtail-call -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576 -sFETCH=1)
 include_directories(BEFORE "${CMAKE_SOURCE_DIR}/src/platform/compat")
 # Executables that run under node (the headless driver, the test suites) see the real files.
 set(ML_WEB_NODE_LINK -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1

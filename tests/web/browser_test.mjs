@@ -7,7 +7,8 @@
 // what the native headless run answers (the `state` lines above all), on the console too; the
 // node build answers the same; the first frame is drawn within 2 s; real mouse and touch
 // events move the crowd; the sound starts with the first touch; a stored value survives a
-// reload; a screenshot is saved; and, measured rather than checked, the frame rate with 100
+// reload; a screenshot is saved; the remote configuration comes over the browser's fetch from
+// the page's server; and, measured rather than checked, the frame rate with 100
 // characters on the track. Prints "N passed, N failed" last; exits 1 when any check failed.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -231,7 +232,21 @@ async function main() {
   fs.writeFileSync(shotPath, Buffer.from(shot.data, 'base64'));
   check('a screenshot is saved', fs.statSync(shotPath).size > 5000, shotPath);
 
-  // 5. Measured: frames a second with 100 characters (99 soldiers at the castle and the
+  // 5. Web requests go through the browser: the remote configuration from an address of the
+  // page's own server, fetched at start-up and handled on the frame loop.
+  const remoteUrl = `${base}tests/remote.json`;
+  const setUrl = JSON.parse(await cdp.command(`sets svc_remote_config_url ${remoteUrl}`));
+  await cdp.load(`${base}?seed=5`);
+  await cdp.waitFor('Module.mlFirstFrameMs !== undefined', 20000);
+  let sensitivity = null;
+  for (let i = 0; i < 50 && sensitivity !== 63; ++i) {
+    sensitivity = JSON.parse(await cdp.command('get cf_sensitivity')).value;
+    if (sensitivity !== 63) await sleep(200);
+  }
+  check("the remote configuration arrives through the browser's fetch", setUrl.ok && sensitivity === 63,
+    `${remoteUrl}: cf_sensitivity ${sensitivity}`);
+
+  // 6. Measured: frames a second with 100 characters (99 soldiers at the castle and the
   // crowd running at them), over 4 s of holding the finger down. The army is put in the store
   // before the page loads, as the level is built at load.
   const army = '{"enemys":{"blood":5,"power":5,"armor":1,"count":99},"allies":{"blood":10,"power":10,"armor":1}}';

@@ -12,7 +12,7 @@ const host = opt('--host', '127.0.0.1');
 const port = Number(opt('--port', '8080'));
 const extra = opt('--tests', null);
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8', '.png': 'image/png' };
+                '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8', '.json': 'application/json', '.png': 'image/png' };
 
 const server = http.createServer((req, res) => {
   let url;
