@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "battle/EndgameController.h"
 #include "core/PlayerPrefsUtil.h"
@@ -124,12 +125,58 @@ void AlliesMovement::Update() {
   if (gm) gm->OnAlliesMoving();
 }
 
+std::vector<AlliesMovement::Member>& AlliesMovement::Members(AlliesController& allies) {
+  if (membersOf_ != &allies || membersVersion_ != allies.CrowdVersion() ||
+      members_.size() != allies.AlliesCrowd().size()) {
+    membersOf_ = &allies;
+    membersVersion_ = allies.CrowdVersion();
+    members_.clear();
+    for (const Ref<GameObject>& m : allies.AlliesCrowd()) {
+      GameObject* o = m.get();
+      members_.push_back({m, o ? o->GetComponent<CharacterAnimator>() : nullptr});
+    }
+  }
+  return members_;
+}
+
+CharacterAnimator* AlliesMovement::AnimatorOf(Member& m, GameObject& o) {
+  if (CharacterAnimator* a = m.animator.get()) return a;
+  CharacterAnimator* a = o.GetComponent<CharacterAnimator>();
+  m.animator = a;
+  return a;
+}
+
+void AlliesMovement::MoveAll(AlliesController& allies, const Vector3& delta, const Vector3* euler) {
+  // Members are children of the crowd: its matrix and inverse serve them all, the same
+  // arithmetic Transform::position and SetPosition do for each.
+  Transform& crowd = allies.transform();
+  const Matrix4 toWorld = crowd.localToWorldMatrix();
+  const Matrix4 toLocal = glm::inverse(toWorld);
+  const Quaternion turned = euler ? Euler(*euler) : kIdentity;
+  for (Member& m : Members(allies)) {
+    GameObject* o = m.object.get();
+    if (!o) continue;
+    Transform& t = o->transform();
+    if (t.parent() == &crowd) {
+      const Vector3 p = Vector3(toWorld * Vector4(t.localPosition(), 1.f)) + delta;
+      t.SetLocalPosition(Vector3(toLocal * Vector4(p, 1.f)));
+    } else {
+      t.SetPosition(t.position() + delta);
+    }
+    // The same angles give the same rotation: only a different one is written.
+    if (euler) {
+      const Quaternion now = t.localRotation();
+      if (std::memcmp(&turned, &now, sizeof turned) != 0) t.SetLocalEulerAngles(*euler);
+    }
+  }
+}
+
 void AlliesMovement::IdleAll() {
   AlliesController* allies = alliesController.get();
   if (!allies) return;
-  for (const Ref<GameObject>& m : allies->AlliesCrowd())
-    if (GameObject* o = m.get())
-      if (auto* a = o->GetComponent<CharacterAnimator>()) a->OnIdleTrigger(false);
+  for (Member& m : Members(*allies))
+    if (GameObject* o = m.object.get())
+      if (CharacterAnimator* a = AnimatorOf(m, *o)) a->OnIdleTrigger(false);
 }
 
 void AlliesMovement::InputStep(float dragFactor, float fingerX) {
@@ -158,12 +205,11 @@ void AlliesMovement::MoveVertically() {
   const float m = boosting ? U::ALLIES_BOOSTED_RUNNING_ANIMATION_MULTIPLIER
                            : U::ALLIES_NORMAL_RUNNING_ANIMATION_MULTIPLIER;
   const float dz = v * Time::deltaTime();
-  for (const Ref<GameObject>& member : allies->AlliesCrowd()) {
-    GameObject* o = member.get();
+  MoveAll(*allies, Vector3(0, 0, dz), nullptr);
+  for (Member& member : Members(*allies)) {
+    GameObject* o = member.object.get();
     if (!o) continue;
-    Transform& t = o->transform();
-    t.SetPosition(t.position() + Vector3(0, 0, dz));
-    if (auto* a = o->GetComponent<CharacterAnimator>()) {
+    if (CharacterAnimator* a = AnimatorOf(member, *o)) {
       a->ChangeAnimationSpeedMultiplier(AnimationSpeedMultiplier::Running_Straight_Multiplier, m);
       a->OnRunTrigger(false);
     }
@@ -209,13 +255,7 @@ void AlliesMovement::MoveHorizontally() {
     if (XAxisInput < kcheckzero) XAxisInput = 0;
   }
   changeRotation();
-  for (const Ref<GameObject>& member : allies->AlliesCrowd()) {
-    GameObject* o = member.get();
-    if (!o) continue;
-    Transform& t = o->transform();
-    t.SetPosition(t.position() + Vector3(step, 0, 0));
-    t.SetLocalEulerAngles(currRotaion);
-  }
+  MoveAll(*allies, Vector3(step, 0, 0), &currRotaion);
 }
 
 void AlliesMovement::increaseSpeed() {
@@ -263,8 +303,13 @@ void AlliesMovement::decreaseRotation() {
   currRotaion.y = Mathf::MoveTowards(currRotaion.y, 0.f, 150.f * Time::deltaTime());
   AlliesController* allies = alliesController.get();
   if (!allies) return;
-  for (const Ref<GameObject>& member : allies->AlliesCrowd())
-    if (GameObject* o = member.get()) o->transform().SetLocalEulerAngles(currRotaion);
+  const Quaternion turned = Euler(currRotaion);
+  for (Member& member : Members(*allies))
+    if (GameObject* o = member.object.get()) {
+      const Quaternion now = o->transform().localRotation();
+      if (std::memcmp(&turned, &now, sizeof turned) != 0)
+        o->transform().SetLocalEulerAngles(currRotaion);
+    }
 }
 
 void AlliesMovement::StartBoosting() {
