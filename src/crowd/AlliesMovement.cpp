@@ -1,8 +1,9 @@
 #include "crowd/AlliesMovement.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "battle/EndgameController.h"
 #include "core/PlayerPrefsUtil.h"
@@ -21,6 +22,13 @@ namespace ml {
 namespace U = Utilities;
 
 namespace {
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+  return std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w) &&
+         std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
 std::string SliderText(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
@@ -166,7 +174,7 @@ void AlliesMovement::MoveAll(AlliesController& allies, const Vector3& delta, con
     // The same angles give the same rotation: only a different one is written.
     if (euler) {
       const Quaternion now = t.localRotation();
-      if (std::memcmp(&turned, &now, sizeof turned) != 0) t.SetLocalEulerAngles(*euler);
+      if (!SameBits(turned, now)) t.SetLocalEulerAngles(*euler);
     }
   }
 }
@@ -307,8 +315,7 @@ void AlliesMovement::decreaseRotation() {
   for (Member& member : Members(*allies))
     if (GameObject* o = member.object.get()) {
       const Quaternion now = o->transform().localRotation();
-      if (std::memcmp(&turned, &now, sizeof turned) != 0)
-        o->transform().SetLocalEulerAngles(currRotaion);
+      if (!SameBits(turned, now)) o->transform().SetLocalEulerAngles(currRotaion);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -42,7 +41,9 @@ namespace {
 const std::string kNoState;
 
 bool SameBits(const Vector3& a, const Vector3& b) {
-  return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
 bool IsZero(const Vector3& v) {
@@ -312,7 +313,12 @@ float Animator::Blend::Weight() const {
 }
 
 void Animator::Pose(Blend& blend) {
-  for (Bone& b : bones_) b.euler = b.position = Vec3::zero;
+  for (Bone& b : bones_) {
+    // The bones' transforms are read below, each in its own object: fetch them all at once.
+    __builtin_prefetch(b.transform);
+    __builtin_prefetch(reinterpret_cast<const char*>(b.transform) + 64);
+    b.euler = b.position = Vec3::zero;
+  }
   const float w = blend.Weight();
   Accumulate(blend.current, w);
   if (w < 1.f) Accumulate(blend.previous, 1.f - w);
