@@ -154,7 +154,8 @@ CharacterAnimator* AlliesMovement::AnimatorOf(Member& m, GameObject& o) {
   return a;
 }
 
-void AlliesMovement::MoveAll(AlliesController& allies, const Vector3& delta, const Vector3* euler) {
+void AlliesMovement::MoveAll(AlliesController& allies, const Vector3& delta, const Vector3* euler,
+                             const float* runMultiplier) {
   // Members are children of the crowd: its matrix and inverse serve them all, the same
   // arithmetic Transform::position and SetPosition do for each.
   Transform& crowd = allies.transform();
@@ -176,6 +177,12 @@ void AlliesMovement::MoveAll(AlliesController& allies, const Vector3& delta, con
       const Quaternion now = t.localRotation();
       if (!SameBits(turned, now)) t.SetLocalEulerAngles(*euler);
     }
+    if (runMultiplier)
+      if (CharacterAnimator* a = AnimatorOf(m, *o)) {
+        a->ChangeAnimationSpeedMultiplier(AnimationSpeedMultiplier::Running_Straight_Multiplier,
+                                          *runMultiplier);
+        a->OnRunTrigger(false);
+      }
   }
 }
 
@@ -213,15 +220,7 @@ void AlliesMovement::MoveVertically() {
   const float m = boosting ? U::ALLIES_BOOSTED_RUNNING_ANIMATION_MULTIPLIER
                            : U::ALLIES_NORMAL_RUNNING_ANIMATION_MULTIPLIER;
   const float dz = v * Time::deltaTime();
-  MoveAll(*allies, Vector3(0, 0, dz), nullptr);
-  for (Member& member : Members(*allies)) {
-    GameObject* o = member.object.get();
-    if (!o) continue;
-    if (CharacterAnimator* a = AnimatorOf(member, *o)) {
-      a->ChangeAnimationSpeedMultiplier(AnimationSpeedMultiplier::Running_Straight_Multiplier, m);
-      a->OnRunTrigger(false);
-    }
-  }
+  MoveAll(*allies, Vector3(0, 0, dz), nullptr, &m);
 }
 
 void AlliesMovement::MoveHorizontally() {
@@ -263,7 +262,7 @@ void AlliesMovement::MoveHorizontally() {
     if (XAxisInput < kcheckzero) XAxisInput = 0;
   }
   changeRotation();
-  MoveAll(*allies, Vector3(step, 0, 0), &currRotaion);
+  MoveAll(*allies, Vector3(step, 0, 0), &currRotaion, nullptr);
 }
 
 void AlliesMovement::increaseSpeed() {

@@ -78,8 +78,10 @@ class AlliesMovement : public Behaviour<AlliesMovement> {
   std::vector<Member>& Members(AlliesController& allies);
   /// Its animator, looked up again only when the one found before is gone.
   static CharacterAnimator* AnimatorOf(Member& m, GameObject& o);
-  /// Moves every member by `delta` (world units) and, with `euler`, sets its local angles.
-  void MoveAll(AlliesController& allies, const Vector3& delta, const Vector3* euler);
+  /// Moves every member by `delta` (world units); with `euler` sets its local angles, with
+  /// `runMultiplier` sets its run speed and asks it to run.
+  void MoveAll(AlliesController& allies, const Vector3& delta, const Vector3* euler,
+               const float* runMultiplier);
 
   std::vector<Member> members_;
   const AlliesController* membersOf_ = nullptr;
