@@ -275,6 +275,8 @@ GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero
   GameObject& model = Part(s, c.transform(), "Model", nullptr, nullptr, Vec3::zero);
   auto& animator = model.AddComponent<Animator>();
   animator.controller = isHero ? k.heroController : k.troopController;
+  // A neutral waits on the track, mostly far down it; joining the crowd it poses always.
+  if (!isHero) animator.cullingMode = AnimatorCullingMode::CullUpdateTransforms;
   Part(s, model.transform(), "Body", k.body, shirt, {0, 0.95f, 0});
   GameObject& head = Part(s, model.transform(), "Head", k.head, k.skin, {0, 1.52f, 0});
   GameObject& gun = Part(s, model.transform(), "gun", isHero ? k.gunClassic[0] : k.gunClassic[1],

@@ -429,7 +429,9 @@ GameObject* ObstacleOf(GameObject& item) {
 
 // The button's own animation, its top and its collider.
 void ButtonBody(Scene& s, GameObject& item, Looks& L) {
-  item.AddComponent<Animator>().controller = ButtonController();
+  auto& animator = item.AddComponent<Animator>();
+  animator.controller = ButtonController();
+  animator.cullingMode = AnimatorCullingMode::CullUpdateTransforms;
   GameObject& top = Child(s, item, "Top", {0, 0.15f, 0});
   Draw(top, L.Get("buttonTop", [] { return MeshGen::Cylinder(0.6f, 0.15f, 12); }), L.button);
   GameObject& collider = Child(s, item, "ButtonCollider", {0, 0.25f, 0});
@@ -462,8 +464,10 @@ void BuildButton(Scene& s, GameObject& item, const JsonValue& f, Looks& L) {
       b.trapAnimatorIndex = traps[static_cast<size_t>(nth)].first;
       if (!trap.GetComponent<Animator>()) {
         const auto* li = trap.GetComponent<LevelItem>();
-        trap.AddComponent<Animator>().controller =
-            TrapController(li && li->className == "Obstacle5_Saw_GoAround");
+        auto& animator = trap.AddComponent<Animator>();
+        animator.controller = TrapController(li && li->className == "Obstacle5_Saw_GoAround");
+        // Out of view it keeps time only; one that swings a hazard poses always all the same.
+        animator.cullingMode = AnimatorCullingMode::CullUpdateTransforms;
       }
     }
   } else {

@@ -5,6 +5,7 @@
 #include "crowd/AlliesMovement.h"
 #include "crowd/AllyStatus.h"
 #include "game/GameMaster.h"
+#include "platform/animation.h"
 
 namespace ml {
 
@@ -18,6 +19,7 @@ void AlliesController::Reset() {
     scene().Destroy(child);
   }
   alliesCrowd.clear();
+  ++crowdVersion;
   // A boost still on (the crowd died or reached the castle boosted) ends with the run.
   if (AlliesMovement* movement = GetComponent<AlliesMovement>()) movement->StopBoosting();
   if (GameObject* prefab = heroPrefab.get()) {
@@ -45,8 +47,14 @@ void AlliesController::UpdateCrowdMembers() {
   const AlliesMovement* movement = GetComponent<AlliesMovement>();
   const bool boosting = movement && movement->Boosting();
   alliesCrowd.clear();
+  ++crowdVersion;
   for (GameObject* child : transform().children()) {
     alliesCrowd.emplace_back(*child);
+    // A member is never far from the camera: its animator need not ask whether it is in view.
+    if (Transform* model =
+            child->transform().childCount() ? &child->transform().GetChild(0) : nullptr)
+      if (auto* animator = model->gameObject().GetComponent<Animator>())
+        animator->cullingMode = AnimatorCullingMode::AlwaysAnimate;
     std::vector<MeshRenderer*> meshes;
     child->GetComponentsInChildren(meshes, true);
     if (!meshes.empty() && allyMaterial && meshes.front()->material &&

@@ -1,6 +1,7 @@
 #pragma once
 // The crowd: its members (direct children of this object, the hero first), the four members that
 // bound it, the commander nearest its middle, and the end of the run when none is left.
+#include <cstdint>
 #include <vector>
 
 #include "platform/render.h"
@@ -17,6 +18,8 @@ class AlliesController : public Behaviour<AlliesController> {
   MaterialPtr allyMaterial;
 
   const std::vector<Ref<GameObject>>& AlliesCrowd() const { return alliesCrowd; }
+  /// Grows whenever the member list is rebuilt, so per-member caches know when to follow.
+  uint64_t CrowdVersion() const { return crowdVersion; }
   GameObject* LeftChar() const { return leftChar.get(); }
   GameObject* RightChar() const { return rightChar.get(); }
   GameObject* TopChar() const { return topChar.get(); }
@@ -42,6 +45,7 @@ class AlliesController : public Behaviour<AlliesController> {
 
  private:
   std::vector<Ref<GameObject>> alliesCrowd;
+  uint64_t crowdVersion = 0;
   Ref<GameObject> leftChar, rightChar, topChar, centerChar;
 };
 

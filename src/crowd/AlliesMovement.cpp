@@ -1,6 +1,8 @@
 #include "crowd/AlliesMovement.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "battle/EndgameController.h"
@@ -20,6 +22,13 @@ namespace ml {
 namespace U = Utilities;
 
 namespace {
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+  return std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w) &&
+         std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
 std::string SliderText(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
@@ -124,12 +133,65 @@ void AlliesMovement::Update() {
   if (gm) gm->OnAlliesMoving();
 }
 
+std::vector<AlliesMovement::Member>& AlliesMovement::Members(AlliesController& allies) {
+  if (membersOf_ != &allies || membersVersion_ != allies.CrowdVersion() ||
+      members_.size() != allies.AlliesCrowd().size()) {
+    membersOf_ = &allies;
+    membersVersion_ = allies.CrowdVersion();
+    members_.clear();
+    for (const Ref<GameObject>& m : allies.AlliesCrowd()) {
+      GameObject* o = m.get();
+      members_.push_back({m, o ? o->GetComponent<CharacterAnimator>() : nullptr});
+    }
+  }
+  return members_;
+}
+
+CharacterAnimator* AlliesMovement::AnimatorOf(Member& m, GameObject& o) {
+  if (CharacterAnimator* a = m.animator.get()) return a;
+  CharacterAnimator* a = o.GetComponent<CharacterAnimator>();
+  m.animator = a;
+  return a;
+}
+
+void AlliesMovement::MoveAll(AlliesController& allies, const Vector3& delta, const Vector3* euler,
+                             const float* runMultiplier) {
+  // Members are children of the crowd: its matrix and inverse serve them all, the same
+  // arithmetic Transform::position and SetPosition do for each.
+  Transform& crowd = allies.transform();
+  const Matrix4 toWorld = crowd.localToWorldMatrix();
+  const Matrix4 toLocal = glm::inverse(toWorld);
+  const Quaternion turned = euler ? Euler(*euler) : kIdentity;
+  for (Member& m : Members(allies)) {
+    GameObject* o = m.object.get();
+    if (!o) continue;
+    Transform& t = o->transform();
+    if (t.parent() == &crowd) {
+      const Vector3 p = Vector3(toWorld * Vector4(t.localPosition(), 1.f)) + delta;
+      t.SetLocalPosition(Vector3(toLocal * Vector4(p, 1.f)));
+    } else {
+      t.SetPosition(t.position() + delta);
+    }
+    // The same angles give the same rotation: only a different one is written.
+    if (euler) {
+      const Quaternion now = t.localRotation();
+      if (!SameBits(turned, now)) t.SetLocalEulerAngles(*euler);
+    }
+    if (runMultiplier)
+      if (CharacterAnimator* a = AnimatorOf(m, *o)) {
+        a->ChangeAnimationSpeedMultiplier(AnimationSpeedMultiplier::Running_Straight_Multiplier,
+                                          *runMultiplier);
+        a->OnRunTrigger(false);
+      }
+  }
+}
+
 void AlliesMovement::IdleAll() {
   AlliesController* allies = alliesController.get();
   if (!allies) return;
-  for (const Ref<GameObject>& m : allies->AlliesCrowd())
-    if (GameObject* o = m.get())
-      if (auto* a = o->GetComponent<CharacterAnimator>()) a->OnIdleTrigger(false);
+  for (Member& m : Members(*allies))
+    if (GameObject* o = m.object.get())
+      if (CharacterAnimator* a = AnimatorOf(m, *o)) a->OnIdleTrigger(false);
 }
 
 void AlliesMovement::InputStep(float dragFactor, float fingerX) {
@@ -158,16 +220,7 @@ void AlliesMovement::MoveVertically() {
   const float m = boosting ? U::ALLIES_BOOSTED_RUNNING_ANIMATION_MULTIPLIER
                            : U::ALLIES_NORMAL_RUNNING_ANIMATION_MULTIPLIER;
   const float dz = v * Time::deltaTime();
-  for (const Ref<GameObject>& member : allies->AlliesCrowd()) {
-    GameObject* o = member.get();
-    if (!o) continue;
-    Transform& t = o->transform();
-    t.SetPosition(t.position() + Vector3(0, 0, dz));
-    if (auto* a = o->GetComponent<CharacterAnimator>()) {
-      a->ChangeAnimationSpeedMultiplier(AnimationSpeedMultiplier::Running_Straight_Multiplier, m);
-      a->OnRunTrigger(false);
-    }
-  }
+  MoveAll(*allies, Vector3(0, 0, dz), nullptr, &m);
 }
 
 void AlliesMovement::MoveHorizontally() {
@@ -209,13 +262,7 @@ void AlliesMovement::MoveHorizontally() {
     if (XAxisInput < kcheckzero) XAxisInput = 0;
   }
   changeRotation();
-  for (const Ref<GameObject>& member : allies->AlliesCrowd()) {
-    GameObject* o = member.get();
-    if (!o) continue;
-    Transform& t = o->transform();
-    t.SetPosition(t.position() + Vector3(step, 0, 0));
-    t.SetLocalEulerAngles(currRotaion);
-  }
+  MoveAll(*allies, Vector3(step, 0, 0), &currRotaion, nullptr);
 }
 
 void AlliesMovement::increaseSpeed() {
@@ -263,8 +310,12 @@ void AlliesMovement::decreaseRotation() {
   currRotaion.y = Mathf::MoveTowards(currRotaion.y, 0.f, 150.f * Time::deltaTime());
   AlliesController* allies = alliesController.get();
   if (!allies) return;
-  for (const Ref<GameObject>& member : allies->AlliesCrowd())
-    if (GameObject* o = member.get()) o->transform().SetLocalEulerAngles(currRotaion);
+  const Quaternion turned = Euler(currRotaion);
+  for (Member& member : Members(*allies))
+    if (GameObject* o = member.object.get()) {
+      const Quaternion now = o->transform().localRotation();
+      if (!SameBits(turned, now)) o->transform().SetLocalEulerAngles(currRotaion);
+    }
 }
 
 void AlliesMovement::StartBoosting() {

@@ -3,6 +3,9 @@
 // is held (always during a boost), sideways with a ramped speed between the walls of the path,
 // and a yaw toward the sideways direction that returns to straight ahead. Owns the boost.
 // Lives on the crowd object beside AlliesController; all members move by the same displacement.
+#include <cstdint>
+#include <vector>
+
 #include "platform/scene.h"
 
 namespace ml {
@@ -10,6 +13,7 @@ namespace ml {
 class GameMaster;
 class EndgameController;
 class AlliesController;
+class CharacterAnimator;
 class TuningSlider;
 
 class AlliesMovement : public Behaviour<AlliesMovement> {
@@ -62,9 +66,26 @@ class AlliesMovement : public Behaviour<AlliesMovement> {
   static float RightLimit();
 
  private:
+  // A member and its animator, found once per change of the crowd.
+  struct Member {
+    Ref<GameObject> object;
+    Ref<CharacterAnimator> animator;
+  };
   Routine DisableSpeedFX();
   void WireSlider(TuningSlider& slider, float AlliesMovement::*field);
   void IdleAll();
+  /// The members of the crowd, up to date with it.
+  std::vector<Member>& Members(AlliesController& allies);
+  /// Its animator, looked up again only when the one found before is gone.
+  static CharacterAnimator* AnimatorOf(Member& m, GameObject& o);
+  /// Moves every member by `delta` (world units); with `euler` sets its local angles, with
+  /// `runMultiplier` sets its run speed and asks it to run.
+  void MoveAll(AlliesController& allies, const Vector3& delta, const Vector3* euler,
+               const float* runMultiplier);
+
+  std::vector<Member> members_;
+  const AlliesController* membersOf_ = nullptr;
+  uint64_t membersVersion_ = 0;
 };
 
 }  // namespace ml

@@ -17,7 +17,8 @@ void AllyJumping::OnCloned(const CloneMap& map) {
 }
 
 void AllyJumping::Jump() {
-  Start();  // a pad may throw a character before its first frame
+  SetEnabled(true);  // on the ground it is switched off, out of every frame
+  Start();           // a pad may throw a character before its first frame
   jumpingTime = 0;
   isJumping = true;
   if (AllyStatus* s = allyStatus.get()) {
@@ -28,7 +29,11 @@ void AllyJumping::Jump() {
 }
 
 void AllyJumping::Update() {
-  if (!isJumping) return;
+  if (!isJumping) {
+    // Nothing to do until the next jump, which switches it back on in its place in the frame.
+    SetEnabled(false);
+    return;
+  }
   jumpingTime += Time::deltaTime();
   const float t = jumpingTime;
   float y = startJumpingSpeed * t - 0.5f * Utilities::JUMPTING_GRAVITY_MAGNITUDE * t * t;

@@ -17,7 +17,8 @@ class AllyJumping : public Behaviour<AllyJumping> {
   float startJumpingSpeed = 30.f;  // units per second upward at take-off
 
   void Start() override;
-  /// Takes off now (again, when already in the air).
+  /// Takes off now (again, when already in the air). Switches the component on: it switches
+  /// itself off on the ground, so a crowd that is not jumping costs no frame calls.
   void Jump();
   void Update() override;
   void OnCloned(const CloneMap& map) override;

@@ -1,6 +1,8 @@
 #include "crowd/CharacterAnimator.h"
 
+#include <bit>
 #include <cassert>
+#include <cstdint>
 
 #include "core/Utilities.h"
 #include "crowd/AllyStatus.h"
@@ -70,7 +72,18 @@ void CrowdCharacterAnimator::TriggerAnimation(const std::string& animationName, 
 
 void CrowdCharacterAnimator::ChangeAnimationSpeedMultiplier(AnimationSpeedMultiplier name,
                                                             float multiplier) {
-  if (Animator* a = selfAnimator.get()) a->SetFloat(AnimationSpeedMultiplierName(name), multiplier);
+  // Asked every frame of the run with the same value: only a change reaches the animator (this
+  // is the only writer of the parameter).
+  if (multiplierSet_ && multiplierOn_ == selfAnimator.id() && multiplierName_ == name &&
+      std::bit_cast<uint32_t>(multiplierValue_) == std::bit_cast<uint32_t>(multiplier))
+    return;
+  Animator* a = selfAnimator.get();
+  if (!a) return;
+  a->SetFloat(AnimationSpeedMultiplierName(name), multiplier);
+  multiplierSet_ = true;
+  multiplierOn_ = selfAnimator.id();
+  multiplierName_ = name;
+  multiplierValue_ = multiplier;
 }
 
 // ---------------------------------------------------------------- troop

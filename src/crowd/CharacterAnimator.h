@@ -75,6 +75,13 @@ class CrowdCharacterAnimator : public CharacterAnimator {
   void TriggerAnimation(const std::string& animationName, float maxOffset) override;
   void FindStatus();
   bool InAir() const;
+
+ private:
+  // The speed multiplier last handed to the animator of that id.
+  ObjectId multiplierOn_;
+  AnimationSpeedMultiplier multiplierName_ = AnimationSpeedMultiplier::Running_Straight_Multiplier;
+  float multiplierValue_ = 0;
+  bool multiplierSet_ = false;
 };
 
 class AllyTroopAnimator : public CrowdCharacterAnimator {

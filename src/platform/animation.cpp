@@ -1,8 +1,11 @@
 #include "platform/animation.h"
 
+#include <bit>
 #include <cmath>
 
 #include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/render.h"
 
 namespace ml {
 
@@ -33,12 +36,90 @@ const AnimatorController::State* AnimatorController::Find(std::string_view name)
 
 // ---------------------------------------------------------------- Animator
 
+namespace {
+
+const std::string kNoState;
+
+bool SameBits(const Vector3& a, const Vector3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+bool IsZero(const Vector3& v) {
+  return v.x == 0.f && v.y == 0.f && v.z == 0.f;
+}
+bool HasNegativeZero(const Vector3& v) {
+  return std::bit_cast<uint32_t>(v.x) == 0x80000000u ||
+         std::bit_cast<uint32_t>(v.y) == 0x80000000u || std::bit_cast<uint32_t>(v.z) == 0x80000000u;
+}
+
+// A channel that does not swing adds base + swing * s with swing zero: the signed zero it adds
+// leaves every base value but -0 as it is, so the sine need not be taken at all.
+bool NeedsSine(const AnimationChannel& c) {
+  return !(IsZero(c.swingEuler) && IsZero(c.swingPosition)) || HasNegativeZero(c.baseEuler) ||
+         HasNegativeZero(c.basePosition);
+}
+
+// Beyond this many units past the far end of the view, or behind the eye, nothing of a
+// character or a trap's moving part can show.
+constexpr float kViewMargin = 10.f;
+
+// The main camera's view, found once a frame.
+struct View {
+  const Scene* scene = nullptr;
+  int frame = -1;
+  bool known = false;
+  Vector3 eye{0, 0, 0}, forward{0, 0, 1};
+  float far = 0;
+  Ref<Camera> camera;
+  int searched = -1000;  // frame of the last full search
+};
+View g_view;
+
+const View& CurrentView() {
+  View& v = g_view;
+  const Scene* scene = Scene::Current();
+  const int frame = Time::frameCount();
+  if (v.scene == scene && v.frame == frame && (!v.known || v.camera.get())) return v;
+  if (v.scene != scene) {
+    v.camera.reset();
+    v.searched = -1000;
+  }
+  v.scene = scene;
+  v.frame = frame;
+  v.known = false;
+  Camera* cam = v.camera.get();
+  if (cam && !(cam->isActiveAndEnabled() && cam->CompareTag("MainCamera"))) cam = nullptr;
+  // Without a camera every animator poses; look again now and then, not every frame.
+  if (!cam && (frame - v.searched >= 30 || frame < v.searched)) {
+    v.searched = frame;
+    cam = Camera::main();
+    v.camera = cam;
+  }
+  if (!cam) return v;
+  const Transform& t = cam->transform();
+  v.eye = t.position();
+  v.forward = t.forward();
+  v.far = cam->farClip;
+  if (RenderSettings::fog) v.far = std::min(v.far, RenderSettings::fogEndDistance);
+  v.known = true;
+  return v;
+}
+
+}  // namespace
+
 Animator::Animator(const Animator& other)
     : Behaviour<Animator>(other),
       controller(other.controller),
       speed(other.speed),
+      cullingMode(other.cullingMode),
       onEvent(other.onEvent),
       floats_(other.floats_) {}
+
+const std::string& Animator::CurrentStateName() const {
+  return blend_.current.state ? blend_.current.state->name : kNoState;
+}
 
 bool Animator::HasState(std::string_view state) const {
   return controller && controller->Find(state) != nullptr;
@@ -59,17 +140,17 @@ void Animator::Enter(std::string_view state, float offset, float fadeSeconds) {
     }
     return;
   }
-  if (fadeSeconds > 0.f && current_.state) {
-    previous_ = current_;
-    fade_ = 0;
-    fadeDuration_ = fadeSeconds;
+  Blend& b = blend_;
+  if (fadeSeconds > 0.f && b.current.state) {
+    b.previous = b.current;
+    b.fade = 0;
+    b.fadeDuration = fadeSeconds;
   } else {
-    previous_ = {};
-    fade_ = fadeDuration_ = 0;
+    b.previous = {};
+    b.fade = b.fadeDuration = 0;
   }
-  current_.name = s->name;
-  current_.state = s;
-  current_.time = offset;
+  b.current.state = s;
+  b.current.time = offset;
 }
 
 void Animator::CrossFade(std::string_view state, float normalizedTransition, int layer,
@@ -93,18 +174,25 @@ void Animator::Play(std::string_view state, int layer, float normalizedTime) {
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
-  floats_[std::string(name)] = value;
+  for (auto& [key, v] : floats_)
+    if (key == name) {
+      v = value;
+      return;
+    }
+  floats_.emplace_back(std::string(name), value);
 }
 
 float Animator::GetFloat(std::string_view name) const {
-  auto it = floats_.find(std::string(name));
-  return it == floats_.end() ? 0.f : it->second;
+  for (const auto& [key, v] : floats_)
+    if (key == name) return v;
+  return 0.f;
 }
 
 void Animator::SetTrigger(std::string_view name) {
   if (!controller) return;
+  const std::string& now = CurrentStateName();
   for (const auto& t : controller->transitions())
-    if (t.trigger == name && (t.from.empty() || t.from == current_.name)) {
+    if (t.trigger == name && (t.from.empty() || t.from == now)) {
       CrossFadeInFixedTime(t.to, t.duration);
       return;
     }
@@ -113,8 +201,13 @@ void Animator::SetTrigger(std::string_view name) {
 float Animator::SpeedOf(const Playing& p) const {
   float s = speed;
   if (p.state && !p.state->speedParameter.empty()) {
-    auto it = floats_.find(p.state->speedParameter);
-    s *= it == floats_.end() ? 1.f : it->second;
+    float f = 1.f;
+    for (const auto& [key, v] : floats_)
+      if (key == p.state->speedParameter) {
+        f = v;
+        break;
+      }
+    s *= f;
   }
   return s;
 }
@@ -133,13 +226,27 @@ void Animator::Step(Playing& p, float dt, bool fireEvents) {
   for (int k = firstLoop; k <= lastLoop; ++k)
     for (const AnimationEvent& e : clip.events) {
       const float at = static_cast<float>(k) + e.normalizedTime;
-      if (at > t0 && at <= t1) onEvent(e.function);
+      if (at > t0 && at <= t1) {
+        // A handler may read the bones (a muzzle on the gun): show it the pose it would see.
+        if (stale_) CatchUp();
+        onEvent(e.function);
+      }
     }
 }
 
+void Animator::StepBlend(float dt) {
+  Blend& b = blend_;
+  Step(b.current, dt, true);
+  if (b.fade < b.fadeDuration) {
+    Step(b.previous, dt, false);
+    b.fade += dt;
+    if (b.fade >= b.fadeDuration) b.previous = {};
+  }
+}
+
 int Animator::BoneFor(const std::string& path) {
-  auto it = boneByPath_.find(path);
-  if (it != boneByPath_.end()) return it->second;
+  for (size_t i = 0; i < bonePaths_.size(); ++i)
+    if (bonePaths_[i].first == path) return bonePaths_[i].second;
   Bone b;
   b.transform = path.empty() ? &transform() : transform().Find(path);
   if (b.transform) {
@@ -148,13 +255,14 @@ int Animator::BoneFor(const std::string& path) {
     for (int i = 0; i < 3; ++i)
       if (b.restEuler[i] > 180.f) b.restEuler[i] -= 360.f;
     b.restPosition = b.transform->localPosition();
+    if (b.transform->gameObject().GetComponentInChildren<Collider>(true)) colliderBones_ = true;
   }
   int index = -1;
   if (b.transform) {
     index = static_cast<int>(bones_.size());
     bones_.push_back(b);
   }
-  boneByPath_.emplace(path, index);
+  bonePaths_.emplace_back(path, index);
   return index;
 }
 
@@ -162,20 +270,29 @@ int Animator::ClipBonesFor(const AnimationClip& clip) {
   for (size_t i = 0; i < clipBones_.size(); ++i)
     if (clipBones_[i].clip == &clip && clipBones_[i].channels == clip.channels.size())
       return static_cast<int>(i);
-  ClipBones cb{&clip, clip.channels.size(), {}};
+  ClipBones cb{&clip, clip.channels.size(), {}, {}};
   cb.bone.reserve(clip.channels.size());
-  for (const AnimationChannel& c : clip.channels) cb.bone.push_back(BoneFor(c.bone));
+  for (const AnimationChannel& c : clip.channels) {
+    cb.bone.push_back(BoneFor(c.bone));
+    cb.sine.push_back(NeedsSine(c) ? 1 : 0);
+  }
   clipBones_.push_back(std::move(cb));
   return static_cast<int>(clipBones_.size() - 1);
+}
+
+const std::vector<int>* Animator::Bind(Playing& p) {
+  const AnimationClip& clip = p.state->clip;
+  if (p.bones < 0 || clipBones_[static_cast<size_t>(p.bones)].clip != &clip ||
+      clipBones_[static_cast<size_t>(p.bones)].channels != clip.channels.size())
+    p.bones = ClipBonesFor(clip);
+  return &clipBones_[static_cast<size_t>(p.bones)].bone;
 }
 
 void Animator::Accumulate(Playing& p, float weight) {
   if (!p.state || weight <= 0.f) return;
   const AnimationClip& clip = p.state->clip;
-  if (p.bones < 0 || clipBones_[static_cast<size_t>(p.bones)].clip != &clip ||
-      clipBones_[static_cast<size_t>(p.bones)].channels != clip.channels.size())
-    p.bones = ClipBonesFor(clip);
-  const std::vector<int>& boneOf = clipBones_[static_cast<size_t>(p.bones)].bone;
+  const std::vector<int>& boneOf = *Bind(p);
+  const std::vector<uint8_t>& sine = clipBones_[static_cast<size_t>(p.bones)].sine;
   float u = p.time;
   if (clip.loop)
     u -= std::floor(u);
@@ -185,41 +302,92 @@ void Animator::Accumulate(Playing& p, float weight) {
     if (boneOf[i] < 0) continue;
     const AnimationChannel& c = clip.channels[i];
     Bone* b = &bones_[static_cast<size_t>(boneOf[i])];
-    const float s = std::sin(2.f * Mathf::PI * (c.cycles * u + c.phase));
+    const float s = sine[i] ? std::sin(2.f * Mathf::PI * (c.cycles * u + c.phase)) : 0.f;
     b->euler += weight * (c.baseEuler + c.swingEuler * s + c.turnEuler * u);
     b->position += weight * (c.basePosition + c.swingPosition * s + c.movePosition * u);
   }
 }
 
-void Animator::Pose() {
-  for (Bone& b : bones_) b.euler = b.position = Vec3::zero;
-  const float w = fadeDuration_ > 0.f ? Mathf::Clamp01(fade_ / fadeDuration_) : 1.f;
-  Accumulate(current_, w);
-  if (w < 1.f) Accumulate(previous_, 1.f - w);
+float Animator::Blend::Weight() const {
+  return fadeDuration > 0.f ? Mathf::Clamp01(fade / fadeDuration) : 1.f;
+}
+
+void Animator::Pose(Blend& blend) {
   for (Bone& b : bones_) {
-    b.transform->SetLocalEulerAngles(b.restEuler + b.euler);
-    b.transform->SetLocalPosition(b.restPosition + b.position);
+    // The bones' transforms are read below, each in its own object: fetch them all at once.
+    __builtin_prefetch(b.transform);
+    __builtin_prefetch(reinterpret_cast<const char*>(b.transform) + 64);
+    b.euler = b.position = Vec3::zero;
   }
+  const float w = blend.Weight();
+  Accumulate(blend.current, w);
+  if (w < 1.f) Accumulate(blend.previous, 1.f - w);
+  for (Bone& b : bones_) {
+    const Vector3 euler = b.restEuler + b.euler;
+    const Vector3 position = b.restPosition + b.position;
+    // Unchanged and untouched since this animator wrote it: the same write would change nothing.
+    const bool untouched = b.written && b.transform->writeStamp() == b.writtenStamp;
+    if (!untouched || !SameBits(euler, b.writtenEuler)) b.transform->SetLocalEulerAngles(euler);
+    if (!untouched || !SameBits(position, b.writtenPosition))
+      b.transform->SetLocalPosition(position);
+    b.writtenEuler = euler;
+    b.writtenPosition = position;
+    b.writtenStamp = b.transform->writeStamp();
+    b.written = true;
+  }
+  stale_ = false;
+}
+
+void Animator::CatchUp() {
+  stale_ = false;
+  Pose(pending_);
 }
 
 void Animator::Advance(float dt) {
   if (!controller) return;
-  Step(current_, dt, true);
-  if (fade_ < fadeDuration_) {
-    Step(previous_, dt, false);
-    fade_ += dt;
-    if (fade_ >= fadeDuration_) previous_ = {};
+  StepBlend(dt);
+  Pose(blend_);
+}
+
+bool Animator::OutOfView() {
+  const View& v = CurrentView();
+  if (!v.known) return false;
+  const Transform& t = transform();
+  const uint64_t chain = t.chainStamp();
+  if (!viewKnown_ || chain > viewStamp_) {
+    viewPosition_ = t.position();
+    viewStamp_ = Transform::writeCount();
+    viewKnown_ = true;
   }
-  Pose();
+  const float depth = glm::dot(viewPosition_ - v.eye, v.forward);
+  return depth > v.far + kViewMargin || depth < -kViewMargin;
 }
 
 void Animator::Start() {
-  if (current_.state || !controller) return;
+  if (blend_.current.state || !controller) return;
   if (const AnimatorController::State* s = controller->DefaultState()) Enter(s->name, 0.f, 0.f);
 }
 
 void Animator::Update() {
-  Advance(Time::deltaTime());
+  const float dt = Time::deltaTime();
+  if (cullingMode == AnimatorCullingMode::AlwaysAnimate || colliderBones_ || !controller ||
+      !OutOfView()) {
+    Advance(dt);
+    return;
+  }
+  StepBlend(dt);
+  // Bones are still found (and their rest poses read) on the frame a pose would first use them.
+  Blend& b = blend_;
+  const float w = b.Weight();
+  if (b.current.state && w > 0.f) Bind(b.current);
+  if (w < 1.f && b.previous.state && 1.f - w > 0.f) Bind(b.previous);
+  if (colliderBones_) {
+    // A bone found just now carries a collider: pose as always from here on.
+    Pose(b);
+    return;
+  }
+  pending_ = b;
+  stale_ = true;
 }
 
 }  // namespace ml

@@ -7,7 +7,12 @@
 //   Animator         component playing one controller on its object: CrossFade, Play, float and
 //                    trigger parameters; poses the bones in its Update
 // Bones are found below the animator's object once, when a clip is first posed (each clip's
-// channels then point straight at their bones); a missing bone is skipped. Main thread only.
+// channels then point straight at their bones); a missing bone is skipped. A bone whose pose did
+// not change since the animator last wrote it is not written again. Main thread only.
+// Culling (cullingMode CullUpdateTransforms): while the object is beyond the main camera's view
+// (past the fog's end or the far plane, or behind the camera) the animator keeps its time and
+// events but writes no bone; near again, it poses exactly as if it never stopped. An animator
+// whose bones carry colliders always poses, and a clip event first brings the bones up to date.
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,6 +84,11 @@ class AnimatorController {
 
 using AnimatorControllerPtr = std::shared_ptr<const AnimatorController>;
 
+enum class AnimatorCullingMode {
+  AlwaysAnimate,         // poses every frame
+  CullUpdateTransforms,  // out of view: time and events go on, bones are written when back
+};
+
 class Animator : public Behaviour<Animator> {
  public:
   Animator() = default;
@@ -87,6 +97,7 @@ class Animator : public Behaviour<Animator> {
 
   AnimatorControllerPtr controller;
   float speed = 1.f;
+  AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
   /// Receives the event names of the clips as they are passed.
   std::function<void(const std::string&)> onEvent;
 
@@ -108,51 +119,74 @@ class Animator : public Behaviour<Animator> {
   bool HasState(std::string_view state) const;
 
   /// The state playing (the target while fading), "" before any.
-  const std::string& CurrentStateName() const { return current_.name; }
+  const std::string& CurrentStateName() const;
   /// Normalised time of the current state (grows past 1 while a looping clip repeats).
-  float CurrentNormalizedTime() const { return current_.time; }
-  bool IsInTransition() const { return fade_ < fadeDuration_; }
+  float CurrentNormalizedTime() const { return blend_.current.time; }
+  bool IsInTransition() const { return blend_.fade < blend_.fadeDuration; }
   /// Length in seconds of a state's clip, 0 when unknown.
   float StateLength(std::string_view state) const;
 
   /// Advances the states by `dt` seconds and poses the bones. Called by Update.
   void Advance(float dt);
+  /// Whether the last Update left the bones unposed (culled out of view).
+  bool BonesStale() const { return stale_; }
 
   void Start() override;
   void Update() override;
 
  private:
   struct Playing {
-    std::string name;
     const AnimatorController::State* state = nullptr;
     float time = 0;  // normalised
     int bones = -1;  // index into clipBones_ once resolved
+  };
+  // What a pose is made of: the states and the fade between them.
+  struct Blend {
+    Playing current, previous;
+    float fade = 0, fadeDuration = 0;
+    float Weight() const;  // of current
   };
   struct Bone {
     Transform* transform = nullptr;  // valid while the object lives (bones are its children)
     Vector3 restEuler{0, 0, 0};
     Vector3 restPosition{0, 0, 0};
     Vector3 euler{0, 0, 0}, position{0, 0, 0};  // this frame's offsets from the rest pose
+    // What this animator last wrote, and the bone's write stamp right after.
+    Vector3 writtenEuler{0, 0, 0}, writtenPosition{0, 0, 0};
+    uint64_t writtenStamp = 0;
+    bool written = false;
   };
   void Enter(std::string_view state, float offset, float fadeSeconds);
   float SpeedOf(const Playing& p) const;
   void Step(Playing& p, float dt, bool fireEvents);
+  void StepBlend(float dt);
   int BoneFor(const std::string& path);
   int ClipBonesFor(const AnimationClip& clip);
+  const std::vector<int>* Bind(Playing& p);
   void Accumulate(Playing& p, float weight);
-  void Pose();
+  void Pose(Blend& b);
+  void CatchUp();
+  bool OutOfView();
 
-  Playing current_, previous_;
-  float fade_ = 0, fadeDuration_ = 0;
-  std::unordered_map<std::string, float> floats_;
+  Blend blend_;
+  // The blend the bones would show now while they are stale.
+  Blend pending_;
+  bool stale_ = false;
+  bool colliderBones_ = false;  // a bone's subtree holds a collider: never culled
+  // Where the object was when its chain was last written (for the view test).
+  Vector3 viewPosition_{0, 0, 0};
+  uint64_t viewStamp_ = 0;
+  bool viewKnown_ = false;
+  std::vector<std::pair<std::string, float>> floats_;
   // Found on this object, never copied: the bones in the order first met, their paths, and
   // per clip the bone of each channel (-1 when missing).
   std::vector<Bone> bones_;
-  std::unordered_map<std::string, int> boneByPath_;
+  std::vector<std::pair<std::string, int>> bonePaths_;
   struct ClipBones {
     const AnimationClip* clip;
     size_t channels;
     std::vector<int> bone;
+    std::vector<uint8_t> sine;  // per channel: the swing's sine must be taken
   };
   std::vector<ClipBones> clipBones_;
   std::unordered_map<std::string, bool> warned_;

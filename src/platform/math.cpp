@@ -9,13 +9,44 @@ float Wrap360(float deg) {
   if (w >= 360.f) w -= 360.f;  // fmod of a tiny negative can round up to 360
   return w;
 }
+
+// Half-angle sine and cosine of one axis. A zero angle (most bone axes) skips the library call:
+// sin(+-0) is +-0 and cos(+-0) is 1 exactly, so the result is the same bits.
+struct HalfTurn {
+  float s, c;
+};
+inline HalfTurn Half(float degrees) {
+  const float h = degrees * Mathf::Deg2Rad * 0.5f;
+  if (h == 0.f) return {h, 1.f};
+  return {std::sin(h), std::cos(h)};
+}
 }  // namespace
 
-Quaternion Euler(float x, float y, float z) {
+Quaternion EulerReference(float x, float y, float z) {
   const Quaternion qx = glm::angleAxis(x * Mathf::Deg2Rad, Vector3(1, 0, 0));
   const Quaternion qy = glm::angleAxis(y * Mathf::Deg2Rad, Vector3(0, 1, 0));
   const Quaternion qz = glm::angleAxis(z * Mathf::Deg2Rad, Vector3(0, 0, 1));
   return qy * qx * qz;
+}
+
+Quaternion Euler(float x, float y, float z) {
+  // Ry * Rx * Rz of the axis rotations, written out. The zero parts of each axis rotation are
+  // kept as 0 * sine (a signed zero) and every product and sum is done in the same order as the
+  // general quaternion product, so the result matches it bit for bit, signs of zero included.
+  const HalfTurn hx = Half(x), hy = Half(y), hz = Half(z);
+  const float zx = 0.f * hx.s, zy = 0.f * hy.s, zz = 0.f * hz.s;
+  // p = qy * qx, with qy = (cy; zy, sy, zy) and qx = (cx; sx, zx, zx)
+  const float pw = hy.c * hx.c - zy * hx.s - hy.s * zx - zy * zx;
+  const float px = hy.c * hx.s + zy * hx.c + hy.s * zx - zy * zx;
+  const float py = hy.c * zx + hy.s * hx.c + zy * hx.s - zy * zx;
+  const float pz = hy.c * zx + zy * hx.c + zy * zx - hy.s * hx.s;
+  // p * qz, with qz = (cz; zz, zz, sz)
+  Quaternion q;
+  q.w = pw * hz.c - px * zz - py * zz - pz * hz.s;
+  q.x = pw * zz + px * hz.c + py * hz.s - pz * zz;
+  q.y = pw * zz + py * hz.c + pz * zz - px * hz.s;
+  q.z = pw * hz.s + pz * hz.c + px * zz - py * zz;
+  return q;
 }
 
 Vector3 EulerAngles(const Quaternion& q) {

@@ -41,12 +41,18 @@ inline const Quaternion kIdentity{1, 0, 0, 0};
 
 /// Rotation from Euler angles in degrees, applied Z, then X, then Y (R = Ry * Rx * Rz).
 Quaternion Euler(float x, float y, float z);
-inline Quaternion Euler(const Vector3& e) { return Euler(e.x, e.y, e.z); }
+inline Quaternion Euler(const Vector3& e) {
+  return Euler(e.x, e.y, e.z);
+}
+/// Euler through three axis rotations and two general quaternion products: the plain form
+/// Euler must match, kept for tests.
+Quaternion EulerReference(float x, float y, float z);
 /// Euler angles in degrees of q, each in [0, 360), such that Euler(EulerAngles(q)) == q.
 Vector3 EulerAngles(const Quaternion& q);
 /// Rotation that turns +z onto `forward` with y as close to `up` as possible.
 Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vec3::up);
-/// Rotation of `degrees` around `axis` (left-handed: positive turns clockwise looking along the axis).
+/// Rotation of `degrees` around `axis` (left-handed: positive turns clockwise looking along the
+/// axis).
 Quaternion AngleAxis(float degrees, const Vector3& axis);
 /// Angle in degrees between two rotations.
 float Angle(const Quaternion& a, const Quaternion& b);
@@ -55,11 +61,21 @@ namespace Mathf {
 inline constexpr float PI = 3.14159265358979f;
 inline constexpr float Deg2Rad = PI / 180.f;
 inline constexpr float Rad2Deg = 180.f / PI;
-inline float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-inline int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
-inline float Clamp01(float v) { return Clamp(v, 0.f, 1.f); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+inline float Clamp(float v, float lo, float hi) {
+  return std::min(std::max(v, lo), hi);
+}
+inline int Clamp(int v, int lo, int hi) {
+  return std::min(std::max(v, lo), hi);
+}
+inline float Clamp01(float v) {
+  return Clamp(v, 0.f, 1.f);
+}
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
+inline float LerpUnclamped(float a, float b, float t) {
+  return a + (b - a) * t;
+}
 inline float MoveTowards(float cur, float target, float maxDelta) {
   if (std::fabs(target - cur) <= maxDelta) return target;
   return cur + (target > cur ? maxDelta : -maxDelta);
@@ -74,13 +90,19 @@ inline float DeltaAngle(float current, float target) {
   if (d < -180.f) d += 360.f;
   return d;
 }
-inline float Repeat(float t, float length) { return t - std::floor(t / length) * length; }
-inline float Sign(float v) { return v >= 0.f ? 1.f : -1.f; }
+inline float Repeat(float t, float length) {
+  return t - std::floor(t / length) * length;
+}
+inline float Sign(float v) {
+  return v >= 0.f ? 1.f : -1.f;
+}
 }  // namespace Mathf
 
 inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
   return a + (b - a) * Mathf::Clamp01(t);
 }
-inline float Distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
+inline float Distance(const Vector3& a, const Vector3& b) {
+  return glm::length(a - b);
+}
 
 }  // namespace ml

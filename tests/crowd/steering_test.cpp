@@ -1,6 +1,9 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/PlayerPrefsUtil.h"
+#include "core/Utilities.h"
 #include "crowd/AllyStatus.h"
 #include "crowd/CharacterAnimator.h"
 #include "crowd/TuningSlider.h"
@@ -255,6 +258,54 @@ TEST_F(Steering, TuningSlidersWriteTheirValueUntilTheNextSidewaysMove) {
   Down();
   Drag(1);
   EXPECT_FLOAT_EQ(movement->maxSpeedHori, 16);
+}
+
+bool SameBits(const Vector3& a, const Vector3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+// Members move through the crowd's matrix computed once a frame: under a crowd that is moved,
+// turned and scaled they must land on exactly the bits Transform::SetPosition gives, and members
+// that join or leave between frames are followed.
+TEST_F(Steering, MembersMoveAsSetPositionWouldAndFollowTheCrowdAsItChanges) {
+  crowd->transform().SetPosition({3.25f, 0.5f, 17.1f});
+  crowd->transform().SetEulerAngles({0, 7.5f, 0});
+  crowd->transform().SetLocalScale({1.1f, 1, 0.9f});
+  GameObject& a = Troop({0.3f, 0, 1.7f});
+  GameObject& b = Troop({-1.9f, 0, 0.2f});
+  GameObject& loner = Troop({9, 0, 9}, false);  // on the track, not moved by the crowd
+  Down();
+  Frames(2);
+  // The same step by hand on twins of the members, where no cached path can reach.
+  GameObject& twin = scene.CreateObject("twin", &crowd->transform());
+  const float dz = Utilities::CROWDS_STANDARD_MOVING_SPEED * Time::deltaTime();
+  for (GameObject* m : {&a, &b}) {
+    twin.transform().SetLocalPosition(m->transform().localPosition());
+    twin.transform().SetPosition(twin.transform().position() + Vector3(0, 0, dz));
+    const Vector3 want = twin.transform().localPosition();
+    movement->MoveVertically();
+    EXPECT_TRUE(SameBits(m->transform().localPosition(), want)) << m->name();
+    // Undo for the next member: only the one checked matters.
+    m->transform().SetLocalPosition(want);
+  }
+  scene.Destroy(twin);
+  const Vector3 lonerAt = loner.transform().position();
+
+  // A member joins: it runs and moves with the others from the next frame.
+  GameObject& c = Troop({2.1f, 0, -0.6f});
+  const float zc = Z(c), za = Z(a);
+  Frames(10);
+  EXPECT_NEAR(Z(c) - zc, Z(a) - za, 1e-4f);
+  EXPECT_EQ(Anim(c), AnimationStates::Running_Straight);
+  // A member leaves (killed): the others go on and it stays where it fell.
+  allies->KillAnAlly(b);
+  const float zb = Z(b);
+  Frames(10);
+  EXPECT_FLOAT_EQ(Z(b), zb);
+  EXPECT_NEAR(Z(c) - zc, Z(a) - za, 1e-4f);
+  EXPECT_TRUE(SameBits(loner.transform().position(), lonerAt));
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 // Animator poses: each channel moves its bone from the rest pose, cross-fades blend two clips,
-// and a missing bone is skipped without disturbing the others.
+// and a missing bone is skipped without disturbing the others. Out of view, a culling animator
+// keeps time and events and comes back in exactly the pose of one that never stopped.
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/animation.h"
+#include "platform/physics.h"
+#include "platform/render.h"
 #include "scene_fixture.h"
 
 namespace ml::testing {
@@ -95,6 +102,184 @@ TEST_F(AnimatorPose, ACopyFindsItsOwnBonesAndAReplacedClipIsFollowed) {
   controller->AddState("Walk", walk);
   animator->Advance(0.1f);
   ExpectEuler(*model, {0, 0, 15 * SwingAt(0.3f)});
+}
+
+// ---------------------------------------------------------------- culling
+
+bool SameBits(const Vector3& a, const Vector3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+  return SameBits(Vector3(a.x, a.y, a.z), Vector3(b.x, b.y, b.z)) &&
+         std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w);
+}
+
+// Two copies of one character far down the view: `always` poses every frame, `culled` may not.
+class AnimatorCulling : public SceneTest {
+ protected:
+  struct Character {
+    GameObject* root = nullptr;
+    Animator* animator = nullptr;
+    std::vector<std::string> events;   // "frame:name"
+    std::vector<Vector3> armAtEvents;  // the arm's local angles as each event was handled
+  };
+
+  AnimatorCulling() {
+    RenderSettings::Reset();
+    RenderSettings::fog = true;
+    RenderSettings::fogEndDistance = 60.f;
+    GameObject& cam = scene.CreateObject("Camera");
+    cam.SetTag("MainCamera");
+    cam.AddComponent<Camera>().farClip = 1000.f;
+    camera = &cam.transform();
+
+    auto ctrl = std::make_shared<AnimatorController>();
+    AnimationClip walk{"Walk", 0.7f, true, {}, {}};
+    AnimationChannel arm;
+    arm.bone = "Model/ArmL";
+    arm.baseEuler = {-75, 0, 10};
+    arm.swingEuler = {30, 0, 0};
+    arm.swingPosition = {0, 0.05f, 0};
+    arm.cycles = 2;
+    walk.channels = {arm, Swing("Model/LegL", {40, 0, 0}, 0.5f), Swing("Model", {0, 4, 0})};
+    walk.events = {{0.3f, "Step"}, {0.8f, "Step2"}};
+    AnimationClip wave{"Wave", 0.5f, true, {}, {}};
+    wave.channels = {Swing("Model/ArmL", {0, 0, 40}), Swing("Model/Head", {0, 20, 0}, 0.1f)};
+    wave.events = {{0.5f, "Wave"}};
+    ctrl->AddState("Walk", walk);
+    ctrl->AddState("Wave", wave);
+    controller = ctrl;
+    always = Make("always", AnimatorCullingMode::AlwaysAnimate);
+    culled = Make("culled", AnimatorCullingMode::CullUpdateTransforms);
+  }
+  ~AnimatorCulling() override { RenderSettings::Reset(); }
+
+  Character Make(const char* name, AnimatorCullingMode mode) {
+    Character c;
+    c.root = &scene.CreateObject(name);
+    c.root->transform().SetPosition({0, 0, 200});  // far past the fog's end
+    GameObject& model = scene.CreateObject("Model", &c.root->transform());
+    GameObject& armL = scene.CreateObject("ArmL", &model.transform());
+    armL.transform().SetLocalPosition({-0.3f, 1.4f, 0});
+    armL.transform().SetLocalEulerAngles({0, 0, 5});
+    scene.CreateObject("LegL", &model.transform()).transform().SetLocalPosition({-0.1f, 0.9f, 0});
+    scene.CreateObject("Head", &model.transform()).transform().SetLocalPosition({0, 1.5f, 0});
+    c.animator = &c.root->AddComponent<Animator>();
+    c.animator->controller = controller;
+    c.animator->cullingMode = mode;
+    return c;
+  }
+  // Records the events of both characters; the handler reads the arm as a muzzle would.
+  void Listen(Character& c) {
+    Character* self = &c;
+    c.animator->onEvent = [this, self](const std::string& e) {
+      self->events.push_back(std::to_string(frame) + ":" + e);
+      self->armAtEvents.push_back(Arm(*self).localEulerAngles());
+    };
+  }
+  static Transform& Arm(const Character& c) { return *c.root->transform().Find("Model/ArmL"); }
+  void Step(int n) {
+    for (int i = 0; i < n; ++i) {
+      ++frame;
+      scene.Frame(1.f / 60.f);
+    }
+  }
+  // Every bone of both characters holds the same bits.
+  void ExpectSamePose() {
+    for (const char* path : {"Model", "Model/ArmL", "Model/LegL", "Model/Head"}) {
+      const Transform& a = *always.root->transform().Find(path);
+      const Transform& b = *culled.root->transform().Find(path);
+      EXPECT_TRUE(SameBits(a.localRotation(), b.localRotation())) << path;
+      EXPECT_TRUE(SameBits(a.localPosition(), b.localPosition())) << path;
+    }
+  }
+
+  std::shared_ptr<AnimatorController> controller;
+  Transform* camera = nullptr;
+  Character always, culled;
+  int frame = 0;
+};
+
+TEST_F(AnimatorCulling, AFarAnimatorWritesNoBoneAndComesBackInThePoseItWouldHaveHad) {
+  Step(3);
+  EXPECT_FALSE(always.animator->BonesStale());
+  EXPECT_TRUE(culled.animator->BonesStale()) << "200 units off with the fog ending at 60";
+  // Both change state while far: the fade is under way when the culled one comes near.
+  Step(20);
+  always.animator->CrossFadeInFixedTime("Wave", 0.5f, -1, 0.2f);
+  culled.animator->CrossFadeInFixedTime("Wave", 0.5f, -1, 0.2f);
+  Step(10);
+  EXPECT_FALSE(SameBits(Arm(always).localRotation(), Arm(culled).localRotation()))
+      << "a culled arm keeps the pose it had when it went out of view";
+  camera->SetPosition({0, 0, 180});  // the camera comes up to them
+  Step(1);
+  EXPECT_FALSE(culled.animator->BonesStale());
+  ExpectSamePose();
+  // And it stays in step: once out of view again (behind the camera), and back.
+  camera->SetPosition({0, 0, 260});
+  Step(17);
+  EXPECT_TRUE(culled.animator->BonesStale()) << "behind the camera";
+  camera->SetPosition({0, 0, 190});
+  Step(1);
+  ExpectSamePose();
+  EXPECT_EQ(always.animator->CurrentNormalizedTime(), culled.animator->CurrentNormalizedTime());
+}
+
+TEST_F(AnimatorCulling, EventsFireOnTheSameFramesAndSeeTheBonesAsTheyWouldBe) {
+  Listen(always);
+  Listen(culled);
+  Step(30);
+  always.animator->CrossFadeInFixedTime("Wave", 0.3f);
+  culled.animator->CrossFadeInFixedTime("Wave", 0.3f);
+  Step(90);
+  EXPECT_TRUE(culled.animator->BonesStale());
+  ASSERT_GE(always.events.size(), 4u);
+  EXPECT_EQ(always.events, culled.events);
+  ASSERT_EQ(always.armAtEvents.size(), culled.armAtEvents.size());
+  for (size_t i = 0; i < always.armAtEvents.size(); ++i)
+    EXPECT_TRUE(SameBits(always.armAtEvents[i], culled.armAtEvents[i])) << always.events[i];
+}
+
+TEST_F(AnimatorCulling, BonesCarryingAColliderAndAnimatorsInViewPoseEveryFrame) {
+  // In view (40 units ahead, fog at 60): posed.
+  culled.root->transform().SetPosition({0, 0, 40});
+  always.root->transform().SetPosition({0, 0, 40});
+  Step(5);
+  EXPECT_FALSE(culled.animator->BonesStale());
+  ExpectSamePose();
+
+  // Far, but the arm holds a hazard: its pose must be right whatever comes by.
+  Character armed = Make("armed", AnimatorCullingMode::CullUpdateTransforms);
+  GameObject& hazard = scene.CreateObject("Hazard", &Arm(armed));
+  hazard.AddComponent<BoxCollider>().isTrigger = true;
+  Character plain = Make("plain", AnimatorCullingMode::AlwaysAnimate);
+  Step(12);
+  EXPECT_FALSE(armed.animator->BonesStale());
+  EXPECT_TRUE(SameBits(Arm(armed).localRotation(), Arm(plain).localRotation()));
+  EXPECT_TRUE(SameBits(Arm(armed).localPosition(), Arm(plain).localPosition()));
+}
+
+TEST_F(AnimatorCulling, WithoutACameraEveryAnimatorPoses) {
+  scene.Destroy(camera->gameObject());
+  Step(40);  // past the next search for a camera
+  EXPECT_FALSE(culled.animator->BonesStale());
+  ExpectSamePose();
+}
+
+TEST_F(AnimatorCulling, ABoneWrittenByOthersIsPosedAgainEvenWhenTheClipHoldsStill) {
+  // Held still: a zero-speed clip gives the same offsets every frame.
+  always.animator->speed = 0;
+  Step(3);
+  Transform& arm = Arm(always);
+  const Quaternion posed = arm.localRotation();
+  const Vector3 at = arm.localPosition();
+  arm.SetLocalEulerAngles({1, 2, 3});
+  arm.SetLocalPosition({9, 9, 9});
+  Step(1);
+  EXPECT_TRUE(SameBits(arm.localRotation(), posed));
+  EXPECT_TRUE(SameBits(arm.localPosition(), at));
 }
 
 }  // namespace
