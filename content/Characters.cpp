@@ -152,6 +152,21 @@ std::vector<std::pair<std::string, AnimationClip>> Clips() {
                      c);
   }
   {
+    // Soldiers on the wall of the wave-defence level fire down at the enemies below.
+    AnimationClip c{"ShootDown", 0.5f, true, {}, {}};
+    HoldGun(c.channels, -35.f);
+    c.channels.push_back(Ch("Head", {20, 0, 0}, Vec3::zero));
+    c.channels.push_back(Ch("Body", {12, 0, 0}, Vec3::zero));
+    AnimationChannel recoil;
+    recoil.bone = "gun";
+    recoil.swingPosition = {0, 0.03f, -0.03f};
+    recoil.cycles = 1;
+    c.channels.push_back(recoil);
+    c.events.push_back({0.1f, "PlayRifleGunSound"});
+    c.events.push_back({0.55f, "PlayRifleGunFX"});
+    out.emplace_back("ShootDown", c);
+  }
+  {
     AnimationClip c{"ShowOff", 1.5f, false, {}, {}};
     c.channels.push_back(Ch("ArmR", {-170, 0, 0}, {0, 0, 10}, 2));
     c.channels.push_back(Ch("ArmL", {-20, 0, 30}, Vec3::zero));

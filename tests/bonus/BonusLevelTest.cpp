@@ -385,6 +385,16 @@ TEST_F(WaveDefence, EverySoldierShootsTheFirstListedEnemyUntilItDies) {
     const Vector3 to = first->transform().position() - b->listAllies[i]->transform().position();
     EXPECT_GT(f.x * to.x + f.z * to.z, 0.f) << "soldier " << i << " looks away";
   }
+  // From the wall the soldiers fire down; the hero keeps his own trigger.
+  int firingDown = 0;
+  for (size_t i = 0; i < b->listAllies.size(); ++i) {
+    const NeutralController* s = Fighter(i);
+    if (!s || s->isMainChar) continue;
+    const Animator* a = s->anim.get();
+    ASSERT_NE(a, nullptr);
+    firingDown += a->CurrentStateName() == "ShootDown";
+  }
+  EXPECT_GT(firingDown, 0);
 }
 
 }  // namespace
