@@ -14,7 +14,7 @@ Vector3 DimsOf(const Collider& c, ShapeKind kind, const Vector3& lossy, bool& ba
   switch (kind) {
     case ShapeKind::Box: {
       const auto& b = static_cast<const BoxCollider&>(c);
-      return glm::max(glm::abs(b.size) * s * 0.5f, Vector3(kMinSize));
+      return glm::max(glm::abs(b.size.get()) * s * 0.5f, Vector3(kMinSize));
     }
     case ShapeKind::Sphere: {
       const auto& sp = static_cast<const SphereCollider&>(c);
@@ -40,7 +40,7 @@ Vector3 DimsOf(const Collider& c, ShapeKind kind, const Vector3& lossy, bool& ba
 glm::vec4 ShapeInputs(const Collider& c, ShapeKind kind) {
   switch (kind) {
     case ShapeKind::Box:
-      return glm::vec4(static_cast<const BoxCollider&>(c).size, 0.f);
+      return glm::vec4(static_cast<const BoxCollider&>(c).size.get(), 0.f);
     case ShapeKind::Sphere:
       return {static_cast<const SphereCollider&>(c).radius, 0.f, 0.f, 0.f};
     case ShapeKind::Capsule: {
@@ -67,35 +67,91 @@ std::unique_ptr<btCollisionShape> MakeShape(ShapeKind kind, const Vector3& d) {
 
 }  // namespace physics_detail
 
-// Before a step: layer matrix changes, bodies, then every collider and body synced.
+// Before a step: layer matrix changes, bodies, then the queued colliders and every body.
 void PhysicsWorld::Impl::Prepare(float dt) {
   if (matrixVersion != Global().version) {
     matrixVersion = Global().version;
-    for (ColliderEntry* e : colliders) e->readd = true;
+    for (ColliderEntry* e : colliders) {
+      e->readd = true;
+      Queue(*e);
+    }
     for (auto& b : bodies) b->readd = true;
   }
   for (auto& b : bodies) PrepareBody(*b);
-  poses.Reset();
-  for (ColliderEntry* e : colliders) SyncCollider(*e, false);
+  SyncQueued(false);
   pendingNew = 0;
   for (auto& b : bodies) SyncBody(*b, dt);
+}
+
+void PhysicsWorld::Impl::Queue(ColliderEntry& e) {
+  if (e.queuedAt >= 0) return;
+  e.queuedAt = static_cast<int32_t>(dirty.size());
+  dirty.push_back(&e);
+}
+
+void PhysicsWorld::Impl::MarkMoved(ColliderEntry& e) {
+  if (e.moved) return;
+  e.moved = true;
+  e.movedAt = static_cast<int32_t>(movedList.size());
+  movedList.push_back(&e);
+}
+
+void PhysicsWorld::Impl::QueueBelow(Transform& t) {
+  for (ColliderEntry* e = Access::Entries(t); e; e = e->nextOnObject) Queue(*e);
+  for (GameObject* child : t.children()) {
+    Transform& ct = child->transform();
+    if (Access::Colliders(ct)) QueueBelow(ct);
+  }
+}
+
+void PhysicsWorld::Impl::Forget(Transform& t) {
+  Access::Reported(t) = false;
+  auto it = std::find(written.begin(), written.end(), &t);
+  if (it == written.end()) return;
+  *it = written.back();
+  written.pop_back();
+}
+
+// Everything that may have changed a collider since its last sync: written transforms, and,
+// after any setting was written, the colliders whose settings differ from what was read.
+void PhysicsWorld::Impl::Gather() {
+  for (size_t i = 0; i < written.size(); ++i) {
+    Transform& t = *written[i];
+    Access::Reported(t) = false;
+    if (Access::Colliders(t)) QueueBelow(t);
+  }
+  written.clear();
+  if (fieldWrites != ColliderFieldWrites) {
+    fieldWrites = ColliderFieldWrites;
+    for (ColliderEntry* e : colliders) {
+      const Collider& c = *e->collider;
+      if (e->queuedAt < 0 && (c.isTrigger != e->isTrigger || !(c.center.get() == e->center) ||
+                              ShapeInputs(c, e->shapeKind) != e->inputs))
+        Queue(*e);
+    }
+  }
+}
+
+// Syncs the queued colliders in their order in `colliders`, which is the order every collider
+// was once visited in, so Bullet sees its objects added and removed in the same order.
+void PhysicsWorld::Impl::SyncQueued(bool forQuery) {
+  Gather();
+  dirty.erase(std::remove(dirty.begin(), dirty.end(), nullptr), dirty.end());
+  std::sort(dirty.begin(), dirty.end(),
+            [](const ColliderEntry* a, const ColliderEntry* b) { return a->dense < b->dense; });
+  poses.Reset();
+  for (ColliderEntry* e : dirty) {
+    e->queuedAt = -1;
+    SyncCollider(*e, forQuery);
+  }
+  dirty.clear();
 }
 
 void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   Collider& c = *e.collider;
   const GameObject& go = *e.owner;
-  // A resting collider whose inputs are all as last read: the full sync would find no change.
-  const glm::vec4 inputs = ShapeInputs(c, e.shapeKind);
-  if (e.inWorld && !e.readd && !e.attachDirty && go.layer() == e.rawLayer &&
-      c.isTrigger == e.isTrigger && c.center == e.center && inputs == e.inputs &&
-      go.transform().chainStamp() <= e.stamp) {
-    e.object.forceActivationState(e.moved ? ACTIVE_TAG : ISLAND_SLEEPING);
-    return;
-  }
-  e.stamp = Transform::writeCount();
-  e.rawLayer = go.layer();
   e.center = c.center;
-  e.inputs = inputs;
+  e.inputs = ShapeInputs(c, e.shapeKind);
   const ShapePose w = poses.Of(go.transform(), c.center);
   bool readd = e.readd || !e.inWorld;
 
@@ -122,7 +178,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   if (badAxis && !e.warned) {
     e.warned = true;
     Debug::LogWarning("Physics: capsule on '", go.name(), "' has direction ",
-                      static_cast<const CapsuleCollider&>(c).direction, "; using 1 (y)");
+                      static_cast<const CapsuleCollider&>(c).direction.get(), "; using 1 (y)");
   }
   const bool reshape = dims != e.dims && Finite(dims);
   if (reshape) readd = true;
@@ -166,7 +222,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   } else if (forQuery && poseChanged) {
     world.updateSingleAabb(&e.object);
   }
-  if (poseChanged || readd) e.moved = true;
+  if (poseChanged || readd) MarkMoved(e);
   e.object.forceActivationState(e.moved ? ACTIVE_TAG : ISLAND_SLEEPING);
 }
 
@@ -174,9 +230,27 @@ void Physics::SyncTransforms() {
   Scene* s = Scene::Current();
   if (!s) return;
   PhysicsWorld::Impl& w = Access::World(s->physics());
-  w.poses.Reset();
-  for (ColliderEntry* e : w.colliders) w.SyncCollider(*e, true);
+  w.SyncQueued(true);
   w.pendingNew = 0;
+}
+
+// ---------------------------------------------------------------- Transform's side
+
+void Transform::ReportWrite() {
+  reported_ = true;
+  Access::World(owner_->scene().physics()).written.push_back(this);
+}
+
+void Transform::CarryColliders(int sign) {
+  for (GameObject* p = parent_; p; p = p->transform_.parent_) {
+    Transform& t = p->transform_;
+    if (sign > 0) {
+      t.colliders_ += colliders_;
+    } else {
+      t.colliders_ -= colliders_;
+      if (t.colliders_ == 0 && t.reported_) Access::World(owner_->scene().physics()).Forget(t);
+    }
+  }
 }
 
 }  // namespace ml

@@ -158,14 +158,18 @@ struct ColliderEntry : Tag {
   bool isTrigger = false;
   bool inWorld = false;
   bool readd = false;       // filter inputs changed: leave and re-enter the broadphase
-  bool moved = true;        // pose or shape changed since the last step
+  bool moved = false;       // pose or shape changed since the last step (in Impl::movedList)
   bool attachDirty = true;  // look for the carrying body again
   bool warned = false;
   uint64_t chain = 0;
-  // What the last full sync read: while none of it changed and no transform on the chain was
-  // written since `stamp`, the sync has nothing to recompute.
-  uint64_t stamp = 0;
-  int rawLayer = 0;
+  // Where it is in Impl::dirty and Impl::movedList, or -1.
+  int32_t queuedAt = -1;
+  int32_t movedAt = -1;
+  // The other colliders on the same object, from Transform's list.
+  Transform* home = nullptr;
+  ColliderEntry* prevOnObject = nullptr;
+  ColliderEntry* nextOnObject = nullptr;
+  // What the last sync read of the collider's own settings.
   Vector3 center{0.f, 0.f, 0.f};
   glm::vec4 inputs{0.f, 0.f, 0.f, 0.f};  // the collider's own shape fields
   Vector3 dims{-1.f, -1.f, -1.f};        // box: half extents; sphere: (r); capsule: (r, half, axis)
@@ -277,6 +281,12 @@ struct Access {
   static void*& Slot(Rigidbody& rb) { return rb.userSlot_; }
   static void* Slot(const Rigidbody& rb) { return rb.userSlot_; }
   static PhysicsWorld::Impl& World(PhysicsWorld& w) { return *w.impl_; }
+  // The bookkeeping a transform keeps for the world.
+  static uint32_t& Colliders(Transform& t) { return t.colliders_; }
+  static bool& Reported(Transform& t) { return t.reported_; }
+  static ColliderEntry*& Entries(Transform& t) {
+    return reinterpret_cast<ColliderEntry*&>(t.physicsEntries_);
+  }
 };
 
 }  // namespace physics_detail
@@ -288,6 +298,14 @@ struct PhysicsWorld::Impl {
   Impl& operator=(const Impl&) = delete;
 
   void Prepare(float dt);
+  // Resting colliders are never visited: transform writes (reported by Transform), setting
+  // writes, enabling and body changes queue the colliders they affect into `dirty`.
+  void Queue(physics_detail::ColliderEntry& e);
+  void MarkMoved(physics_detail::ColliderEntry& e);
+  void QueueBelow(Transform& t);
+  void Gather();
+  void SyncQueued(bool forQuery);
+  void Forget(Transform& t);
   void PrepareBody(physics_detail::BodyEntry& b);
   void SyncCollider(physics_detail::ColliderEntry& e, bool forQuery);
   void SyncBody(physics_detail::BodyEntry& b, float dt);
@@ -319,7 +337,11 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<physics_detail::BodyEntry>> bodies;
   std::vector<physics_detail::Pair> pairs, scratch;
   std::vector<physics_detail::Event> events, pendingExits, batch;
-  size_t pendingNew = 0;  // colliders enabled since the last sync
+  std::vector<Transform*> written;                        // transforms with colliders below
+  std::vector<physics_detail::ColliderEntry*> dirty;      // to sync; null once removed
+  std::vector<physics_detail::ColliderEntry*> movedList;  // `moved` set; null once removed
+  uint64_t fieldWrites = 0;                               // ColliderFieldWrites last looked at
+  size_t pendingNew = 0;                                  // colliders enabled since the last sync
   uint32_t matrixVersion = 0;
   physics_detail::PoseCache poses;  // valid within one sync pass
 };
