@@ -65,6 +65,34 @@ std::unique_ptr<btCollisionShape> MakeShape(ShapeKind kind, const Vector3& d) {
   return nullptr;
 }
 
+// Bullet updates the bounds of every active object in its array order; only moved colliders
+// (the others are put to sleep) and bodies can be active.
+void DynamicsWorld::updateAabbs() {
+  if (getForceUpdateAllAabbs()) {
+    btDiscreteDynamicsWorld::updateAabbs();
+    return;
+  }
+  active_.clear();
+  for (ColliderEntry* e : owner_.movedList)
+    if (e && e->inWorld && e->object.isActive()) active_.push_back(&e->object);
+  for (auto& b : owner_.bodies)
+    if (b->inWorld && b->body->isActive()) active_.push_back(b->body.get());
+  std::sort(active_.begin(), active_.end(),
+            [](const btCollisionObject* a, const btCollisionObject* b) {
+              return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+            });
+  for (btCollisionObject* o : active_) updateSingleAabb(o);
+}
+
+void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+  for (auto& b : owner_.bodies) {
+    if (!b->inWorld) continue;
+    btRigidBody& body = *b->body;
+    if (body.getActivationState() != ISLAND_SLEEPING && body.isKinematicObject())
+      body.saveKinematicState(timeStep);
+  }
+}
+
 }  // namespace physics_detail
 
 // Before a step: layer matrix changes, bodies, then the queued colliders and every body.

@@ -245,6 +245,23 @@ struct PairFilter : btOverlapFilterCallback {
   }
 };
 
+// Bullet's world, with the two per-step walks over every object cut down to the objects that
+// can take part: moved colliders and bodies. Same calls in the same order as Bullet's own.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  DynamicsWorld(PhysicsWorld::Impl& owner, btDispatcher* dispatcher, btBroadphaseInterface* bp,
+                btConstraintSolver* solver, btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, bp, solver, config), owner_(owner) {}
+  void updateAabbs() override;
+
+ protected:
+  void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  PhysicsWorld::Impl& owner_;
+  std::vector<btCollisionObject*> active_;
+};
+
 Vector3 DimsOf(const Collider& c, ShapeKind kind, const Vector3& lossy, bool& bad);
 glm::vec4 ShapeInputs(const Collider& c, ShapeKind kind);
 std::unique_ptr<btCollisionShape> MakeShape(ShapeKind kind, const Vector3& d);
@@ -329,7 +346,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  physics_detail::DynamicsWorld world{*this, &dispatcher, &broadphase, &solver, &config};
 
   std::vector<std::unique_ptr<physics_detail::ColliderEntry>> slots;
   std::vector<uint32_t> freeSlots;
