@@ -28,6 +28,7 @@ PhysicsWorld::Impl::Impl() {
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   // Resting colliders are put to sleep so their bounds stay in the broadphase's fixed tree.
   world.setForceUpdateAllAabbs(false);
+  world.getDispatchInfo().m_deterministicOverlappingPairs = true;
   matrixVersion = Global().version;
 }
 

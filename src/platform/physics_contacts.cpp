@@ -145,7 +145,9 @@ void PhysicsWorld::Impl::FlushNew() {
   std::sort(fresh.begin(), fresh.end(),
             [](const ColliderEntry* a, const ColliderEntry* b) { return a->dense < b->dense; });
   poses.Reset();
+  OpenBatch(fresh);
   for (ColliderEntry* e : fresh) SyncCollider(*e, true);
+  CloseBatch();
   pendingNew = 0;
 }
 

@@ -168,11 +168,60 @@ void PhysicsWorld::Impl::SyncQueued(bool forQuery) {
   std::sort(dirty.begin(), dirty.end(),
             [](const ColliderEntry* a, const ColliderEntry* b) { return a->dense < b->dense; });
   poses.Reset();
+  OpenBatch(dirty);
   for (ColliderEntry* e : dirty) {
     e->queuedAt = -1;
     SyncCollider(*e, forQuery);
   }
+  CloseBatch();
   dirty.clear();
+}
+
+// Many colliders entering at once (a level's track, in order along it) would make Bullet's
+// bounds tree a chain that every insertion walks. Instead each one enters an empty tree, is
+// joined at the top of the batch, and the tree is rebuilt balanced once at the end. Proxies
+// are created in the same order with the same ids; the dispatcher visits pairs in id order,
+// so the tree's shape does not reach the contacts.
+void PhysicsWorld::Impl::OpenBatch(const std::vector<ColliderEntry*>& pass) {
+  size_t fresh = 0;
+  for (const ColliderEntry* e : pass) fresh += e->inWorld ? 0 : 1;
+  if (fresh < kBatchFrom) return;
+  btDbvt& tree = broadphase.m_sets[0];
+  adding = {true, tree.m_root, tree.m_leaves, 0};
+  tree.m_root = nullptr;
+  tree.m_leaves = 0;
+}
+
+void PhysicsWorld::Impl::AddToBatch(ColliderEntry& e) {
+  btDbvt& tree = broadphase.m_sets[0];
+  world.addCollisionObject(&e.object, GroupOf(e.layer), MaskOf(e.layer));
+  btDbvtNode* leaf = tree.m_root;  // the tree held nothing else
+  tree.m_root = nullptr;
+  tree.m_leaves = 0;
+  ++adding.leaves;
+  ++adding.added;
+  if (!adding.root) {
+    adding.root = leaf;
+    return;
+  }
+  auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+  Merge(adding.root->volume, leaf->volume, node->volume);
+  node->parent = nullptr;
+  node->childs[0] = adding.root;
+  node->childs[1] = leaf;
+  adding.root->parent = node;
+  leaf->parent = node;
+  adding.root = node;
+}
+
+void PhysicsWorld::Impl::CloseBatch() {
+  if (!adding.on) return;
+  btDbvt& tree = broadphase.m_sets[0];
+  tree.m_root = adding.root;
+  tree.m_leaves = adding.leaves;
+  const bool rebuild = adding.added > 0;
+  adding = {};
+  if (rebuild) tree.optimizeTopDown(4);
 }
 
 void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
@@ -225,6 +274,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   const bool poseChanged = !(position == e.position) || !(rotation == e.rotation);
 
   if (readd && e.inWorld) {
+    CloseBatch();
     world.removeCollisionObject(&e.object);
     e.inWorld = false;
   }
@@ -244,10 +294,15 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
     if (e.isTrigger || e.attached) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     e.object.setCollisionFlags(flags);
     e.object.setFriction(0.6f);
-    world.addCollisionObject(&e.object, GroupOf(e.layer), MaskOf(e.layer));
+    if (adding.on) {
+      AddToBatch(e);
+    } else {
+      world.addCollisionObject(&e.object, GroupOf(e.layer), MaskOf(e.layer));
+    }
     e.inWorld = true;
     e.readd = false;
   } else if (forQuery && poseChanged) {
+    CloseBatch();
     world.updateSingleAabb(&e.object);
   }
   if (poseChanged || readd) MarkMoved(e);

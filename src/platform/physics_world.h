@@ -323,6 +323,9 @@ struct PhysicsWorld::Impl {
   void Gather();
   void SyncQueued(bool forQuery);
   void Forget(Transform& t);
+  void OpenBatch(const std::vector<physics_detail::ColliderEntry*>& pass);
+  void AddToBatch(physics_detail::ColliderEntry& e);
+  void CloseBatch();
   void PrepareBody(physics_detail::BodyEntry& b);
   void SyncCollider(physics_detail::ColliderEntry& e, bool forQuery);
   void SyncBody(physics_detail::BodyEntry& b, float dt);
@@ -357,8 +360,16 @@ struct PhysicsWorld::Impl {
   std::vector<Transform*> written;                        // transforms with colliders below
   std::vector<physics_detail::ColliderEntry*> dirty;      // to sync; null once removed
   std::vector<physics_detail::ColliderEntry*> movedList;  // `moved` set; null once removed
-  uint64_t fieldWrites = 0;                               // ColliderFieldWrites last looked at
-  size_t pendingNew = 0;                                  // colliders enabled since the last sync
+  // Colliders entering the broadphase together (see OpenBatch).
+  static constexpr size_t kBatchFrom = 64;
+  struct Batch {
+    bool on = false;
+    btDbvtNode* root = nullptr;
+    int leaves = 0;
+    int added = 0;
+  } adding;
+  uint64_t fieldWrites = 0;  // ColliderFieldWrites last looked at
+  size_t pendingNew = 0;     // colliders enabled since the last sync
   uint32_t matrixVersion = 0;
   physics_detail::PoseCache poses;  // valid within one sync pass
 };
