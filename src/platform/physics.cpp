@@ -28,6 +28,8 @@ PhysicsWorld::Impl::Impl() {
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   // Resting colliders are put to sleep so their bounds stay in the broadphase's fixed tree.
   world.setForceUpdateAllAabbs(false);
+  // Pairs reach the narrowphase and the solver in proxy id order, whatever the bounds tree's
+  // shape (it is rebuilt when many colliders enter at once).
   world.getDispatchInfo().m_deterministicOverlappingPairs = true;
   matrixVersion = Global().version;
 }

@@ -93,6 +93,59 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
   }
 }
 
+void Graft(btDbvtNode*& root, btDbvtNode* leaf) {
+  leaf->parent = nullptr;
+  if (!root) {
+    root = leaf;
+    return;
+  }
+  auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+  Merge(root->volume, leaf->volume, node->volume);
+  node->parent = nullptr;
+  node->childs[0] = root;
+  node->childs[1] = leaf;
+  root->parent = node;
+  leaf->parent = node;
+  root = node;
+}
+
+void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  // The stage the step will move to the resting tree.
+  const int stage = (m_stageCurrent + 1) % STAGECOUNT;
+  int count = 0;
+  for (btDbvtProxy* p = m_stageRoots[stage]; p && count < kBatchFrom; p = p->links[1]) ++count;
+  if (count >= kBatchFrom) {
+    btDbvt& fixed = m_sets[1];
+    btDbvtNode* root = fixed.m_root;
+    int leaves = fixed.m_leaves;
+    fixed.m_root = nullptr;
+    fixed.m_leaves = 0;
+    btDbvtProxy*& resting = m_stageRoots[STAGECOUNT];
+    for (btDbvtProxy* p = m_stageRoots[stage]; p;) {
+      btDbvtProxy* next = p->links[1];
+      m_sets[0].remove(p->leaf);
+      p->leaf = fixed.insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+      fixed.m_root = nullptr;
+      fixed.m_leaves = 0;
+      Graft(root, p->leaf);
+      ++leaves;
+      p->stage = STAGECOUNT;
+      p->links[0] = nullptr;
+      p->links[1] = resting;
+      if (resting) resting->links[0] = p;
+      resting = p;
+      p = next;
+    }
+    m_stageRoots[stage] = nullptr;
+    fixed.m_root = root;
+    fixed.m_leaves = leaves;
+    fixed.optimizeTopDown(4);
+    m_fixedleft = fixed.m_leaves;
+    m_needcleanup = true;
+  }
+  btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
 }  // namespace physics_detail
 
 // Before a step: layer matrix changes, bodies, then the queued colliders and every body.
@@ -200,18 +253,7 @@ void PhysicsWorld::Impl::AddToBatch(ColliderEntry& e) {
   tree.m_leaves = 0;
   ++adding.leaves;
   ++adding.added;
-  if (!adding.root) {
-    adding.root = leaf;
-    return;
-  }
-  auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
-  Merge(adding.root->volume, leaf->volume, node->volume);
-  node->parent = nullptr;
-  node->childs[0] = adding.root;
-  node->childs[1] = leaf;
-  adding.root->parent = node;
-  leaf->parent = node;
-  adding.root = node;
+  Graft(adding.root, leaf);
 }
 
 void PhysicsWorld::Impl::CloseBatch() {

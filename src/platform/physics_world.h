@@ -245,6 +245,19 @@ struct PairFilter : btOverlapFilterCallback {
   }
 };
 
+// Bullet's tree broadphase. Colliders resting for two steps move from its tree of moving
+// objects to its tree of resting ones, one insertion each; when many move at once (a level's
+// track, in order along it) that would make the tree a chain each insertion walks, so they
+// are moved here first, as one batch, and the tree is rebuilt balanced.
+class Broadphase : public btDbvtBroadphase {
+ public:
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  static constexpr int kBatchFrom = 64;
+};
+
+// Joins `leaf` to a tree being built at its top; the tree is rebuilt balanced afterwards.
+void Graft(btDbvtNode*& root, btDbvtNode* leaf);
+
 // Bullet's world, with the two per-step walks over every object cut down to the objects that
 // can take part: moved colliders and bodies. Same calls in the same order as Bullet's own.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
@@ -347,7 +360,7 @@ struct PhysicsWorld::Impl {
   physics_detail::PairFilter filter;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  physics_detail::Broadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   physics_detail::DynamicsWorld world{*this, &dispatcher, &broadphase, &solver, &config};
 
