@@ -28,8 +28,7 @@ PhysicsWorld::Impl::Impl() {
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   // Resting colliders are put to sleep so their bounds stay in the broadphase's fixed tree.
   world.setForceUpdateAllAabbs(false);
-  // Pairs reach the narrowphase and the solver in proxy id order, whatever the bounds tree's
-  // shape (it is rebuilt when many colliders enter at once).
+  // Islands sort their contacts by proxy ids (see DynamicsWorld).
   world.getDispatchInfo().m_deterministicOverlappingPairs = true;
   matrixVersion = Global().version;
 }

@@ -84,6 +84,16 @@ void DynamicsWorld::updateAabbs() {
   for (btCollisionObject* o : active_) updateSingleAabb(o);
 }
 
+// The solver takes each island's contacts sorted by the objects' proxy ids, whatever order
+// the bounds tree found the pairs in (it is rebuilt when many colliders enter at once). The
+// narrowphase itself visits pairs in their cache order, which is cheaper than sorting them all
+// each step and gives the same contacts.
+void DynamicsWorld::performDiscreteCollisionDetection() {
+  getDispatchInfo().m_deterministicOverlappingPairs = false;
+  btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+  getDispatchInfo().m_deterministicOverlappingPairs = true;
+}
+
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
   for (auto& b : owner_.bodies) {
     if (!b->inWorld) continue;

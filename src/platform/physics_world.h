@@ -266,6 +266,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
                 btConstraintSolver* solver, btCollisionConfiguration* config)
       : btDiscreteDynamicsWorld(dispatcher, bp, solver, config), owner_(owner) {}
   void updateAabbs() override;
+  void performDiscreteCollisionDetection() override;
 
  protected:
   void saveKinematicState(btScalar timeStep) override;
