@@ -28,8 +28,6 @@ PhysicsWorld::Impl::Impl() {
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   // Resting colliders are put to sleep so their bounds stay in the broadphase's fixed tree.
   world.setForceUpdateAllAabbs(false);
-  // Islands sort their contacts by proxy ids (see DynamicsWorld).
-  world.getDispatchInfo().m_deterministicOverlappingPairs = true;
   matrixVersion = Global().version;
 }
 

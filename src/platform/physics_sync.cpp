@@ -84,16 +84,6 @@ void DynamicsWorld::updateAabbs() {
   for (btCollisionObject* o : active_) updateSingleAabb(o);
 }
 
-// The solver takes each island's contacts sorted by the objects' proxy ids, whatever order
-// the bounds tree found the pairs in (it is rebuilt when many colliders enter at once). The
-// narrowphase itself visits pairs in their cache order, which is cheaper than sorting them all
-// each step and gives the same contacts.
-void DynamicsWorld::performDiscreteCollisionDetection() {
-  getDispatchInfo().m_deterministicOverlappingPairs = false;
-  btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
-  getDispatchInfo().m_deterministicOverlappingPairs = true;
-}
-
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
   for (auto& b : owner_.bodies) {
     if (!b->inWorld) continue;
@@ -243,8 +233,8 @@ void PhysicsWorld::Impl::SyncQueued(bool forQuery) {
 // Many colliders entering at once (a level's track, in order along it) would make Bullet's
 // bounds tree a chain that every insertion walks. Instead each one enters an empty tree, is
 // joined at the top of the batch, and the tree is rebuilt balanced once at the end. Proxies
-// are created in the same order with the same ids; the dispatcher visits pairs in id order,
-// so the tree's shape does not reach the contacts.
+// are created in the same order with the same ids and bounds; only the order in which the
+// tree finds new pairs can differ from one-by-one insertion.
 void PhysicsWorld::Impl::OpenBatch(const std::vector<ColliderEntry*>& pass) {
   size_t fresh = 0;
   for (const ColliderEntry* e : pass) fresh += e->inWorld ? 0 : 1;

@@ -266,7 +266,6 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
                 btConstraintSolver* solver, btCollisionConfiguration* config)
       : btDiscreteDynamicsWorld(dispatcher, bp, solver, config), owner_(owner) {}
   void updateAabbs() override;
-  void performDiscreteCollisionDetection() override;
 
  protected:
   void saveKinematicState(btScalar timeStep) override;
