@@ -218,8 +218,15 @@ void PhysicsWorld::Impl::Gather() {
 void PhysicsWorld::Impl::SyncQueued(bool forQuery) {
   Gather();
   dirty.erase(std::remove(dirty.begin(), dirty.end(), nullptr), dirty.end());
-  std::sort(dirty.begin(), dirty.end(),
-            [](const ColliderEntry* a, const ColliderEntry* b) { return a->dense < b->dense; });
+  if (dirty.size() * 8 >= colliders.size()) {
+    // Most of them: reading them off the dense list is cheaper than sorting.
+    dirty.clear();
+    for (ColliderEntry* e : colliders)
+      if (e->queuedAt >= 0) dirty.push_back(e);
+  } else {
+    std::sort(dirty.begin(), dirty.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->dense < b->dense; });
+  }
   poses.Reset();
   OpenBatch(dirty);
   for (ColliderEntry* e : dirty) {
