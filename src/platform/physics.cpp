@@ -114,7 +114,8 @@ void PhysicsWorld::Add(Collider& c) {
   e.nextOnObject = first;
   if (first) first->prevOnObject = &e;
   first = &e;
-  for (Transform* t = &home; t; t = t->parent()) ++Access::Colliders(*t);
+  for (Transform* t = &home; t; t = t->parent())
+    if (Access::Colliders(*t)++ == 0) Access::Link(*t);
   w.Queue(e);
   w.MarkMoved(e);
 }
@@ -142,8 +143,11 @@ void PhysicsWorld::Remove(Collider& c) {
   else
     Access::Entries(*e->home) = e->nextOnObject;
   if (e->nextOnObject) e->nextOnObject->prevOnObject = e->prevOnObject;
-  for (Transform* t = e->home; t; t = t->parent())
-    if (--Access::Colliders(*t) == 0 && Access::Reported(*t)) w.Forget(*t);
+  for (Transform* t = e->home; t; t = t->parent()) {
+    if (--Access::Colliders(*t) != 0) continue;
+    Access::Unlink(*t);
+    if (Access::Reported(*t)) w.Forget(*t);
+  }
   ColliderEntry* last = w.colliders.back();
   w.colliders[e->dense] = last;
   last->dense = e->dense;

@@ -179,10 +179,8 @@ void PhysicsWorld::Impl::MarkMoved(ColliderEntry& e) {
 
 void PhysicsWorld::Impl::QueueBelow(Transform& t) {
   for (ColliderEntry* e = Access::Entries(t); e; e = e->nextOnObject) Queue(*e);
-  for (GameObject* child : t.children()) {
-    Transform& ct = child->transform();
-    if (Access::Colliders(ct)) QueueBelow(ct);
-  }
+  for (Transform* c = Access::FirstWithColliders(t); c; c = Access::NextWithColliders(*c))
+    QueueBelow(*c);
 }
 
 void PhysicsWorld::Impl::Forget(Transform& t) {
@@ -196,11 +194,15 @@ void PhysicsWorld::Impl::Forget(Transform& t) {
 // Everything that may have changed a collider since its last sync: written transforms, and,
 // after any setting was written, the colliders whose settings differ from what was read.
 void PhysicsWorld::Impl::Gather() {
-  for (size_t i = 0; i < written.size(); ++i) {
-    Transform& t = *written[i];
-    Access::Reported(t) = false;
-    if (Access::Colliders(t)) QueueBelow(t);
+  // A subtree is walked once, from its highest written transform (every written transform
+  // with colliders below is on the list, so an ancestor's walk covers it).
+  for (Transform* t : written) {
+    if (!Access::Colliders(*t)) continue;
+    bool covered = false;
+    for (Transform* p = t->parent(); p && !covered; p = p->parent()) covered = Access::Reported(*p);
+    if (!covered) QueueBelow(*t);
   }
+  for (Transform* t : written) Access::Reported(*t) = false;
   written.clear();
   if (fieldWrites != ColliderFieldWrites) {
     fieldWrites = ColliderFieldWrites;
@@ -374,13 +376,20 @@ void Transform::ReportWrite() {
 }
 
 void Transform::CarryColliders(int sign) {
+  if (sign > 0)
+    Access::Link(*this);
+  else
+    Access::Unlink(*this);
   for (GameObject* p = parent_; p; p = p->transform_.parent_) {
     Transform& t = p->transform_;
     if (sign > 0) {
+      if (t.colliders_ == 0) Access::Link(t);
       t.colliders_ += colliders_;
     } else {
       t.colliders_ -= colliders_;
-      if (t.colliders_ == 0 && t.reported_) Access::World(owner_->scene().physics()).Forget(t);
+      if (t.colliders_ != 0) continue;
+      Access::Unlink(t);
+      if (t.reported_) Access::World(owner_->scene().physics()).Forget(t);
     }
   }
 }

@@ -317,6 +317,27 @@ struct Access {
   static ColliderEntry*& Entries(Transform& t) {
     return reinterpret_cast<ColliderEntry*&>(t.physicsEntries_);
   }
+  static Transform* FirstWithColliders(const Transform& t) { return t.colliderChildren_; }
+  static Transform* NextWithColliders(const Transform& t) { return t.colliderNext_; }
+  // Into (out of) its parent's list of children with colliders below.
+  static void Link(Transform& t) {
+    Transform* p = t.parent();
+    if (!p) return;
+    t.colliderPrev_ = nullptr;
+    t.colliderNext_ = p->colliderChildren_;
+    if (t.colliderNext_) t.colliderNext_->colliderPrev_ = &t;
+    p->colliderChildren_ = &t;
+  }
+  static void Unlink(Transform& t) {
+    Transform* p = t.parent();
+    if (!p) return;
+    if (t.colliderPrev_)
+      t.colliderPrev_->colliderNext_ = t.colliderNext_;
+    else
+      p->colliderChildren_ = t.colliderNext_;
+    if (t.colliderNext_) t.colliderNext_->colliderPrev_ = t.colliderPrev_;
+    t.colliderNext_ = t.colliderPrev_ = nullptr;
+  }
 };
 
 }  // namespace physics_detail

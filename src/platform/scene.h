@@ -176,10 +176,14 @@ class Transform {
   Vector3 localScale_{1, 1, 1};
   uint64_t stamp_ = 0;
   // Kept by the physics world: enabled colliders on this object and below, the first of this
-  // object's own, and whether a write is waiting in the world's list.
+  // object's own, whether a write is waiting in the world's list, and the children with
+  // colliders below (a list through those children).
   uint32_t colliders_ = 0;
   bool reported_ = false;
   void* physicsEntries_ = nullptr;
+  Transform* colliderChildren_ = nullptr;
+  Transform* colliderNext_ = nullptr;
+  Transform* colliderPrev_ = nullptr;
 };
 
 /// Base of every component. Override the lifecycle calls you need.
