@@ -118,4 +118,22 @@ void BM_PhysicsBuildAndClearTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsBuildAndClearTrack)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
+// The same track resting a few steps before it goes: its colliders move to the broadphase's
+// tree of resting objects on the way.
+void BM_PhysicsBuildRestAndClearTrack(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Scene scene;
+    for (int i = 0; i < count; ++i) {
+      GameObject& o = scene.CreateObject("piece");
+      o.transform().SetPosition(
+          {static_cast<float>((i * 7) % 17 - 8), 0.5f, 0.5f * static_cast<float>(i)});
+      auto& box = o.AddComponent<BoxCollider>();
+      box.isTrigger = (i % 3) == 0;
+    }
+    for (int step = 0; step < 4; ++step) scene.physics().Step(0.02f);
+  }
+}
+BENCHMARK(BM_PhysicsBuildRestAndClearTrack)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

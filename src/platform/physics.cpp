@@ -107,6 +107,17 @@ void PhysicsWorld::Add(Collider& c) {
   w.colliders.push_back(&e);
   ++w.pendingNew;
   Access::Slot(c) = &e;
+  // Writes to its transform or an ancestor now reach the world.
+  Transform& home = c.gameObject().transform();
+  e.home = &home;
+  ColliderEntry*& first = Access::Entries(home);
+  e.nextOnObject = first;
+  if (first) first->prevOnObject = &e;
+  first = &e;
+  for (Transform* t = &home; t; t = t->parent())
+    if (Access::Colliders(*t)++ == 0) Access::Link(*t);
+  w.Queue(e);
+  w.MarkMoved(e);
 }
 
 void PhysicsWorld::Remove(Collider& c) {
@@ -125,6 +136,18 @@ void PhysicsWorld::Remove(Collider& c) {
   w.pairs.erase(it, w.pairs.end());
   if (e->inWorld) w.world.removeCollisionObject(&e->object);
   if (e->attached) e->attached->compoundDirty = true;
+  if (e->queuedAt >= 0) w.dirty[static_cast<size_t>(e->queuedAt)] = nullptr;
+  if (e->movedAt >= 0) w.movedList[static_cast<size_t>(e->movedAt)] = nullptr;
+  if (e->prevOnObject)
+    e->prevOnObject->nextOnObject = e->nextOnObject;
+  else
+    Access::Entries(*e->home) = e->nextOnObject;
+  if (e->nextOnObject) e->nextOnObject->prevOnObject = e->prevOnObject;
+  for (Transform* t = e->home; t; t = t->parent()) {
+    if (--Access::Colliders(*t) != 0) continue;
+    Access::Unlink(*t);
+    if (Access::Reported(*t)) w.Forget(*t);
+  }
   ColliderEntry* last = w.colliders.back();
   w.colliders[e->dense] = last;
   last->dense = e->dense;

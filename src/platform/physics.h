@@ -34,10 +34,33 @@ namespace physics_detail {
 struct Access;
 }
 
+/// Writes to any collider's settings so far (see ColliderField).
+inline uint64_t ColliderFieldWrites = 0;
+
+/// A collider setting that counts its writes: the physics world reads the settings of resting
+/// colliders again only on a step after one was written. Reads convert to the value.
+template <class T>
+class ColliderField {
+ public:
+  ColliderField(const T& v) : v_(v) {}  // NOLINT(google-explicit-constructor)
+  ColliderField(const ColliderField&) = default;
+  ColliderField& operator=(const ColliderField& o) { return *this = o.v_; }
+  ColliderField& operator=(const T& v) {
+    v_ = v;
+    ++ColliderFieldWrites;
+    return *this;
+  }
+  operator const T&() const { return v_; }  // NOLINT(google-explicit-constructor)
+  const T& get() const { return v_; }
+
+ private:
+  T v_;
+};
+
 class Collider : public Component {
  public:
-  bool isTrigger = false;
-  Vector3 center{0, 0, 0};  // local offset of the shape
+  ColliderField<bool> isTrigger = false;
+  ColliderField<Vector3> center{Vector3(0, 0, 0)};  // local offset of the shape
 
   /// The rigid body on this object or a parent, or nullptr.
   Rigidbody* attachedRigidbody() const;
@@ -58,21 +81,21 @@ class Collider : public Component {
 
 class BoxCollider : public Collider {
  public:
-  Vector3 size{1, 1, 1};
+  ColliderField<Vector3> size{Vector3(1, 1, 1)};
   std::unique_ptr<Component> Clone() const override;
 };
 
 class SphereCollider : public Collider {
  public:
-  float radius = 0.5f;
+  ColliderField<float> radius = 0.5f;
   std::unique_ptr<Component> Clone() const override;
 };
 
 class CapsuleCollider : public Collider {
  public:
-  float radius = 0.5f;
-  float height = 2.f;  // end to end, including the caps
-  int direction = 1;   // 0 x, 1 y, 2 z
+  ColliderField<float> radius = 0.5f;
+  ColliderField<float> height = 2.f;  // end to end, including the caps
+  ColliderField<int> direction = 1;   // 0 x, 1 y, 2 z
   std::unique_ptr<Component> Clone() const override;
 };
 

@@ -32,7 +32,10 @@ void PhysicsWorld::Impl::PrepareBody(BodyEntry& b) {
     b.readd = b.massDirty = true;
     // Whether its solid colliders raise collision events depends on it.
     for (ColliderEntry* e : colliders)
-      if (e->attached == &b) e->readd = true;
+      if (e->attached == &b) {
+        e->readd = true;
+        Queue(*e);
+      }
   }
 }
 
@@ -230,7 +233,10 @@ void PhysicsWorld::Add(Rigidbody& rb) {
   std::vector<Collider*> below;
   rb.gameObject().GetComponentsInChildren(below);
   for (Collider* c : below)
-    if (auto* e = static_cast<ColliderEntry*>(Access::Slot(*c))) e->attachDirty = true;
+    if (auto* e = static_cast<ColliderEntry*>(Access::Slot(*c))) {
+      e->attachDirty = true;
+      w.Queue(*e);
+    }
 }
 
 void PhysicsWorld::Remove(Rigidbody& rb) {
@@ -242,6 +248,7 @@ void PhysicsWorld::Remove(Rigidbody& rb) {
     if (e->attached != b) continue;
     e->attached = nullptr;
     e->attachDirty = e->readd = true;
+    w.Queue(*e);
   }
   auto it =
       std::find_if(w.bodies.begin(), w.bodies.end(), [b](const auto& p) { return p.get() == b; });

@@ -113,7 +113,14 @@ void PhysicsWorld::Impl::CollectPairs() {
     }
   }
   pairs.swap(scratch);
-  for (ColliderEntry* e : colliders) e->moved = false;
+  // They rest from here on unless a sync finds them moved again.
+  for (ColliderEntry* e : movedList) {
+    if (!e) continue;
+    e->moved = false;
+    e->movedAt = -1;
+    e->object.forceActivationState(ISLAND_SLEEPING);
+  }
+  movedList.clear();
 }
 
 void PhysicsWorld::Impl::DeliverAll() {
@@ -131,9 +138,16 @@ void PhysicsWorld::Impl::DeliverAll() {
 
 void PhysicsWorld::Impl::FlushNew() {
   if (pendingNew == 0) return;
+  // New colliders are queued; the rest of the queue waits for the next sync.
+  std::vector<ColliderEntry*> fresh;
+  for (ColliderEntry* e : dirty)
+    if (e && !e->inWorld) fresh.push_back(e);
+  std::sort(fresh.begin(), fresh.end(),
+            [](const ColliderEntry* a, const ColliderEntry* b) { return a->dense < b->dense; });
   poses.Reset();
-  for (ColliderEntry* e : colliders)
-    if (!e->inWorld) SyncCollider(*e, true);
+  OpenBatch(fresh);
+  for (ColliderEntry* e : fresh) SyncCollider(*e, true);
+  CloseBatch();
   pendingNew = 0;
 }
 

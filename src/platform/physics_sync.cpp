@@ -14,7 +14,7 @@ Vector3 DimsOf(const Collider& c, ShapeKind kind, const Vector3& lossy, bool& ba
   switch (kind) {
     case ShapeKind::Box: {
       const auto& b = static_cast<const BoxCollider&>(c);
-      return glm::max(glm::abs(b.size) * s * 0.5f, Vector3(kMinSize));
+      return glm::max(glm::abs(b.size.get()) * s * 0.5f, Vector3(kMinSize));
     }
     case ShapeKind::Sphere: {
       const auto& sp = static_cast<const SphereCollider&>(c);
@@ -40,7 +40,7 @@ Vector3 DimsOf(const Collider& c, ShapeKind kind, const Vector3& lossy, bool& ba
 glm::vec4 ShapeInputs(const Collider& c, ShapeKind kind) {
   switch (kind) {
     case ShapeKind::Box:
-      return glm::vec4(static_cast<const BoxCollider&>(c).size, 0.f);
+      return glm::vec4(static_cast<const BoxCollider&>(c).size.get(), 0.f);
     case ShapeKind::Sphere:
       return {static_cast<const SphereCollider&>(c).radius, 0.f, 0.f, 0.f};
     case ShapeKind::Capsule: {
@@ -65,37 +65,221 @@ std::unique_ptr<btCollisionShape> MakeShape(ShapeKind kind, const Vector3& d) {
   return nullptr;
 }
 
+// Bullet updates the bounds of every active object in its array order; only moved colliders
+// (the others are put to sleep) and bodies can be active.
+void DynamicsWorld::updateAabbs() {
+  if (getForceUpdateAllAabbs()) {
+    btDiscreteDynamicsWorld::updateAabbs();
+    return;
+  }
+  active_.clear();
+  for (ColliderEntry* e : owner_.movedList)
+    if (e && e->inWorld && e->object.isActive()) active_.push_back(&e->object);
+  for (auto& b : owner_.bodies)
+    if (b->inWorld && b->body->isActive()) active_.push_back(b->body.get());
+  std::sort(active_.begin(), active_.end(),
+            [](const btCollisionObject* a, const btCollisionObject* b) {
+              return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+            });
+  for (btCollisionObject* o : active_) updateSingleAabb(o);
+}
+
+void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+  for (auto& b : owner_.bodies) {
+    if (!b->inWorld) continue;
+    btRigidBody& body = *b->body;
+    if (body.getActivationState() != ISLAND_SLEEPING && body.isKinematicObject())
+      body.saveKinematicState(timeStep);
+  }
+}
+
+void Graft(btDbvtNode*& root, btDbvtNode* leaf) {
+  leaf->parent = nullptr;
+  if (!root) {
+    root = leaf;
+    return;
+  }
+  auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+  Merge(root->volume, leaf->volume, node->volume);
+  node->parent = nullptr;
+  node->childs[0] = root;
+  node->childs[1] = leaf;
+  root->parent = node;
+  leaf->parent = node;
+  root = node;
+}
+
+void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  // The stage the step will move to the resting tree.
+  const int stage = (m_stageCurrent + 1) % STAGECOUNT;
+  int count = 0;
+  for (btDbvtProxy* p = m_stageRoots[stage]; p && count < kBatchFrom; p = p->links[1]) ++count;
+  if (count >= kBatchFrom) {
+    btDbvt& fixed = m_sets[1];
+    btDbvtNode* root = fixed.m_root;
+    int leaves = fixed.m_leaves;
+    fixed.m_root = nullptr;
+    fixed.m_leaves = 0;
+    btDbvtProxy*& resting = m_stageRoots[STAGECOUNT];
+    for (btDbvtProxy* p = m_stageRoots[stage]; p;) {
+      btDbvtProxy* next = p->links[1];
+      m_sets[0].remove(p->leaf);
+      p->leaf = fixed.insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+      fixed.m_root = nullptr;
+      fixed.m_leaves = 0;
+      Graft(root, p->leaf);
+      ++leaves;
+      p->stage = STAGECOUNT;
+      p->links[0] = nullptr;
+      p->links[1] = resting;
+      if (resting) resting->links[0] = p;
+      resting = p;
+      p = next;
+    }
+    m_stageRoots[stage] = nullptr;
+    fixed.m_root = root;
+    fixed.m_leaves = leaves;
+    fixed.optimizeTopDown(4);
+    m_fixedleft = fixed.m_leaves;
+    m_needcleanup = true;
+  }
+  btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
 }  // namespace physics_detail
 
-// Before a step: layer matrix changes, bodies, then every collider and body synced.
+// Before a step: layer matrix changes, bodies, then the queued colliders and every body.
 void PhysicsWorld::Impl::Prepare(float dt) {
   if (matrixVersion != Global().version) {
     matrixVersion = Global().version;
-    for (ColliderEntry* e : colliders) e->readd = true;
+    for (ColliderEntry* e : colliders) {
+      e->readd = true;
+      Queue(*e);
+    }
     for (auto& b : bodies) b->readd = true;
   }
   for (auto& b : bodies) PrepareBody(*b);
-  poses.Reset();
-  for (ColliderEntry* e : colliders) SyncCollider(*e, false);
+  SyncQueued(false);
   pendingNew = 0;
   for (auto& b : bodies) SyncBody(*b, dt);
+}
+
+void PhysicsWorld::Impl::Queue(ColliderEntry& e) {
+  if (e.queuedAt >= 0) return;
+  e.queuedAt = static_cast<int32_t>(dirty.size());
+  dirty.push_back(&e);
+}
+
+void PhysicsWorld::Impl::MarkMoved(ColliderEntry& e) {
+  if (e.moved) return;
+  e.moved = true;
+  e.movedAt = static_cast<int32_t>(movedList.size());
+  movedList.push_back(&e);
+}
+
+void PhysicsWorld::Impl::QueueBelow(Transform& t) {
+  for (ColliderEntry* e = Access::Entries(t); e; e = e->nextOnObject) Queue(*e);
+  for (Transform* c = Access::FirstWithColliders(t); c; c = Access::NextWithColliders(*c))
+    QueueBelow(*c);
+}
+
+void PhysicsWorld::Impl::Forget(Transform& t) {
+  Access::Reported(t) = false;
+  auto it = std::find(written.begin(), written.end(), &t);
+  if (it == written.end()) return;
+  *it = written.back();
+  written.pop_back();
+}
+
+// Everything that may have changed a collider since its last sync: written transforms, and,
+// after any setting was written, the colliders whose settings differ from what was read.
+void PhysicsWorld::Impl::Gather() {
+  // A subtree is walked once, from its highest written transform (every written transform
+  // with colliders below is on the list, so an ancestor's walk covers it).
+  for (Transform* t : written) {
+    if (!Access::Colliders(*t)) continue;
+    bool covered = false;
+    for (Transform* p = t->parent(); p && !covered; p = p->parent()) covered = Access::Reported(*p);
+    if (!covered) QueueBelow(*t);
+  }
+  for (Transform* t : written) Access::Reported(*t) = false;
+  written.clear();
+  if (fieldWrites != ColliderFieldWrites) {
+    fieldWrites = ColliderFieldWrites;
+    for (ColliderEntry* e : colliders) {
+      const Collider& c = *e->collider;
+      if (e->queuedAt < 0 && (c.isTrigger != e->isTrigger || !(c.center.get() == e->center) ||
+                              ShapeInputs(c, e->shapeKind) != e->inputs))
+        Queue(*e);
+    }
+  }
+}
+
+// Syncs the queued colliders in their order in `colliders`, which is the order every collider
+// was once visited in, so Bullet sees its objects added and removed in the same order.
+void PhysicsWorld::Impl::SyncQueued(bool forQuery) {
+  Gather();
+  dirty.erase(std::remove(dirty.begin(), dirty.end(), nullptr), dirty.end());
+  if (dirty.size() * 8 >= colliders.size()) {
+    // Most of them: reading them off the dense list is cheaper than sorting.
+    dirty.clear();
+    for (ColliderEntry* e : colliders)
+      if (e->queuedAt >= 0) dirty.push_back(e);
+  } else {
+    std::sort(dirty.begin(), dirty.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->dense < b->dense; });
+  }
+  poses.Reset();
+  OpenBatch(dirty);
+  for (ColliderEntry* e : dirty) {
+    e->queuedAt = -1;
+    SyncCollider(*e, forQuery);
+  }
+  CloseBatch();
+  dirty.clear();
+}
+
+// Many colliders entering at once (a level's track, in order along it) would make Bullet's
+// bounds tree a chain that every insertion walks. Instead each one enters an empty tree, is
+// joined at the top of the batch, and the tree is rebuilt balanced once at the end. Proxies
+// are created in the same order with the same ids and bounds; only the order in which the
+// tree finds new pairs can differ from one-by-one insertion.
+void PhysicsWorld::Impl::OpenBatch(const std::vector<ColliderEntry*>& pass) {
+  size_t fresh = 0;
+  for (const ColliderEntry* e : pass) fresh += e->inWorld ? 0 : 1;
+  if (fresh < kBatchFrom) return;
+  btDbvt& tree = broadphase.m_sets[0];
+  adding = {true, tree.m_root, tree.m_leaves, 0};
+  tree.m_root = nullptr;
+  tree.m_leaves = 0;
+}
+
+void PhysicsWorld::Impl::AddToBatch(ColliderEntry& e) {
+  btDbvt& tree = broadphase.m_sets[0];
+  world.addCollisionObject(&e.object, GroupOf(e.layer), MaskOf(e.layer));
+  btDbvtNode* leaf = tree.m_root;  // the tree held nothing else
+  tree.m_root = nullptr;
+  tree.m_leaves = 0;
+  ++adding.leaves;
+  ++adding.added;
+  Graft(adding.root, leaf);
+}
+
+void PhysicsWorld::Impl::CloseBatch() {
+  if (!adding.on) return;
+  btDbvt& tree = broadphase.m_sets[0];
+  tree.m_root = adding.root;
+  tree.m_leaves = adding.leaves;
+  const bool rebuild = adding.added > 0;
+  adding = {};
+  if (rebuild) tree.optimizeTopDown(4);
 }
 
 void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   Collider& c = *e.collider;
   const GameObject& go = *e.owner;
-  // A resting collider whose inputs are all as last read: the full sync would find no change.
-  const glm::vec4 inputs = ShapeInputs(c, e.shapeKind);
-  if (e.inWorld && !e.readd && !e.attachDirty && go.layer() == e.rawLayer &&
-      c.isTrigger == e.isTrigger && c.center == e.center && inputs == e.inputs &&
-      go.transform().chainStamp() <= e.stamp) {
-    e.object.forceActivationState(e.moved ? ACTIVE_TAG : ISLAND_SLEEPING);
-    return;
-  }
-  e.stamp = Transform::writeCount();
-  e.rawLayer = go.layer();
   e.center = c.center;
-  e.inputs = inputs;
+  e.inputs = ShapeInputs(c, e.shapeKind);
   const ShapePose w = poses.Of(go.transform(), c.center);
   bool readd = e.readd || !e.inWorld;
 
@@ -122,7 +306,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   if (badAxis && !e.warned) {
     e.warned = true;
     Debug::LogWarning("Physics: capsule on '", go.name(), "' has direction ",
-                      static_cast<const CapsuleCollider&>(c).direction, "; using 1 (y)");
+                      static_cast<const CapsuleCollider&>(c).direction.get(), "; using 1 (y)");
   }
   const bool reshape = dims != e.dims && Finite(dims);
   if (reshape) readd = true;
@@ -141,6 +325,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   const bool poseChanged = !(position == e.position) || !(rotation == e.rotation);
 
   if (readd && e.inWorld) {
+    CloseBatch();
     world.removeCollisionObject(&e.object);
     e.inWorld = false;
   }
@@ -160,13 +345,18 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
     if (e.isTrigger || e.attached) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     e.object.setCollisionFlags(flags);
     e.object.setFriction(0.6f);
-    world.addCollisionObject(&e.object, GroupOf(e.layer), MaskOf(e.layer));
+    if (adding.on) {
+      AddToBatch(e);
+    } else {
+      world.addCollisionObject(&e.object, GroupOf(e.layer), MaskOf(e.layer));
+    }
     e.inWorld = true;
     e.readd = false;
   } else if (forQuery && poseChanged) {
+    CloseBatch();
     world.updateSingleAabb(&e.object);
   }
-  if (poseChanged || readd) e.moved = true;
+  if (poseChanged || readd) MarkMoved(e);
   e.object.forceActivationState(e.moved ? ACTIVE_TAG : ISLAND_SLEEPING);
 }
 
@@ -174,9 +364,34 @@ void Physics::SyncTransforms() {
   Scene* s = Scene::Current();
   if (!s) return;
   PhysicsWorld::Impl& w = Access::World(s->physics());
-  w.poses.Reset();
-  for (ColliderEntry* e : w.colliders) w.SyncCollider(*e, true);
+  w.SyncQueued(true);
   w.pendingNew = 0;
+}
+
+// ---------------------------------------------------------------- Transform's side
+
+void Transform::ReportWrite() {
+  reported_ = true;
+  Access::World(owner_->scene().physics()).written.push_back(this);
+}
+
+void Transform::CarryColliders(int sign) {
+  if (sign > 0)
+    Access::Link(*this);
+  else
+    Access::Unlink(*this);
+  for (GameObject* p = parent_; p; p = p->transform_.parent_) {
+    Transform& t = p->transform_;
+    if (sign > 0) {
+      if (t.colliders_ == 0) Access::Link(t);
+      t.colliders_ += colliders_;
+    } else {
+      t.colliders_ -= colliders_;
+      if (t.colliders_ != 0) continue;
+      Access::Unlink(t);
+      if (t.reported_) Access::World(owner_->scene().physics()).Forget(t);
+    }
+  }
 }
 
 }  // namespace ml

@@ -158,14 +158,18 @@ struct ColliderEntry : Tag {
   bool isTrigger = false;
   bool inWorld = false;
   bool readd = false;       // filter inputs changed: leave and re-enter the broadphase
-  bool moved = true;        // pose or shape changed since the last step
+  bool moved = false;       // pose or shape changed since the last step (in Impl::movedList)
   bool attachDirty = true;  // look for the carrying body again
   bool warned = false;
   uint64_t chain = 0;
-  // What the last full sync read: while none of it changed and no transform on the chain was
-  // written since `stamp`, the sync has nothing to recompute.
-  uint64_t stamp = 0;
-  int rawLayer = 0;
+  // Where it is in Impl::dirty and Impl::movedList, or -1.
+  int32_t queuedAt = -1;
+  int32_t movedAt = -1;
+  // The other colliders on the same object, from Transform's list.
+  Transform* home = nullptr;
+  ColliderEntry* prevOnObject = nullptr;
+  ColliderEntry* nextOnObject = nullptr;
+  // What the last sync read of the collider's own settings.
   Vector3 center{0.f, 0.f, 0.f};
   glm::vec4 inputs{0.f, 0.f, 0.f, 0.f};  // the collider's own shape fields
   Vector3 dims{-1.f, -1.f, -1.f};        // box: half extents; sphere: (r); capsule: (r, half, axis)
@@ -241,6 +245,36 @@ struct PairFilter : btOverlapFilterCallback {
   }
 };
 
+// Bullet's tree broadphase. Colliders resting for two steps move from its tree of moving
+// objects to its tree of resting ones, one insertion each; when many move at once (a level's
+// track, in order along it) that would make the tree a chain each insertion walks, so they
+// are moved here first, as one batch, and the tree is rebuilt balanced.
+class Broadphase : public btDbvtBroadphase {
+ public:
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  static constexpr int kBatchFrom = 64;
+};
+
+// Joins `leaf` to a tree being built at its top; the tree is rebuilt balanced afterwards.
+void Graft(btDbvtNode*& root, btDbvtNode* leaf);
+
+// Bullet's world, with the two per-step walks over every object cut down to the objects that
+// can take part: moved colliders and bodies. Same calls in the same order as Bullet's own.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  DynamicsWorld(PhysicsWorld::Impl& owner, btDispatcher* dispatcher, btBroadphaseInterface* bp,
+                btConstraintSolver* solver, btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, bp, solver, config), owner_(owner) {}
+  void updateAabbs() override;
+
+ protected:
+  void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  PhysicsWorld::Impl& owner_;
+  std::vector<btCollisionObject*> active_;
+};
+
 Vector3 DimsOf(const Collider& c, ShapeKind kind, const Vector3& lossy, bool& bad);
 glm::vec4 ShapeInputs(const Collider& c, ShapeKind kind);
 std::unique_ptr<btCollisionShape> MakeShape(ShapeKind kind, const Vector3& d);
@@ -277,6 +311,33 @@ struct Access {
   static void*& Slot(Rigidbody& rb) { return rb.userSlot_; }
   static void* Slot(const Rigidbody& rb) { return rb.userSlot_; }
   static PhysicsWorld::Impl& World(PhysicsWorld& w) { return *w.impl_; }
+  // The bookkeeping a transform keeps for the world.
+  static uint32_t& Colliders(Transform& t) { return t.colliders_; }
+  static bool& Reported(Transform& t) { return t.reported_; }
+  static ColliderEntry*& Entries(Transform& t) {
+    return reinterpret_cast<ColliderEntry*&>(t.physicsEntries_);
+  }
+  static Transform* FirstWithColliders(const Transform& t) { return t.colliderChildren_; }
+  static Transform* NextWithColliders(const Transform& t) { return t.colliderNext_; }
+  // Into (out of) its parent's list of children with colliders below.
+  static void Link(Transform& t) {
+    Transform* p = t.parent();
+    if (!p) return;
+    t.colliderPrev_ = nullptr;
+    t.colliderNext_ = p->colliderChildren_;
+    if (t.colliderNext_) t.colliderNext_->colliderPrev_ = &t;
+    p->colliderChildren_ = &t;
+  }
+  static void Unlink(Transform& t) {
+    Transform* p = t.parent();
+    if (!p) return;
+    if (t.colliderPrev_)
+      t.colliderPrev_->colliderNext_ = t.colliderNext_;
+    else
+      p->colliderChildren_ = t.colliderNext_;
+    if (t.colliderNext_) t.colliderNext_->colliderPrev_ = t.colliderPrev_;
+    t.colliderNext_ = t.colliderPrev_ = nullptr;
+  }
 };
 
 }  // namespace physics_detail
@@ -288,6 +349,17 @@ struct PhysicsWorld::Impl {
   Impl& operator=(const Impl&) = delete;
 
   void Prepare(float dt);
+  // Resting colliders are never visited: transform writes (reported by Transform), setting
+  // writes, enabling and body changes queue the colliders they affect into `dirty`.
+  void Queue(physics_detail::ColliderEntry& e);
+  void MarkMoved(physics_detail::ColliderEntry& e);
+  void QueueBelow(Transform& t);
+  void Gather();
+  void SyncQueued(bool forQuery);
+  void Forget(Transform& t);
+  void OpenBatch(const std::vector<physics_detail::ColliderEntry*>& pass);
+  void AddToBatch(physics_detail::ColliderEntry& e);
+  void CloseBatch();
   void PrepareBody(physics_detail::BodyEntry& b);
   void SyncCollider(physics_detail::ColliderEntry& e, bool forQuery);
   void SyncBody(physics_detail::BodyEntry& b, float dt);
@@ -309,9 +381,9 @@ struct PhysicsWorld::Impl {
   physics_detail::PairFilter filter;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  physics_detail::Broadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  physics_detail::DynamicsWorld world{*this, &dispatcher, &broadphase, &solver, &config};
 
   std::vector<std::unique_ptr<physics_detail::ColliderEntry>> slots;
   std::vector<uint32_t> freeSlots;
@@ -319,7 +391,19 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<physics_detail::BodyEntry>> bodies;
   std::vector<physics_detail::Pair> pairs, scratch;
   std::vector<physics_detail::Event> events, pendingExits, batch;
-  size_t pendingNew = 0;  // colliders enabled since the last sync
+  std::vector<Transform*> written;                        // transforms with colliders below
+  std::vector<physics_detail::ColliderEntry*> dirty;      // to sync; null once removed
+  std::vector<physics_detail::ColliderEntry*> movedList;  // `moved` set; null once removed
+  // Colliders entering the broadphase together (see OpenBatch).
+  static constexpr size_t kBatchFrom = 64;
+  struct Batch {
+    bool on = false;
+    btDbvtNode* root = nullptr;
+    int leaves = 0;
+    int added = 0;
+  } adding;
+  uint64_t fieldWrites = 0;  // ColliderFieldWrites last looked at
+  size_t pendingNew = 0;     // colliders enabled since the last sync
   uint32_t matrixVersion = 0;
   physics_detail::PoseCache poses;  // valid within one sync pass
 };

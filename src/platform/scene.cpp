@@ -99,6 +99,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   const Quaternion wr = rotation();
   const Vector3 ws = lossyScale();
   Scene& scene = owner_->scene();
+  if (colliders_) CarryColliders(-1);
   if (parent_) {
     auto& sib = parent_->transform_.children_;
     sib.erase(std::remove(sib.begin(), sib.end(), owner_), sib.end());
@@ -106,6 +107,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     scene.RemoveRoot(owner_);
   }
   parent_ = newParent;
+  if (colliders_) CarryColliders(+1);
   Touch();
   if (parent_)
     parent_->transform_.children_.push_back(owner_);

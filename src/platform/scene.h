@@ -31,6 +31,9 @@ class Scene;
 class Collider;
 class PhysicsWorld;
 class TweenManager;
+namespace physics_detail {
+struct Access;
+}
 class UISystem;
 
 namespace detail {
@@ -155,7 +158,15 @@ class Transform {
  private:
   friend class GameObject;
   friend class Scene;
-  void Touch() { stamp_ = ++writes_; }
+  friend struct physics_detail::Access;
+  void Touch() {
+    stamp_ = ++writes_;
+    if (colliders_ != 0 && !reported_) ReportWrite();
+  }
+  // Tells the physics world that colliders at or below moved (physics_sync.cpp).
+  void ReportWrite();
+  // Keeps `colliders_` on the ancestors when the subtree moves to another parent.
+  void CarryColliders(int sign);
   static inline uint64_t writes_ = 0;
   GameObject* owner_;
   GameObject* parent_ = nullptr;
@@ -164,6 +175,15 @@ class Transform {
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1, 1, 1};
   uint64_t stamp_ = 0;
+  // Kept by the physics world: enabled colliders on this object and below, the first of this
+  // object's own, whether a write is waiting in the world's list, and the children with
+  // colliders below (a list through those children).
+  uint32_t colliders_ = 0;
+  bool reported_ = false;
+  void* physicsEntries_ = nullptr;
+  Transform* colliderChildren_ = nullptr;
+  Transform* colliderNext_ = nullptr;
+  Transform* colliderPrev_ = nullptr;
 };
 
 /// Base of every component. Override the lifecycle calls you need.
@@ -270,7 +290,11 @@ class GameObject : public Object {
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(std::string_view t) const { return tag_ == t; }
   int layer() const { return layer_; }
-  void SetLayer(int l) { layer_ = l; }
+  void SetLayer(int l) {
+    if (l == layer_) return;
+    layer_ = l;
+    transform_.Touch();  // the physics world reads layers only of written objects
+  }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }

@@ -1,0 +1,246 @@
+// The world visits only colliders something queued: a write to their transform or an ancestor,
+// a setting, enabling. These cases break that bookkeeping if it loses track of a collider (a
+// re-parent, a second collider on one object, destruction in the frame of a write).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+
+#include "physics_fixture.h"
+
+namespace ml::testing {
+namespace {
+
+class RestingBookkeepingTest : public PhysicsTest {
+ public:
+  using PhysicsTest::Box;
+  using PhysicsTest::Capsule;
+  using PhysicsTest::Sphere;
+
+ protected:
+  // A trigger probe at `at` that logs as "probe".
+  GameObject& Probe(const Vector3& at, float radius = 0.4f) {
+    GameObject& p = Object("probe", at);
+    Sphere(p, radius, true);
+    Listen(p, "probe");
+    return p;
+  }
+  void Rest() {
+    Steps(5);
+    ASSERT_TRUE(Step().empty());
+  }
+};
+
+// Each shape's own settings, changed on a collider that has rested, reach the probe at x = 3.
+struct SettingChange {
+  const char* name;
+  std::function<Collider&(RestingBookkeepingTest&, GameObject&)> make;
+  std::function<void(Collider&)> apply;
+};
+
+class RestingSettingTest : public RestingBookkeepingTest,
+                           public ::testing::WithParamInterface<SettingChange> {};
+
+TEST_P(RestingSettingTest, ASettingWrittenAfterRestingIsRead) {
+  GameObject& shape = Object("shape");
+  Collider& c = GetParam().make(*this, shape);
+  Probe({3, 0, 0});
+  Rest();
+  GetParam().apply(c);
+  EXPECT_EQ(Step(), (Log{"probe enter shape"})) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RestingSettingTest,
+    ::testing::Values(
+        SettingChange{
+            "sphere radius",
+            [](RestingBookkeepingTest& t, GameObject& o) -> Collider& { return t.Sphere(o, 0.5f); },
+            [](Collider& c) { static_cast<SphereCollider&>(c).radius = 2.8f; }},
+        SettingChange{"capsule height",
+                      [](RestingBookkeepingTest& t, GameObject& o) -> Collider& {
+                        return t.Capsule(o, 0.3f, 1.f, 0);
+                      },
+                      [](Collider& c) { static_cast<CapsuleCollider&>(c).height = 5.4f; }},
+        SettingChange{"capsule direction",
+                      [](RestingBookkeepingTest& t, GameObject& o) -> Collider& {
+                        return t.Capsule(o, 0.3f, 5.4f, 1);
+                      },
+                      [](Collider& c) { static_cast<CapsuleCollider&>(c).direction = 0; }},
+        SettingChange{"capsule radius",
+                      [](RestingBookkeepingTest& t, GameObject& o) -> Collider& {
+                        return t.Capsule(o, 0.3f, 1.f, 1);
+                      },
+                      [](Collider& c) { static_cast<CapsuleCollider&>(c).radius = 2.8f; }},
+        SettingChange{"box size copied from another box",
+                      [](RestingBookkeepingTest& t, GameObject& o) -> Collider& {
+                        return t.Box(o, {1, 1, 1});
+                      },
+                      [](Collider& c) {
+                        const ColliderField<Vector3> wide(Vector3(5.4f, 1, 1));
+                        static_cast<BoxCollider&>(c).size = wide;
+                      }}),
+    [](const ::testing::TestParamInfo<SettingChange>& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST_F(RestingBookkeepingTest, BothCollidersOfAnObjectFollowItAndSoDoesTheOneLeft) {
+  GameObject& two = Object("two");
+  Box(two, {1, 1, 1});
+  auto& second = Sphere(two, 0.5f);
+  GameObject& near = Object("near", {3, 0, 0});
+  Sphere(near, 0.4f, true);
+  Listen(near, "near");
+  GameObject& far = Object("far", {0, 0, 3});
+  Sphere(far, 0.4f, true);
+  Listen(far, "far");
+  Rest();
+
+  two.transform().SetPosition({3, 0, 0});
+  EXPECT_EQ(Step(), (Log{"near enter two", "near enter two"})) << "box and sphere";
+
+  // The first collider added goes; the other one still follows the object.
+  two.GetComponent<BoxCollider>()->SetEnabled(false);
+  EXPECT_EQ(Step(), (Log{"near exit two", "near stay two"}));
+  two.transform().SetPosition({0, 0, 3});
+  EXPECT_EQ(Step(), (Log{"near exit two", "far enter two"}));
+  second.SetEnabled(false);
+  EXPECT_EQ(Step(), (Log{"far exit two"}));
+}
+
+TEST_F(RestingBookkeepingTest, ACollidersNewParentMovesItAndTheOldOneNoLonger) {
+  GameObject& oldParent = Object("old");
+  GameObject& newParent = Object("new", {0, 0, 10});
+  GameObject& box = Object("box", {0, 0, 0}, &oldParent.transform());
+  Box(box, {1, 1, 1});
+  Probe({3, 0, 10});
+  Rest();
+
+  box.transform().SetParent(&newParent.transform(), false);
+  ASSERT_TRUE(Step().empty()) << "at (0, 0, 10) now";
+  Rest();
+  oldParent.transform().SetPosition({3, 0, 10});
+  EXPECT_TRUE(Step().empty()) << "the old parent carries nothing now";
+  newParent.transform().SetPosition({3, 0, 10});
+  EXPECT_EQ(Step(), (Log{"probe enter box"}));
+  // The old parent was written while it had nothing below; destroying it is harmless.
+  oldParent.transform().SetPosition({0, 0, 0});
+  scene.Destroy(oldParent);
+  Steps(2);
+  newParent.transform().SetPosition({0, 0, 10});
+  EXPECT_EQ(Step(), (Log{"probe exit box"}));
+}
+
+TEST_F(RestingBookkeepingTest, ASubtreeMovedUnderAWrittenParentFollowsItsNewChain) {
+  GameObject& a = Object("a");
+  GameObject& b = Object("b", {0, 0, 10});
+  GameObject& mid = Object("mid", {0, 0, 0}, &a.transform());
+  GameObject& box = Object("box", {0, 0, 0}, &mid.transform());
+  Box(box, {1, 1, 1});
+  Probe({3, 0, 0});
+  Rest();
+
+  // In one frame: b is written, then the subtree moves below it, then b is written again.
+  b.transform().SetPosition({0, 0, 20});
+  mid.transform().SetParent(&b.transform(), false);
+  b.transform().SetPosition({3, 0, 0});
+  EXPECT_EQ(Step(), (Log{"probe enter box"}));
+}
+
+TEST_F(RestingBookkeepingTest, DisabledWhileItsParentMovesItIsSeenWhereItIsOnReturn) {
+  GameObject& root = Object("root");
+  GameObject& box = Object("box", {0, 0, 0}, &root.transform());
+  auto& c = Box(box, {1, 1, 1});
+  Probe({3, 0, 0});
+  Rest();
+
+  c.SetEnabled(false);
+  Steps(2);
+  root.transform().SetPosition({3, 0, 0});
+  Steps(2);
+  c.SetEnabled(true);
+  EXPECT_EQ(Step(), (Log{"probe enter box"}));
+  root.SetActive(false);
+  EXPECT_EQ(Step(), (Log{"probe exit box"}));
+  root.transform().SetPosition({0, 0, 0});
+  Step();
+  root.transform().SetPosition({3, 0, 0});
+  root.SetActive(true);
+  EXPECT_EQ(Step(), (Log{"probe enter box"}));
+}
+
+// Writes a transform, then destroys an object, after the frame's physics step: the world holds
+// the write until the next step, when the object is already freed.
+class WriteThenDestroy : public Behaviour<WriteThenDestroy> {
+ public:
+  Ref<GameObject> written, doomed;
+  void Update() override {
+    if (GameObject* w = written.get()) w->transform().SetPosition({3, 0, 0});
+    if (GameObject* d = doomed.get()) scene().Destroy(*d);
+    written = doomed = {};
+  }
+};
+
+TEST_F(RestingBookkeepingTest, AWrittenTransformFreedBeforeTheNextStepIsNotLookedAt) {
+  struct Case {
+    const char* name;
+    bool writeChild, destroyParent;
+  };
+  for (const Case& k : {Case{"child written, child destroyed", true, false},
+                        Case{"parent written, child destroyed", false, false},
+                        Case{"parent written, parent destroyed", false, true}}) {
+    GameObject& root = Object("root");
+    GameObject& box = Object("box", {0, 0, 0}, &root.transform());
+    Box(box, {1, 1, 1});
+    GameObject& probe = Probe({3, 0, 0});
+    Rest();
+    auto& w = Object("driver").AddComponent<WriteThenDestroy>();
+    w.written = Ref<GameObject>(k.writeChild ? box : root);
+    w.doomed = Ref<GameObject>(k.destroyParent ? root : box);
+    EXPECT_TRUE(Step().empty()) << k.name;
+    EXPECT_TRUE(Step().empty()) << k.name << ": the box is gone";
+    scene.Destroy(probe);
+    scene.Destroy(w.gameObject());
+    if (!k.destroyParent) scene.Destroy(root);
+    Steps(1);
+  }
+}
+
+TEST_F(RestingBookkeepingTest, QueriesAfterSyncTransformsSeeRestingCollidersMovedThisFrame) {
+  GameObject& root = Object("root");
+  GameObject& mid = Object("mid", {0, 0, 0}, &root.transform());
+  GameObject& box = Object("box", {0, 0, 0}, &mid.transform());
+  auto& c = Box(box, {1, 1, 1});
+  Rest();
+  ASSERT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f).size(), 1u);
+
+  root.transform().SetPosition({5, 0, 0});
+  EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f).size(), 0u) << "the last step's pose";
+  Physics::SyncTransforms();
+  EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, 0.1f).empty());
+  EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f).size(), 1u);
+  Physics::RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({5, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.collider, &c);
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+
+  // A setting too, and the step after keeps what the sync pushed.
+  c.size = {1, 3, 1};
+  Physics::SyncTransforms();
+  ASSERT_TRUE(Physics::Raycast({5, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
+  Steps(3);
+  ASSERT_TRUE(Physics::Raycast({5, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
+  mid.transform().SetLocalPosition({0, -1, 0});
+  Physics::SyncTransforms();
+  ASSERT_TRUE(Physics::Raycast({5, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace ml::testing
