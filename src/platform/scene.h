@@ -328,6 +328,7 @@ class GameObject : public Object {
   bool activeInHierarchy_ = true;
   bool isTemplate_ = false;
   bool destroyed_ = false;
+  uint64_t serial_ = 0;  // creation order in the scene's object list, to find it there at once
   std::vector<std::unique_ptr<Component>> components_;
 };
 
@@ -437,6 +438,7 @@ class Scene {
   void RunStartAndUpdate();
   void DestroyNow(GameObject& obj);
   void RunDestruction();
+  void ReleaseDead();
   void StartPending();
   GameObject& CloneTree(const GameObject& src, Transform* parent, CloneMap& map,
                         std::vector<GameObject*>& created);
@@ -452,8 +454,12 @@ class Scene {
   PhaseList phases_[kPhaseCount];
   uint64_t nextOrder_ = 1;
   uint64_t runningOrder_ = 0;  // order of the component being called while a phase runs
+  uint64_t nextSerial_ = 1;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingDestroyComponents_;
+  // Destroyed in this pass, still allocated: their list entries are removed, then they are freed.
+  std::vector<Component*> deadComponents_;
+  std::vector<GameObject*> deadObjects_;
   struct Delayed {
     Ref<GameObject> obj;
     double at;
