@@ -711,6 +711,18 @@ void Scene::RunDestruction() {
 // components of surviving objects first (their objects still exist), then the objects.
 void Scene::ReleaseDead() {
   constexpr size_t kNone = static_cast<size_t>(-1);
+  // Many dead in a list (a level torn down, the scene cleared): one pass over it is cheaper.
+  const auto many = [](size_t dead, size_t size) { return dead * 8 > size; };
+  size_t listedDead[kPhaseCount + 1] = {};  // the phase lists, then behaviours_
+  for (Component* c : deadComponents_) {
+    if (!c->registered_) continue;
+    for (int p = 0; p < kPhaseCount; ++p) listedDead[p] += (c->listed_ & kPhaseBit[p]) ? 1 : 0;
+    ++listedDead[kPhaseCount];
+  }
+  bool sweep[kPhaseCount + 1];
+  for (int p = 0; p <= kPhaseCount; ++p)
+    sweep[p] = many(listedDead[p], p < kPhaseCount ? phases_[p].items.size() : behaviours_.size());
+
   // Index of `c` in a list sorted by creation order, or kNone.
   const auto indexOf = [](const std::vector<Component*>& list, const Component* c) {
     auto at = std::lower_bound(list.begin(), list.end(), c->order_,
@@ -718,27 +730,38 @@ void Scene::ReleaseDead() {
     return at != list.end() && *at == c ? static_cast<size_t>(at - list.begin()) : kNone;
   };
   // Found first and cleared after: a search must not meet a cleared entry.
-  std::vector<size_t> hits[kPhaseCount + 1];  // the phase lists, then behaviours_
+  std::vector<size_t> hits[kPhaseCount + 1];
   std::vector<GameObject*> owners;
   for (Component* c : deadComponents_) {
     if (c->registered_) {
       for (int p = 0; p < kPhaseCount; ++p) {
-        if (!(c->listed_ & kPhaseBit[p])) continue;
+        if (!(c->listed_ & kPhaseBit[p]) || sweep[p]) continue;
         const size_t i = indexOf(phases_[p].items, c);
         assert(i != kNone && "a listed component is missing from its list");
         if (i != kNone) hits[p].push_back(i);
       }
-      c->listed_ = 0;
-      if (const size_t i = indexOf(behaviours_, c); i != kNone) hits[kPhaseCount].push_back(i);
+      if (!sweep[kPhaseCount])
+        if (const size_t i = indexOf(behaviours_, c); i != kNone) hits[kPhaseCount].push_back(i);
     }
     if (!c->gameObject_->destroyed_) owners.push_back(c->gameObject_);
   }
   for (int p = 0; p <= kPhaseCount; ++p) {
-    if (hits[p].empty()) continue;
     auto& list = p < kPhaseCount ? phases_[p].items : behaviours_;
-    for (size_t i : hits[p]) list[i] = nullptr;
-    DropNulls(list);
+    if (sweep[p]) {
+      const uint8_t bit = p < kPhaseCount ? kPhaseBit[p] : 0;
+      list.erase(std::remove_if(list.begin(), list.end(),
+                                [bit](Component* c) {
+                                  if (!c->destroyed_) return false;
+                                  c->listed_ &= static_cast<uint8_t>(~bit);
+                                  return true;
+                                }),
+                 list.end());
+    } else if (!hits[p].empty()) {
+      for (size_t i : hits[p]) list[i] = nullptr;
+      DropNulls(list);
+    }
   }
+  for (Component* c : deadComponents_) c->listed_ = 0;
   deadComponents_.clear();
 
   std::sort(owners.begin(), owners.end());
@@ -749,6 +772,13 @@ void Scene::ReleaseDead() {
   }
 
   if (deadObjects_.empty()) return;
+  if (many(deadObjects_.size(), objects_.size())) {
+    deadObjects_.clear();
+    objects_.erase(
+        std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+        objects_.end());
+    return;
+  }
   std::vector<size_t> at;
   at.reserve(deadObjects_.size());
   for (GameObject* o : deadObjects_) {
