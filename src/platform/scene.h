@@ -43,6 +43,7 @@ struct CastCache {
   static inline int next = 0;
   static T* Cast(Object* o) {
     const std::type_info& t = typeid(*o);
+    if (&t == &typeid(T)) return static_cast<T*>(o);  // the common case: exactly a T
     for (const std::type_info* n : notA)
       if (n == &t) return nullptr;
     T* r = dynamic_cast<T*>(o);
