@@ -15,10 +15,22 @@ Scene* g_current = nullptr;
 
 // ---------------------------------------------------------------- CloneMap
 
+void CloneMap::Seal() {
+  std::sort(entries_.begin(), entries_.end(),
+            [](const Entry& a, const Entry& b) { return a.from.index < b.from.index; });
+  sorted_ = true;
+}
+
 Object* CloneMap::Find(ObjectId from) const {
-  auto it = map_.find(from.index);
-  if (it == map_.end() || !(it->second.from == from)) return nullptr;
-  return it->second.to;
+  if (!from) return nullptr;
+  if (sorted_) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), from.index,
+                               [](const Entry& e, uint32_t index) { return e.from.index < index; });
+    return it != entries_.end() && it->from == from ? it->to : nullptr;
+  }
+  for (const Entry& e : entries_)
+    if (e.from == from) return e.to;
+  return nullptr;
 }
 
 // ---------------------------------------------------------------- Transform
@@ -598,6 +610,7 @@ GameObject& Scene::InstantiateTree(const GameObject& original, Transform* parent
   CloneMap map;
   std::vector<GameObject*> created;
   GameObject& root = CloneTree(original, parent, map, created);
+  map.Seal();
   if (!parent) roots_.push_back(&root);
   // Placed before activation so Awake and OnEnable see the final pose.
   if (position) root.transform_.SetPosition(*position);

@@ -59,7 +59,10 @@ struct CastCache {
 /// Maps the objects of a template tree to their copies while Instantiate runs.
 class CloneMap {
  public:
-  void Add(ObjectId from, Object* to) { map_[from.index] = {from, to}; }
+  void Add(ObjectId from, Object* to) {
+    entries_.push_back({from, to});
+    sorted_ = false;
+  }
   /// The copy of `obj` when it belongs to the copied tree, else nullptr.
   Object* Find(ObjectId from) const;
   /// Points `ref` at the copy of its target when that target was part of the copied tree.
@@ -69,11 +72,16 @@ class CloneMap {
   }
 
  private:
+  friend class Scene;
   struct Entry {
     ObjectId from;
     Object* to;
   };
-  std::unordered_map<uint32_t, Entry> map_;
+  /// Sorts the entries once the copy is complete, so each remap is a binary search.
+  void Seal();
+  // A flat list: a copied tree is small, and a hash map cost an allocation per object.
+  std::vector<Entry> entries_;
+  bool sorted_ = false;
 };
 
 class Transform {
