@@ -208,7 +208,7 @@ void Component::SetEnabled(bool e) {
     if (e)
       gameObject_->scene_->Enlist(*this);
     else
-      gameObject_->scene_->MarkStale();
+      gameObject_->scene_->MarkStale(listed_);
   }
   if (!gameObject_ || !gameObject_->activeInHierarchy_ || !awoken_) return;
   if (e && !enabledCalled_) {
@@ -277,10 +277,14 @@ void GameObject::CollectActivationChanges(bool parentActive, std::vector<GameObj
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
     flipped.push_back(this);
-    if (now)
+    if (now) {
       for (auto& c : components_) scene_->Enlist(*c);
-    else if (!components_.empty())
-      scene_->MarkStale();
+    } else {
+      // Only the lists that hold one of them have entries that left.
+      uint8_t listed = 0;
+      for (auto& c : components_) listed |= c->listed_;
+      if (listed) scene_->MarkStale(listed);
+    }
   }
   // Children may differ even when this object did not flip (a template flag change).
   for (GameObject* c : transform_.children_) c->CollectActivationChanges(now, flipped);
@@ -460,8 +464,9 @@ void Scene::Enlist(Component& c) {
   }
 }
 
-void Scene::MarkStale() {
-  for (PhaseList& l : phases_) l.stale = true;
+void Scene::MarkStale(uint8_t phaseBits) {
+  for (int p = 0; p < kPhaseCount; ++p)
+    if (phaseBits & kPhaseBit[p]) phases_[p].stale = true;
 }
 
 void Scene::Compact(Phase p) {

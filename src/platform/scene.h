@@ -440,7 +440,8 @@ class Scene {
   };
   /// Called whenever `c` may have become active and enabled: lists it where it belongs.
   void Enlist(Component& c);
-  void MarkStale();
+  /// The phase lists named by `phaseBits` (Component::k*Phase) may hold entries that left.
+  void MarkStale(uint8_t phaseBits);
   void Compact(Phase p);
   template <class F>
   void RunPhase(Phase p, F&& call);
