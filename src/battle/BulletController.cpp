@@ -53,10 +53,38 @@ void BulletController::ReturnToPool() {
     gameObject().SetActive(false);
 }
 
+void BulletController::FollowParent(const Transform& parent) {
+  const uint64_t stamp = parent.chainStamp();
+  if (&parent == parentSeen_ && stamp == parentStamp_) return;
+  parentSeen_ = &parent;
+  parentStamp_ = stamp;
+  toWorld_ = parent.localToWorldMatrix();
+  toLocal_ = glm::inverse(toWorld_);
+}
+
+// The same sums as Transform::position and SetPosition, over the kept matrices.
+Vector3 BulletController::WorldPosition() {
+  const Transform& t = transform();
+  const Transform* parent = t.parent();
+  if (!parent) return t.localPosition();
+  FollowParent(*parent);
+  return Vector3(toWorld_ * Vector4(t.localPosition(), 1.f));
+}
+
+void BulletController::SetWorldPosition(const Vector3& p) {
+  Transform& t = transform();
+  const Transform* parent = t.parent();
+  if (!parent) {
+    t.SetLocalPosition(p);
+    return;
+  }
+  FollowParent(*parent);
+  t.SetLocalPosition(Vector3(toLocal_ * Vector4(p, 1.f)));
+}
+
 void BulletController::Update() {
   if (!moving_) return;
-  Transform& t = transform();
-  const Vector3 from = t.position();
+  const Vector3 from = WorldPosition();
   const Vector3 step = dir * 2.f;
   const float len = glm::length(step);
   if (len <= 0.f) return;
@@ -79,7 +107,7 @@ void BulletController::Update() {
     Deliver(*hit.collider);
     if (!moving_ || !gameObject().activeInHierarchy()) return;  // the target took the bullet
   }
-  t.SetPosition(from + step);
+  SetWorldPosition(from + step);
 }
 
 void BulletController::Deliver(Collider& target) {

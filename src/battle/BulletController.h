@@ -33,7 +33,16 @@ class BulletController : public Behaviour<BulletController> {
   /// Hands the hit to the trigger handlers of `target` as a physics contact would.
   void Deliver(Collider& target);
   void ReturnToPool();
+  /// The parent's matrices, composed again only when the parent chain was written: every bullet
+  /// of a pool hangs under the same still parent, and composing it twice a frame per bullet
+  /// was most of the cost of a flight.
+  void FollowParent(const Transform& parent);
+  Vector3 WorldPosition();
+  void SetWorldPosition(const Vector3& p);
 
+  const Transform* parentSeen_ = nullptr;
+  uint64_t parentStamp_ = 0;
+  Matrix4 toWorld_{1.f}, toLocal_{1.f};
   bool moving_ = false;
   int maskLayer_ = -1;
   int mask_ = 0;

@@ -4,11 +4,6 @@
 
 namespace ml {
 
-std::vector<ObjectRegistry::Slot>& ObjectRegistry::Slots() {
-  static std::vector<Slot> slots(1);  // slot 0 stays empty so a zero id means "none"
-  return slots;
-}
-
 std::vector<uint32_t>& ObjectRegistry::FreeList() {
   static std::vector<uint32_t> free;
   return free;
@@ -39,13 +34,8 @@ void ObjectRegistry::Unregister(ObjectId id) {
   FreeList().push_back(id.index);
 }
 
-Object* ObjectRegistry::Resolve(ObjectId id) {
-  auto& slots = Slots();
-  if (id.index == 0 || id.index >= slots.size()) return nullptr;
-  const Slot& s = slots[id.index];
-  return s.generation == id.generation ? s.ptr : nullptr;
+size_t ObjectRegistry::LiveCount() {
+  return Slots().size() - 1 - FreeList().size();
 }
-
-size_t ObjectRegistry::LiveCount() { return Slots().size() - 1 - FreeList().size(); }
 
 }  // namespace ml

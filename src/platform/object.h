@@ -25,8 +25,14 @@ class ObjectRegistry {
  public:
   static ObjectId Register(Object* o);
   static void Unregister(ObjectId id);
-  /// The live object of that id, or nullptr when it was destroyed.
-  static Object* Resolve(ObjectId id);
+  /// The live object of that id, or nullptr when it was destroyed. Inline: every Ref::get
+  /// comes here, many times a frame.
+  static Object* Resolve(ObjectId id) {
+    const std::vector<Slot>& slots = Slots();
+    if (id.index == 0 || id.index >= slots.size()) return nullptr;
+    const Slot& s = slots[id.index];
+    return s.generation == id.generation ? s.ptr : nullptr;
+  }
   static size_t LiveCount();
 
  private:
@@ -34,7 +40,10 @@ class ObjectRegistry {
     Object* ptr = nullptr;
     uint32_t generation = 1;
   };
-  static std::vector<Slot>& Slots();
+  static std::vector<Slot>& Slots() {
+    static std::vector<Slot> slots(1);  // slot 0 stays empty so a zero id means "none"
+    return slots;
+  }
   static std::vector<uint32_t>& FreeList();
 };
 

@@ -147,6 +147,10 @@ void ParticleSystem::EmitOne(const Matrix4& emitterToWorld) {
 
 void ParticleSystem::Simulate(float dt) {
   if (dt <= 0.f) return;
+  if (particles_.empty() && !emitting_) {  // idle, as most effects are: nothing would change
+    playing_ = false;
+    return;
+  }
   // 1. Age and move the particles already alive.
   Vector3 gravity = kGravity * gravityModifier;
   if (simulationSpace == ParticleSimulationSpace::Local)

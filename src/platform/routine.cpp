@@ -86,6 +86,7 @@ RoutineId RoutineRunner::Start(Component& owner, Routine r, double now, double u
   e.owner = Ref<Component>(owner);
   e.root = h;
   e.innermost = h;
+  ++owners_[e.owner.id().index];
   entries_.push_back(std::move(e));
   Resume(id, entries_.size() - 1, now, unscaledNow, frame);
   Sweep();
@@ -107,7 +108,7 @@ void RoutineRunner::Resume(RoutineId id, size_t hint, double now, double unscale
   Entry* e = Find(id, hint);  // the vector may have grown: never keep a reference across
   if (!e || e->dead) return;
   if (root.done()) {
-    e->dead = true;
+    Kill(*e);
     return;
   }
   const Routine::promise_type& p = root.promise();
@@ -137,7 +138,7 @@ void RoutineRunner::Tick(double now, double unscaledNow, int frame) {
     Entry& e = entries_[i];
     if (e.dead || e.id.value >= firstNew) continue;
     if (!Alive(e)) {
-      e.dead = true;
+      Kill(e);
       continue;
     }
     if (!Ready(e, now, unscaledNow, frame)) continue;
@@ -147,13 +148,23 @@ void RoutineRunner::Tick(double now, double unscaledNow, int frame) {
   Sweep();
 }
 
+void RoutineRunner::Kill(Entry& e) {
+  if (e.dead) return;
+  e.dead = true;
+  ++dead_;
+}
+
 void RoutineRunner::Sweep() {
   if (running_ > 0) return;  // a frame on the stack must not be freed under it
+  if (dead_ == 0) return;
+  dead_ = 0;
   std::vector<Routine::Handle> ended;
   size_t w = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].dead) {
       ended.push_back(entries_[i].root);
+      auto at = owners_.find(entries_[i].owner.id().index);
+      if (at != owners_.end() && --at->second == 0) owners_.erase(at);
     } else {
       if (w != i) entries_[w] = std::move(entries_[i]);
       ++w;
@@ -166,18 +177,20 @@ void RoutineRunner::Sweep() {
 
 void RoutineRunner::Stop(RoutineId id) {
   for (Entry& e : entries_)
-    if (e.id == id) e.dead = true;
+    if (e.id == id) Kill(e);
   Sweep();
 }
 
 void RoutineRunner::StopAll(const Component& owner) {
+  // Most components stopped by a deactivation never started a routine.
+  if (!owners_.contains(owner.GetInstanceID().index)) return;
   for (Entry& e : entries_)
-    if (e.owner.id() == owner.GetInstanceID()) e.dead = true;
+    if (e.owner.id() == owner.GetInstanceID()) Kill(e);
   Sweep();
 }
 
 void RoutineRunner::Clear() {
-  for (Entry& e : entries_) e.dead = true;
+  for (Entry& e : entries_) Kill(e);
   Sweep();
 }
 

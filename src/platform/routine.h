@@ -19,6 +19,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -181,12 +182,17 @@ class RoutineRunner {
   Entry* Find(RoutineId id, size_t hint);
   bool Alive(const Entry& e) const;
   bool Ready(const Entry& e, double now, double unscaledNow, int frame) const;
+  // Marks an entry ended; it is freed by the next Sweep.
+  void Kill(Entry& e);
   // Frees ended chains; only when no routine is running.
   void Sweep();
 
   std::vector<Entry> entries_;  // in start order; nothing is erased while a routine runs
   uint64_t nextId_ = 1;
   int running_ = 0;  // depth of resumes in progress (a routine may start another)
+  size_t dead_ = 0;  // entries marked ended and not yet swept
+  // Entries held per owner (by registry index, so a reused index only costs a search).
+  std::unordered_map<uint32_t, uint32_t> owners_;
 };
 
 }  // namespace ml

@@ -15,10 +15,22 @@ Scene* g_current = nullptr;
 
 // ---------------------------------------------------------------- CloneMap
 
+void CloneMap::Seal() {
+  std::sort(entries_.begin(), entries_.end(),
+            [](const Entry& a, const Entry& b) { return a.from.index < b.from.index; });
+  sorted_ = true;
+}
+
 Object* CloneMap::Find(ObjectId from) const {
-  auto it = map_.find(from.index);
-  if (it == map_.end() || !(it->second.from == from)) return nullptr;
-  return it->second.to;
+  if (!from) return nullptr;
+  if (sorted_) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), from.index,
+                               [](const Entry& e, uint32_t index) { return e.from.index < index; });
+    return it != entries_.end() && it->from == from ? it->to : nullptr;
+  }
+  for (const Entry& e : entries_)
+    if (e.from == from) return e.to;
+  return nullptr;
 }
 
 // ---------------------------------------------------------------- Transform
@@ -198,7 +210,7 @@ void Component::SetEnabled(bool e) {
     if (e)
       gameObject_->scene_->Enlist(*this);
     else
-      gameObject_->scene_->MarkStale();
+      gameObject_->scene_->MarkStale(listed_);
   }
   if (!gameObject_ || !gameObject_->activeInHierarchy_ || !awoken_) return;
   if (e && !enabledCalled_) {
@@ -267,10 +279,14 @@ void GameObject::CollectActivationChanges(bool parentActive, std::vector<GameObj
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
     flipped.push_back(this);
-    if (now)
+    if (now) {
       for (auto& c : components_) scene_->Enlist(*c);
-    else if (!components_.empty())
-      scene_->MarkStale();
+    } else {
+      // Only the lists that hold one of them have entries that left.
+      uint8_t listed = 0;
+      for (auto& c : components_) listed |= c->listed_;
+      if (listed) scene_->MarkStale(listed);
+    }
   }
   // Children may differ even when this object did not flip (a template flag change).
   for (GameObject* c : transform_.children_) c->CollectActivationChanges(now, flipped);
@@ -450,8 +466,9 @@ void Scene::Enlist(Component& c) {
   }
 }
 
-void Scene::MarkStale() {
-  for (PhaseList& l : phases_) l.stale = true;
+void Scene::MarkStale(uint8_t phaseBits) {
+  for (int p = 0; p < kPhaseCount; ++p)
+    if (phaseBits & kPhaseBit[p]) phases_[p].stale = true;
 }
 
 void Scene::Compact(Phase p) {
@@ -532,6 +549,7 @@ void Scene::RemoveRoot(GameObject* o) {
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
   objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
   GameObject& o = *objects_.back();
+  o.serial_ = nextSerial_++;
   if (parent) {
     o.transform_.parent_ = parent->owner_;
     o.transform_.Touch();
@@ -556,6 +574,7 @@ GameObject& Scene::CloneTree(const GameObject& src, Transform* parent, CloneMap&
                              std::vector<GameObject*>& created) {
   objects_.push_back(std::make_unique<GameObject>(*this, src.name_));
   GameObject& o = *objects_.back();
+  o.serial_ = nextSerial_++;
   created.push_back(&o);
   map.Add(src.GetInstanceID(), &o);
   o.tag_ = src.tag_;
@@ -598,6 +617,7 @@ GameObject& Scene::InstantiateTree(const GameObject& original, Transform* parent
   CloneMap map;
   std::vector<GameObject*> created;
   GameObject& root = CloneTree(original, parent, map, created);
+  map.Seal();
   if (!parent) roots_.push_back(&root);
   // Placed before activation so Awake and OnEnable see the final pose.
   if (position) root.transform_.SetPosition(*position);
@@ -643,10 +663,13 @@ void Scene::DestroyNow(GameObject& obj) {
     for (GameObject* c : subtree[i]->transform_.children_) subtree.push_back(c);
   for (GameObject* o : subtree) {
     for (auto& c : o->components_) {
-      if (c->awoken_ && !c->destroyed_) c->OnDestroy();
+      if (c->destroyed_) continue;
+      if (c->awoken_) c->OnDestroy();
       c->destroyed_ = true;
+      deadComponents_.push_back(c.get());
     }
     o->destroyed_ = true;
+    deadObjects_.push_back(o);
   }
   if (obj.transform_.parent_) {
     auto& sib = obj.transform_.parent_->transform_.children_;
@@ -658,17 +681,28 @@ void Scene::DestroyNow(GameObject& obj) {
   }
 }
 
+namespace {
+// Removes the null entries left by the removals, keeping the order of the rest.
+template <class V>
+void DropNulls(V& v) {
+  v.erase(std::remove(v.begin(), v.end(), nullptr), v.end());
+}
+}  // namespace
+
 void Scene::RunDestruction() {
-  for (size_t i = 0; i < delayed_.size();) {
-    GameObject* o = delayed_[i].obj.get();
-    if (!o || o->destroyed_) {
-      delayed_.erase(delayed_.begin() + static_cast<long>(i));
-    } else if (clock_.time >= delayed_[i].at) {
-      pendingDestroy_.push_back(o);
-      delayed_.erase(delayed_.begin() + static_cast<long>(i));
-    } else {
-      ++i;
+  if (!delayed_.empty()) {
+    size_t kept = 0;
+    for (size_t i = 0; i < delayed_.size(); ++i) {
+      GameObject* o = delayed_[i].obj.get();
+      if (!o || o->destroyed_) continue;
+      if (clock_.time >= delayed_[i].at) {
+        pendingDestroy_.push_back(o);
+        continue;
+      }
+      if (kept != i) delayed_[kept] = std::move(delayed_[i]);
+      ++kept;
     }
+    delayed_.erase(delayed_.begin() + static_cast<long>(kept), delayed_.end());
   }
   if (pendingDestroy_.empty() && pendingDestroyComponents_.empty()) return;
   // OnDestroy handlers may destroy more; keep going until quiet.
@@ -683,27 +717,103 @@ void Scene::RunDestruction() {
       }
       if (c->awoken_) c->OnDestroy();
       c->destroyed_ = true;
+      deadComponents_.push_back(c);
     }
     auto objs = std::move(pendingDestroy_);
     pendingDestroy_.clear();
     for (GameObject* o : objs) DestroyNow(*o);
   }
-  MarkStale();
-  for (int p = 0; p < kPhaseCount; ++p) Compact(static_cast<Phase>(p));
-  behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
-                                   [](Component* c) { return c->destroyed_; }),
-                    behaviours_.end());
-  // Free components first (their objects still exist), then objects.
-  for (auto& o : objects_) {
-    if (!o->destroyed_) {
-      auto& cs = o->components_;
-      cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return c->destroyed_; }),
-               cs.end());
+  ReleaseDead();
+}
+
+// Drops the dead from every list by a search in creation order (the lists are sorted by it),
+// so the cost follows what was destroyed, not the size of the scene. Then frees them: the
+// components of surviving objects first (their objects still exist), then the objects.
+void Scene::ReleaseDead() {
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  // Many dead in a list (a level torn down, the scene cleared): one pass over it is cheaper.
+  const auto many = [](size_t dead, size_t size) { return dead * 8 > size; };
+  size_t listedDead[kPhaseCount + 1] = {};  // the phase lists, then behaviours_
+  for (Component* c : deadComponents_) {
+    if (!c->registered_) continue;
+    for (int p = 0; p < kPhaseCount; ++p) listedDead[p] += (c->listed_ & kPhaseBit[p]) ? 1 : 0;
+    ++listedDead[kPhaseCount];
+  }
+  bool sweep[kPhaseCount + 1];
+  for (int p = 0; p <= kPhaseCount; ++p)
+    sweep[p] = many(listedDead[p], p < kPhaseCount ? phases_[p].items.size() : behaviours_.size());
+
+  // Index of `c` in a list sorted by creation order, or kNone.
+  const auto indexOf = [](const std::vector<Component*>& list, const Component* c) {
+    auto at = std::lower_bound(list.begin(), list.end(), c->order_,
+                               [](const Component* x, uint64_t o) { return x->order_ < o; });
+    return at != list.end() && *at == c ? static_cast<size_t>(at - list.begin()) : kNone;
+  };
+  // Found first and cleared after: a search must not meet a cleared entry.
+  std::vector<size_t> hits[kPhaseCount + 1];
+  std::vector<GameObject*> owners;
+  for (Component* c : deadComponents_) {
+    if (c->registered_) {
+      for (int p = 0; p < kPhaseCount; ++p) {
+        if (!(c->listed_ & kPhaseBit[p]) || sweep[p]) continue;
+        const size_t i = indexOf(phases_[p].items, c);
+        assert(i != kNone && "a listed component is missing from its list");
+        if (i != kNone) hits[p].push_back(i);
+      }
+      if (!sweep[kPhaseCount])
+        if (const size_t i = indexOf(behaviours_, c); i != kNone) hits[kPhaseCount].push_back(i);
+    }
+    if (!c->gameObject_->destroyed_) owners.push_back(c->gameObject_);
+  }
+  for (int p = 0; p <= kPhaseCount; ++p) {
+    auto& list = p < kPhaseCount ? phases_[p].items : behaviours_;
+    if (sweep[p]) {
+      const uint8_t bit = p < kPhaseCount ? kPhaseBit[p] : 0;
+      list.erase(std::remove_if(list.begin(), list.end(),
+                                [bit](Component* c) {
+                                  if (!c->destroyed_) return false;
+                                  c->listed_ &= static_cast<uint8_t>(~bit);
+                                  return true;
+                                }),
+                 list.end());
+    } else if (!hits[p].empty()) {
+      for (size_t i : hits[p]) list[i] = nullptr;
+      DropNulls(list);
     }
   }
-  objects_.erase(
-      std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
-      objects_.end());
+  for (Component* c : deadComponents_) c->listed_ = 0;
+  deadComponents_.clear();
+
+  std::sort(owners.begin(), owners.end());
+  owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+  for (GameObject* o : owners) {
+    auto& cs = o->components_;
+    cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return c->destroyed_; }), cs.end());
+  }
+
+  if (deadObjects_.empty()) return;
+  if (many(deadObjects_.size(), objects_.size())) {
+    deadObjects_.clear();
+    objects_.erase(
+        std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+        objects_.end());
+    return;
+  }
+  std::vector<size_t> at;
+  at.reserve(deadObjects_.size());
+  for (GameObject* o : deadObjects_) {
+    auto it = std::lower_bound(objects_.begin(), objects_.end(), o->serial_,
+                               [](const auto& x, uint64_t s) { return x->serial_ < s; });
+    assert(it != objects_.end() && it->get() == o && "a destroyed object is not in the scene");
+    if (it != objects_.end() && it->get() == o)
+      at.push_back(static_cast<size_t>(it - objects_.begin()));
+  }
+  deadObjects_.clear();
+  std::vector<std::unique_ptr<GameObject>> freed;
+  freed.reserve(at.size());
+  for (size_t i : at) freed.push_back(std::move(objects_[i]));
+  DropNulls(objects_);
+  freed.clear();
 }
 
 void Scene::Clear() {

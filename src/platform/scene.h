@@ -46,6 +46,7 @@ struct CastCache {
   static inline int next = 0;
   static T* Cast(Object* o) {
     const std::type_info& t = typeid(*o);
+    if (&t == &typeid(T)) return static_cast<T*>(o);  // the common case: exactly a T
     for (const std::type_info* n : notA)
       if (n == &t) return nullptr;
     T* r = dynamic_cast<T*>(o);
@@ -61,7 +62,10 @@ struct CastCache {
 /// Maps the objects of a template tree to their copies while Instantiate runs.
 class CloneMap {
  public:
-  void Add(ObjectId from, Object* to) { map_[from.index] = {from, to}; }
+  void Add(ObjectId from, Object* to) {
+    entries_.push_back({from, to});
+    sorted_ = false;
+  }
   /// The copy of `obj` when it belongs to the copied tree, else nullptr.
   Object* Find(ObjectId from) const;
   /// Points `ref` at the copy of its target when that target was part of the copied tree.
@@ -71,11 +75,16 @@ class CloneMap {
   }
 
  private:
+  friend class Scene;
   struct Entry {
     ObjectId from;
     Object* to;
   };
-  std::unordered_map<uint32_t, Entry> map_;
+  /// Sorts the entries once the copy is complete, so each remap is a binary search.
+  void Seal();
+  // A flat list: a copied tree is small, and a hash map cost an allocation per object.
+  std::vector<Entry> entries_;
+  bool sorted_ = false;
 };
 
 class Transform {
@@ -352,6 +361,7 @@ class GameObject : public Object {
   bool activeInHierarchy_ = true;
   bool isTemplate_ = false;
   bool destroyed_ = false;
+  uint64_t serial_ = 0;  // creation order in the scene's object list, to find it there at once
   std::vector<std::unique_ptr<Component>> components_;
 };
 
@@ -454,13 +464,15 @@ class Scene {
   };
   /// Called whenever `c` may have become active and enabled: lists it where it belongs.
   void Enlist(Component& c);
-  void MarkStale();
+  /// The phase lists named by `phaseBits` (Component::k*Phase) may hold entries that left.
+  void MarkStale(uint8_t phaseBits);
   void Compact(Phase p);
   template <class F>
   void RunPhase(Phase p, F&& call);
   void RunStartAndUpdate();
   void DestroyNow(GameObject& obj);
   void RunDestruction();
+  void ReleaseDead();
   void StartPending();
   GameObject& CloneTree(const GameObject& src, Transform* parent, CloneMap& map,
                         std::vector<GameObject*>& created);
@@ -476,8 +488,12 @@ class Scene {
   PhaseList phases_[kPhaseCount];
   uint64_t nextOrder_ = 1;
   uint64_t runningOrder_ = 0;  // order of the component being called while a phase runs
+  uint64_t nextSerial_ = 1;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingDestroyComponents_;
+  // Destroyed in this pass, still allocated: their list entries are removed, then they are freed.
+  std::vector<Component*> deadComponents_;
+  std::vector<GameObject*> deadObjects_;
   struct Delayed {
     Ref<GameObject> obj;
     double at;

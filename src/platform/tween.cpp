@@ -538,7 +538,11 @@ struct TweenManager::Impl {
   // Frees dead tweens, keeping the order of the living.
   void Compact() {
     if (userDepth > 0) return;
-    auto keep = std::stable_partition(tweens.begin(), tweens.end(),
+    // Most ticks end none: a stable partition would still take a buffer from the heap.
+    auto first = std::find_if(tweens.begin(), tweens.end(),
+                              [](const std::unique_ptr<Tween>& t) { return t->dead; });
+    if (first == tweens.end()) return;
+    auto keep = std::stable_partition(first, tweens.end(),
                                       [](const std::unique_ptr<Tween>& t) { return !t->dead; });
     for (auto it = keep; it != tweens.end(); ++it) {
       (*it)->get = nullptr;

@@ -1,5 +1,6 @@
 // Pooled bullets, their swept hits, the shooters' events and rockets.
 #include <algorithm>
+#include <functional>
 
 #include "battle/AlliesAnimationEventHandle.h"
 #include "battle/EnemyAnimationEvent.h"
@@ -190,6 +191,66 @@ TEST_F(GunfireTest, ARocketClimbsDivesOnItsTargetExplodesAndIsGone) {
   const Ref<GameObject> ref(rocket);
   Frames(62);
   EXPECT_FALSE(ref) << "destroyed a second after the blast";
+}
+
+// A bullet keeps its parent's matrices between frames; it must land exactly where moving it
+// through Transform::SetPosition would, whatever happens to the parent chain in flight.
+TEST_F(GunfireTest, AFlyingBulletFollowsEveryChangeOfItsParentChain) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& bullet, GameObject& shadow)> change;
+  };
+  GameObject& elsewhere = scene.CreateObject("elsewhere");
+  elsewhere.transform().SetPosition({3, -2, 7});
+  elsewhere.transform().SetLocalScale({1.5f, 1.5f, 1.5f});
+  const std::vector<Case> cases = {
+      {"nothing", [](GameObject&, GameObject&) {}},
+      {"the pool moves",
+       [this](GameObject&, GameObject&) {
+         pool->transform().Translate({0.5f, 0, -1.25f});
+       }},
+      {"the pool turns and grows",
+       [this](GameObject&, GameObject&) {
+         pool->transform().SetRotation(Euler({10, 35, -5}));
+         pool->transform().SetLocalScale({0.8f, 1.2f, 1.1f});
+       }},
+      {"the pool's parent moves",
+       [this, &elsewhere](GameObject&, GameObject&) {
+         pool->transform().SetParent(&elsewhere.transform(), true);
+         elsewhere.transform().Translate({0, 1, 2});
+       }},
+      {"another parent",
+       [&elsewhere](GameObject& b, GameObject& s) {
+         b.transform().SetParent(&elsewhere.transform(), false);
+         s.transform().SetParent(&elsewhere.transform(), false);
+       }},
+      {"no parent",
+       [](GameObject& b, GameObject& s) {
+         b.transform().SetParent(nullptr, true);
+         s.transform().SetParent(nullptr, true);
+       }},
+  };
+  const Vector3 dir{0.1f, 0.02f, 0.7f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* b = pool->spawnEnemy({1, 30, 2}, nullptr, Gunfire::EnemyBulletLayer(), dir, 1);
+    ASSERT_NE(b, nullptr);
+    GameObject& shadow = scene.CreateObject("shadow", b->transform().parent());
+    shadow.transform().SetPosition(b->transform().position());
+    for (int frame = 0; frame < 6; ++frame) {
+      if (frame == 3) c.change(*b, shadow);
+      Frames(1);
+      shadow.transform().SetPosition(shadow.transform().position() + dir * 2.f);
+      EXPECT_EQ(b->transform().localPosition(), shadow.transform().localPosition()) << frame;
+    }
+    scene.Destroy(shadow);
+    scene.Destroy(*b);
+    pool->transform().SetParent(nullptr, false);
+    pool->transform().SetPosition({0, 0, 0});
+    pool->transform().SetRotation(Quaternion{1, 0, 0, 0});
+    pool->transform().SetLocalScale({1, 1, 1});
+    Frames(1);
+  }
 }
 
 // A thin target across the bullet's path, hit by a bullet that moves 3 units a frame.

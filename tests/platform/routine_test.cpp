@@ -267,6 +267,48 @@ TEST_F(RoutineTest, StopAllOnlyStopsThatOwner) {
   EXPECT_EQ(other.ticks, 3);
 }
 
+// The runner remembers which owners hold routines so a deactivation skips the others; that
+// memory must follow routines that end, owners that go, and registry slots that are reused.
+TEST_F(RoutineTest, StopAllFindsTheRoutinesOfAnOwnerWhateverEndedBefore) {
+  // The owner's first routine ended and was freed before the second one started.
+  runner.StartCoroutine(runner.Child("first", 0.f));
+  runner.StartCoroutine(runner.EveryFrame());
+  Step(1);
+  runner.StopAllCoroutines();
+  Step(2);
+  EXPECT_EQ(runner.ticks, 2) << "stopped after the first frame";
+
+  // One of two routines ended on its own; the other still stops.
+  runner.StartCoroutine(runner.WaitThen(0.125f, "short"));
+  runner.StartCoroutine(runner.WaitThen(0.5f, "long"));
+  Step(2);
+  EXPECT_TRUE(Has("short.end@4"));
+  runner.StopAllCoroutines();
+  Step(4);
+  EXPECT_FALSE(Has("long.end@7"));
+  EXPECT_EQ(scene.routines().size(), 0u);
+
+  // An owner destroyed while its routine waits; new owners may take its registry slot.
+  Runner& doomed = scene.CreateObject("doomed").AddComponent<Runner>();
+  doomed.log = &log;
+  doomed.StartCoroutine(doomed.EveryFrame());
+  scene.Destroy(doomed.gameObject());
+  std::vector<Runner*> fresh;
+  for (int i = 0; i < 3; ++i) {
+    Runner& r = scene.CreateObject("fresh").AddComponent<Runner>();
+    r.log = &log;
+    r.StartCoroutine(r.EveryFrame());
+    fresh.push_back(&r);
+  }
+  Step(1);
+  fresh[1]->StopAllCoroutines();
+  Step(2);
+  EXPECT_EQ(fresh[0]->ticks, 4);
+  EXPECT_EQ(fresh[1]->ticks, 2);
+  EXPECT_EQ(fresh[2]->ticks, 4);
+  EXPECT_EQ(scene.routines().size(), 2u);
+}
+
 TEST_F(RoutineTest, RoutineThatDestroysItsOwner) {
   Ref<GameObject> ref(owner);
   runner.StartCoroutine(runner.DestroySelf());

@@ -163,3 +163,123 @@ TEST_F(ScenePhases, GetComponentFindsSubclassesWhateverWasAskedBefore) {
 
 }  // namespace
 }  // namespace ml::testing
+
+namespace ml::testing {
+namespace {
+
+// Destruction finds the dead in the scene's lists by their creation order when few die and
+// sweeps the lists when many do: both must leave the same survivors, in the same order, with
+// the same callbacks, whatever mix of objects, children and lone components dies.
+struct DestructionCase {
+  const char* name;
+  std::vector<int> objects;     // roots destroyed (each has a child "cN")
+  std::vector<int> components;  // roots that lose their Hook but live on
+  std::vector<int> children;    // children destroyed alone
+  int cascade = -1;             // a root whose OnDestroy destroys the next root
+};
+
+class Cascade : public Behaviour<Cascade> {
+ public:
+  Ref<GameObject> next;
+  void OnDestroy() override {
+    if (GameObject* n = next.get()) n->scene().Destroy(*n);
+  }
+};
+
+TEST_F(ScenePhases, DestructionKeepsTheOrderAndCallbacksOfEverythingElse) {
+  const std::vector<DestructionCase> cases = {
+      {"one root", {5}, {}, {}},
+      {"first and last", {0, 39}, {}, {}},
+      {"a lone component", {}, {7}, {}},
+      {"a child alone", {}, {}, {3}},
+      {"a cascade from OnDestroy", {10}, {}, {}, 10},
+      {"a mix", {2, 9}, {4, 9}, {2, 6}},
+      {"most of the scene",
+       {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+        17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33},
+       {35},
+       {36}},
+  };
+  constexpr int kRoots = 40;
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Scene local;
+    log.clear();
+    std::vector<GameObject*> roots, kids;
+    std::vector<Hook*> hooks;
+    std::vector<Ref<GameObject>> rootRefs, kidRefs;
+    for (int i = 0; i < kRoots; ++i) {
+      GameObject& r = local.CreateObject("r" + std::to_string(i));
+      r.SetTag(i % 2 ? "odd" : "even");
+      hooks.push_back(&AddHook(r, "r" + std::to_string(i)));
+      GameObject& k = local.CreateObject("c" + std::to_string(i), &r.transform());
+      AddRecorder(k, "c" + std::to_string(i));
+      roots.push_back(&r);
+      kids.push_back(&k);
+      rootRefs.emplace_back(r);
+      kidRefs.emplace_back(k);
+    }
+    if (tc.cascade >= 0) roots[tc.cascade]->AddComponent<Cascade>().next = roots[tc.cascade + 1];
+    local.Frame(1.f / 60.f);
+    log.clear();
+
+    std::vector<bool> rootDead(kRoots, false), kidDead(kRoots, false), hookDead(kRoots, false);
+    for (int i : tc.objects) rootDead[i] = kidDead[i] = hookDead[i] = true;
+    if (tc.cascade >= 0) rootDead[tc.cascade + 1] = kidDead[tc.cascade + 1] = true;
+    if (tc.cascade >= 0) hookDead[tc.cascade + 1] = true;
+    for (int i : tc.components) hookDead[i] = true;
+    for (int i : tc.children) kidDead[i] = true;
+    for (int i : tc.objects) local.Destroy(*roots[i]);
+    for (int i : tc.components) local.Destroy(*hooks[i]);
+    for (int i : tc.children) local.Destroy(*kids[i]);
+    local.Frame(1.f / 60.f);
+
+    // Every dead child said goodbye once, in the order it was destroyed.
+    Log goodbyes;
+    for (const auto& s : log)
+      if (s.find(".OnDestroy") != std::string::npos) goodbyes.push_back(s);
+    Log expectedGoodbyes;
+    for (int i : tc.objects) {
+      expectedGoodbyes.push_back("c" + std::to_string(i) + ".OnDestroy");
+      if (i == tc.cascade) expectedGoodbyes.push_back("c" + std::to_string(i + 1) + ".OnDestroy");
+    }
+    for (int i : tc.children)
+      if (std::find(tc.objects.begin(), tc.objects.end(), i) == tc.objects.end())
+        expectedGoodbyes.push_back("c" + std::to_string(i) + ".OnDestroy");
+    EXPECT_EQ(goodbyes, expectedGoodbyes);
+
+    log.clear();
+    local.Frame(1.f / 60.f);
+    Log expectedUpdates, expectedEven;
+    size_t alive = 0;
+    for (int i = 0; i < kRoots; ++i) {
+      EXPECT_EQ(rootRefs[i].get() == nullptr, rootDead[i]) << i;
+      EXPECT_EQ(kidRefs[i].get() == nullptr, kidDead[i]) << i;
+      if (!hookDead[i]) expectedUpdates.push_back("r" + std::to_string(i) + ".Update");
+      if (!rootDead[i] && i % 2 == 0) expectedEven.push_back("r" + std::to_string(i));
+      alive += (rootDead[i] ? 0 : 1) + (kidDead[i] ? 0 : 1);
+    }
+    EXPECT_EQ(Only("r"), expectedUpdates);
+    EXPECT_EQ(local.objectCount(), alive);
+    Log even;
+    for (GameObject* o : local.FindGameObjectsWithTag("even")) even.push_back(o->name());
+    EXPECT_EQ(even, expectedEven);
+    for (int i = 0; i < kRoots; ++i) {
+      GameObject* found = local.Find("c" + std::to_string(i));
+      EXPECT_EQ(found != nullptr, !kidDead[i]) << i;
+    }
+    // A survivor that loses its component later is still found in its list.
+    for (int i = 0; i < kRoots; ++i) {
+      if (hookDead[i]) continue;
+      local.Destroy(*hooks[i]);
+      local.Frame(1.f / 60.f);
+      log.clear();
+      local.Frame(1.f / 60.f);
+      EXPECT_EQ(Count("r" + std::to_string(i) + ".Update"), 0) << i;
+      break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ml::testing
