@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/dispatcher.h"
 #include "services/AdsHelper.h"
 #include "services/FIRhelper.h"
-#include "platform/dispatcher.h"
 
 namespace ml::fuzz {
 
@@ -30,10 +30,10 @@ struct Range {
 
 // Stored values the handling clamps; an out-of-range one would reach the game's tuning.
 constexpr Range kClamped[] = {
-    {"PerGetKeyAndGift", 0, 100},   {"PerGetOnlyKeyOrGift", 0, 100},
-    {"isShowBtnCloseRatePn", 0, 1}, {"levelShowRating1", 0, 1000000},
+    {"PerGetKeyAndGift", 0, 100},     {"PerGetOnlyKeyOrGift", 0, 100},
+    {"isShowBtnCloseRatePn", 0, 1},   {"levelShowRating1", 0, 1000000},
     {"levelShowRating2", 0, 1000000}, {"cf_sensitivity", 30, 80},
-    {"cf_minVelocityHoz", 5, 12},   {"cf_maxVelocityHoz", 12, 20},
+    {"cf_minVelocityHoz", 5, 12},     {"cf_maxVelocityHoz", 12, 20},
 };
 
 std::string CheckRegion(const std::string& code, const ObjectAdsCf& c) {

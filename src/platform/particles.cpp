@@ -49,6 +49,7 @@ void ParticleSystem::Play(bool withChildren) {
     if (p.emitting_) return;  // already emitting: carry on, as a second Play would
     if (p.randomSeed != 0) p.rng_.rng.Seed(p.randomSeed);
     p.playing_ = p.emitting_ = true;
+    p.ResumeUpdate();
     p.time_ = 0.f;
     p.emitDebt_ = 0.f;
     p.burstDone_ = false;
@@ -100,6 +101,7 @@ void ParticleSystem::Emit(int count) {
   const int room = std::max(maxParticles, 0) - static_cast<int>(particles_.size());
   count = std::min(count, room);
   if (count <= 0) return;
+  ResumeUpdate();
   const Matrix4 toWorld = EmitterMatrix(transform(), scalingMode);
   for (int i = 0; i < count; ++i) EmitOne(toWorld);
 }
@@ -228,7 +230,10 @@ void ParticleSystem::OnEnable() {
 }
 
 void ParticleSystem::Update() {
-  if (autoSimulate) Simulate(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+  if (!autoSimulate) return;
+  Simulate(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+  // Most effects wait for a Play most of the time; Play and Emit bring them back.
+  if (particles_.empty() && !emitting_) PauseUpdate();
 }
 
 void ApplyPreset(ParticleSystem& ps, ParticlePreset preset, const Color& color) {

@@ -203,6 +203,18 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroyed_ && gameObject_ && gameObject_->activeInHierarchy_;
 }
 
+void Component::PauseUpdate() {
+  if (paused_ & kUpdatePhase) return;
+  paused_ |= kUpdatePhase;
+  if (gameObject_ && (listed_ & kUpdatePhase)) gameObject_->scene_->MarkStale(kUpdatePhase);
+}
+
+void Component::ResumeUpdate() {
+  if (!(paused_ & kUpdatePhase)) return;
+  paused_ &= static_cast<uint8_t>(~kUpdatePhase);
+  if (gameObject_ && registered_) gameObject_->scene_->Enlist(*this);
+}
+
 void Component::SetEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
@@ -450,7 +462,7 @@ void Scene::Enlist(Component& c) {
   if (!c.registered_ || !c.isActiveAndEnabled()) return;
   for (int p = 0; p < kPhaseCount; ++p) {
     const uint8_t bit = kPhaseBit[p];
-    if ((c.listed_ & bit) || !Belongs(bit, c.started_, c.skipPhases_)) continue;
+    if ((c.listed_ & bit) || !Belongs(bit, c.started_, c.skipPhases_ | c.paused_)) continue;
     c.listed_ |= bit;
     PhaseList& l = phases_[p];
     if (l.items.empty() || l.items.back()->order_ < c.order_) {
@@ -477,7 +489,8 @@ void Scene::Compact(Phase p) {
   l.stale = false;
   const uint8_t bit = kPhaseBit[p];
   auto keep = std::remove_if(l.items.begin(), l.items.end(), [bit](Component* c) {
-    if (c->isActiveAndEnabled() && Belongs(bit, c->started_, c->skipPhases_)) return false;
+    if (c->isActiveAndEnabled() && Belongs(bit, c->started_, c->skipPhases_ | c->paused_))
+      return false;
     c->listed_ &= static_cast<uint8_t>(~bit);
     return true;
   });
@@ -531,7 +544,7 @@ void Scene::RunStartAndUpdate() {
       c->Start();
       if (!c->isActiveAndEnabled()) continue;
     }
-    if (!(c->skipPhases_ & Component::kUpdatePhase)) {
+    if (!((c->skipPhases_ | c->paused_) & Component::kUpdatePhase)) {
       c->Update();
       if (c->skipPhases_ & Component::kUpdatePhase) u.stale = true;
     }

@@ -255,6 +255,10 @@ class Component : public Object {
   /// Whether the engine should call Update / FixedUpdate / LateUpdate at all; asked once, when
   /// the component joins the scene.
   virtual bool WantsFrameCalls() const { return true; }
+  /// Leaves the Update phase until ResumeUpdate: a component with nothing to do for a while
+  /// (an idle effect) costs nothing per frame. Back, it is called in creation order again.
+  void PauseUpdate();
+  void ResumeUpdate();
 
  private:
   friend class GameObject;
@@ -271,6 +275,7 @@ class Component : public Object {
   uint64_t order_ = 0;      // creation order, the order of calls within a phase
   uint8_t listed_ = 0;      // the phase lists of the scene that hold this component
   uint8_t skipPhases_ = 0;  // frame phases it has no code for
+  uint8_t paused_ = 0;      // frame phases it left for now (not copied by Instantiate)
 };
 
 /// CRTP base for game components: Clone() copies the component with its copy constructor.

@@ -48,6 +48,38 @@ TEST_F(Particles, BurstOnPlayThenAllDieAtTheirLifetime) {
   EXPECT_FALSE(ps.isPlaying());
 }
 
+// Driven by the scene's frames: an effect left idle stops being called, and each way of waking
+// it (Play, Emit, showing it again) has it simulate from the next frame as before.
+TEST_F(Particles, AnIdleEffectWakesForEachWayOfStartingIt) {
+  const struct {
+    const char* how;
+    void (*start)(ParticleSystem&, GameObject&);
+  } cases[] = {{"Play", [](ParticleSystem& ps, GameObject&) { ps.Play(); }},
+               {"Emit", [](ParticleSystem& ps, GameObject&) { ps.Emit(12); }},
+               {"shown again", [](ParticleSystem& ps, GameObject& o) {
+                  ps.playOnAwake = true;
+                  o.SetActive(false);
+                  o.SetActive(true);
+                }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Scene fresh;
+    GameObject& o = fresh.CreateObject("fx");
+    ParticleSystem& ps = Quiet(o);
+    ps.burstCount = 12;
+    ps.startLifetime = 0.5f;
+    ps.duration = 0.2f;
+    for (int i = 0; i < 30; ++i) fresh.Frame(1.f / 60.f);  // idle long enough to be left out
+    EXPECT_EQ(ps.particleCount(), 0);
+    c.start(ps, o);
+    fresh.Frame(1.f / 60.f);
+    EXPECT_EQ(ps.particleCount(), 12);
+    for (int i = 0; i < 40; ++i) fresh.Frame(1.f / 60.f);  // past the lifetime: all gone
+    EXPECT_EQ(ps.particleCount(), 0);
+    EXPECT_FALSE(ps.isPlaying());
+  }
+}
+
 TEST_F(Particles, BurstIsCappedByMaxParticles) {
   ParticleSystem& ps = Straight(50, 1.f, 1.f);
   ps.maxParticles = 20;

@@ -281,5 +281,63 @@ TEST_F(ScenePhases, DestructionKeepsTheOrderAndCallbacksOfEverythingElse) {
   }
 }
 
+// Leaves the Update phase on request and is brought back by others.
+class Napper : public Behaviour<Napper> {
+ public:
+  Napper(Log* log, std::string id) : log(log), id(std::move(id)) {}
+  Log* log;
+  std::string id;
+  void Update() override { log->push_back(id + ".Update"); }
+  void Sleep() { PauseUpdate(); }
+  void Wake() { ResumeUpdate(); }
+};
+
+TEST_F(ScenePhases, APausedComponentComesBackInCreationOrder) {
+  // Woken from another component's Update: called in that same pass only when it comes after
+  // the waker, as it would have been had it never left.
+  for (const bool napperFirst : {true, false}) {
+    SCOPED_TRACE(napperFirst ? "napper created first" : "waker created first");
+    Scene fresh;
+    log.clear();
+    GameObject& a = fresh.CreateObject("a");
+    GameObject& b = fresh.CreateObject("b");
+    Napper* made = napperFirst ? &a.AddComponent<Napper>(&log, "N") : nullptr;
+    Hook& w = b.AddComponent<Hook>(&log, "W");
+    Napper& n = made ? *made : a.AddComponent<Napper>(&log, "N");
+    fresh.Frame(1.f / 60.f);
+    n.Sleep();
+    log.clear();
+    fresh.Frame(1.f / 60.f);
+    EXPECT_EQ(log, (Log{"W.Update"}));
+    w.onUpdate = [&n] { n.Wake(); };
+    log.clear();
+    fresh.Frame(1.f / 60.f);
+    EXPECT_EQ(log, napperFirst ? Log{"W.Update"} : (Log{"W.Update", "N.Update"}));
+    w.onUpdate = nullptr;
+    log.clear();
+    fresh.Frame(1.f / 60.f);
+    EXPECT_EQ(log, napperFirst ? (Log{"N.Update", "W.Update"}) : (Log{"W.Update", "N.Update"}));
+  }
+}
+
+TEST_F(ScenePhases, APauseOutlastsHidingAndIsNotCopied) {
+  GameObject& o = scene.CreateObject("o");
+  Napper& n = o.AddComponent<Napper>(&log, "N");
+  Frame();
+  n.Sleep();
+  o.SetActive(false);
+  o.SetActive(true);
+  EXPECT_EQ(Frame(), Log{});
+  // A copy of a paused component runs: the pause is the original's own state.
+  scene.Instantiate(o);
+  EXPECT_EQ(Frame(), Log{"N.Update"});
+  // Woken while hidden, it runs once shown again.
+  o.SetActive(false);
+  n.Wake();
+  EXPECT_EQ(Frame(), Log{"N.Update"});
+  o.SetActive(true);
+  EXPECT_EQ(Frame(), (Log{"N.Update", "N.Update"}));
+}
+
 }  // namespace
 }  // namespace ml::testing
