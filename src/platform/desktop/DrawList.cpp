@@ -243,13 +243,14 @@ void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
       owners_.push_back(mr);
       const float depth = glm::dot(Vector3(world[3]) - eye_, forward_);
       depths_.push_back(depth);
+      const float s = std::max({glm::length(Vector3(world[0])), glm::length(Vector3(world[1])),
+                                glm::length(Vector3(world[2]))});
+      const Vector3 centre = Vector3(world * Vector4(bounds.center(), 1.f));
+      farths_.push_back(glm::dot(centre - eye_, forward_) + bounds.radius * s);
       const MeshPtr* drawn = &mr->mesh;
-      if (lodPixelsPerUnit_ > 0.f && depth > 0.f) {
-        const float s = std::max({glm::length(Vector3(world[0])), glm::length(Vector3(world[1])),
-                                  glm::length(Vector3(world[2]))});
-        if (2.f * bounds.radius * s * lodPixelsPerUnit_ < kLodPixels * depth)
-          drawn = &CoarseOf(mr->mesh);
-      }
+      if (lodPixelsPerUnit_ > 0.f && depth > 0.f &&
+          2.f * bounds.radius * s * lodPixelsPerUnit_ < kLodPixels * depth)
+        drawn = &CoarseOf(mr->mesh);
       meshes_.push_back(drawn);
       const bool mirrored = glm::determinant(glm::mat3(world)) < 0.f;
       items_.push_back(
@@ -264,13 +265,14 @@ void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
 
 void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const Vector3& eye,
                             const Vector3& forward, DrawList& out, bool cull,
-                            float lodPixelsPerUnit) {
+                            float lodPixelsPerUnit, float fogStart) {
   out.Clear();
   out_ = &out;
   items_.clear();
   rows_.clear();
   owners_.clear();
   depths_.clear();
+  farths_.clear();
   meshes_.clear();
   lodPixelsPerUnit_ = lodPixelsPerUnit;
   eye_ = eye;
@@ -291,12 +293,16 @@ void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const V
 
   for (const GameObject* root : scene.roots()) Walk(*root, Matrix4(1.f));
 
-  // Opaque before transparent; within each, by mesh, then material, then facing.
-  std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+  // Opaque before transparent; within each, by mesh, then material, then facing; opaque
+  // instances nearest first (by their far side, so the ones clear of the fog lead), the depth
+  // test then rejects what they hide before it is shaded. Equal depths keep scene order.
+  std::sort(items_.begin(), items_.end(), [this](const Item& a, const Item& b) {
     if (a.transparent != b.transparent) return b.transparent;
     if (a.mesh != b.mesh) return std::less<const Mesh*>()(a.mesh, b.mesh);
     if (a.material != b.material) return std::less<const Material*>()(a.material, b.material);
     if (a.mirrored != b.mirrored) return b.mirrored;
+    if (!a.transparent && farths_[a.source] != farths_[b.source])
+      return farths_[a.source] < farths_[b.source];
     return a.source < b.source;
   });
   out.instances.reserve(items_.size());
@@ -318,14 +324,21 @@ void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const V
     }
     DrawBatch& b = out.batches.back();
     b.depth = std::min(b.depth, depths_[it.source]);
+    // Opaque instances come nearest first, so the clear ones are a leading run.
+    if (b.clear == b.count && farths_[it.source] <= fogStart) ++b.clear;
     ++b.count;
     out.instances.push_back(rows_[it.source]);
   }
   out.visibleObjects = static_cast<int>(items_.size());
+  for (DrawBatch& b : out.batches)
+    if (b.transparent && b.clear < b.count) b.clear = 0;  // one draw, in scene order
 
-  // Transparent batches from far to near, so nearer ones blend over farther ones.
+  // Opaque batches nearest first; transparent ones from far to near, so nearer ones blend
+  // over farther ones.
   auto firstTransparent = std::find_if(out.batches.begin(), out.batches.end(),
                                        [](const DrawBatch& b) { return b.transparent; });
+  std::stable_sort(out.batches.begin(), firstTransparent,
+                   [](const DrawBatch& a, const DrawBatch& b) { return a.depth < b.depth; });
   std::stable_sort(firstTransparent, out.batches.end(),
                    [](const DrawBatch& a, const DrawBatch& b) { return a.depth > b.depth; });
 

@@ -55,10 +55,12 @@ class SceneRenderer {
   void FreeMesh(GpuMesh& m);
   void DrawParticles(const Matrix4& viewProj, const Transform& cam, RenderStats& stats);
 
-  Program meshProgram_, particleProgram_;
-  struct {
-    GLint viewProj, eye, forward, color, toLight, sunColor, ambient, lit, fogColor, fog, exposure;
-  } mu_{};
+  // [0] without fog, for instances nearer than its start; [1] with it.
+  Program meshPrograms_[2], particleProgram_;
+  struct MeshUniforms {
+    GLint viewProj, eye, forward, color, toLight, sunColor, ambient, lit, fogColor, fogLine,
+        exposure;
+  } mu_[2]{};
   struct {
     GLint viewProj, right, up, eye, forward, fogColor, fog;
   } pu_{};
