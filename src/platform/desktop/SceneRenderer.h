@@ -71,6 +71,7 @@ class SceneRenderer {
   size_t particleCapacity_ = 0;
   DrawListBuilder builder_;
   DrawList list_;
+  int handOverParts_ = 1;  // the frame's triangles go to the GPU in this many flushed parts
   int frame_ = 0;
   bool warnedNoCamera_ = false;
 };
