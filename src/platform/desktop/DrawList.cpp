@@ -186,11 +186,35 @@ MeshPtr SimplifyMesh(const Mesh& m) {
 }
 
 namespace {
+// translate * rotate * scale, built directly: the same numbers as multiplying the three out.
 Matrix4 LocalMatrix(const Transform& t) {
-  return glm::translate(Matrix4(1.f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
-         glm::scale(Matrix4(1.f), t.localScale());
+  const glm::mat3 r = glm::mat3_cast(t.localRotation());
+  const Vector3 s = t.localScale(), p = t.localPosition();
+  return Matrix4(Vector4(r[0] * s.x, 0.f), Vector4(r[1] * s.y, 0.f), Vector4(r[2] * s.z, 0.f),
+                 Vector4(p, 1.f));
+}
+
+// parent * local for affine matrices, summing in the order a full product does (the terms it
+// skips are exact zeros), so the result is the same to the bit.
+Matrix4 AffineProduct(const Matrix4& a, const Matrix4& b) {
+  Matrix4 out;
+  for (int c = 0; c < 3; ++c) out[c] = a[0] * b[c][0] + a[1] * b[c][1] + a[2] * b[c][2];
+  out[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+  return out;
 }
 }  // namespace
+
+DrawListBuilder::Kind DrawListBuilder::KindOf(const Component& c) {
+  // One answer per dynamic type: a failed dynamic_cast walks the type names.
+  const std::type_info* type = &typeid(c);
+  for (const auto& [t, k] : kinds_)
+    if (t == type) return k;
+  const Kind k = dynamic_cast<const MeshRenderer*>(&c)     ? Kind::Mesh
+                 : dynamic_cast<const ParticleSystem*>(&c) ? Kind::Particles
+                                                           : Kind::Other;
+  kinds_.emplace_back(type, k);
+  return k;
+}
 
 const MeshBounds& DrawListBuilder::BoundsOf(const MeshPtr& mesh) {
   Bounds& b = bounds_[mesh.get()];
@@ -227,10 +251,12 @@ bool DrawListBuilder::Visible(const MeshBounds& b, const Matrix4& world) const {
 
 void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
   if (!obj.activeInHierarchy()) return;
-  const Matrix4 world = parent * LocalMatrix(obj.transform());
+  const Matrix4 world = AffineProduct(parent, LocalMatrix(obj.transform()));
   for (const auto& c : obj.components()) {
     if (!c->enabled()) continue;
-    if (const auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) {
+    const Kind kind = KindOf(*c);
+    if (kind == Kind::Mesh) {
+      const auto* mr = static_cast<const MeshRenderer*>(c.get());
       if (!mr->mesh || !mr->material || mr->mesh->indices.empty() || mr->mesh->positions.empty())
         continue;
       const MeshBounds& bounds = BoundsOf(mr->mesh);
@@ -255,7 +281,8 @@ void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
       const bool mirrored = glm::determinant(glm::mat3(world)) < 0.f;
       items_.push_back(
           {drawn->get(), mr->material.get(), mirrored, mr->material->color.a < 1.f, index});
-    } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+    } else if (kind == Kind::Particles) {
+      const auto* ps = static_cast<const ParticleSystem*>(c.get());
       // Particles on an interface element are drawn by the UI, in its units.
       if (!obj.GetComponent<RectTransform>()) ps->GetWorldParticles(out_->particles);
     }

@@ -7,7 +7,9 @@
 //                    mesh and material; keeps per-mesh bounds between frames
 // Materials are shared: a batch reads the material's colour when it is drawn, never a copy.
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/mesh.h"
@@ -97,6 +99,8 @@ class DrawListBuilder {
     uint64_t version = 0;
     MeshBounds bounds;
   };
+  enum class Kind { Mesh, Particles, Other };
+  Kind KindOf(const Component& c);
   void Walk(const GameObject& obj, const Matrix4& parent);
   const MeshBounds& BoundsOf(const MeshPtr& mesh);
   const MeshPtr& CoarseOf(const MeshPtr& mesh);
@@ -111,6 +115,7 @@ class DrawListBuilder {
   std::unordered_map<const Mesh*, Coarse> coarse_;
   std::vector<const MeshPtr*> meshes_;  // per row: the mesh drawn (the renderer's or a coarse copy)
   float lodPixelsPerUnit_ = 0.f;
+  std::vector<std::pair<const std::type_info*, Kind>> kinds_;  // seen component types
   std::vector<Item> items_;
   std::vector<InstanceRows> rows_;
   std::vector<const MeshRenderer*> owners_;
