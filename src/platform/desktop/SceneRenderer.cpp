@@ -180,7 +180,7 @@ bool SceneRenderer::Init(std::string* error) {
   }
   if (!particleProgram_.Build("particle", kParticleVS, kParticleFS, error)) return false;
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  handOverParts_ = renderer && std::strstr(renderer, "llvmpipe") ? 3 : 1;
+  software_ = renderer && std::strstr(renderer, "llvmpipe");
   const Program& p = particleProgram_;
   pu_ = {p.Uniform("u_viewProj"), p.Uniform("u_right"),    p.Uniform("u_up"), p.Uniform("u_eye"),
          p.Uniform("u_forward"),  p.Uniform("u_fogColor"), p.Uniform("u_fog")};
@@ -355,21 +355,24 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
   }
   int current = 1;  // the fog program is in use
 
-  // A software renderer bins the whole frame on this thread and only then rasterises on its
-  // own threads. Handing over the frame in parts lets it rasterise one part while this thread
-  // prepares the next; the parts are drawn in order, so the picture is the same.
+  // llvmpipe bins the whole frame on this thread and only rasterises it on its own threads at
+  // a flush. When the frame is waited for anyway, handing it over in parts lets them rasterise
+  // one part while this thread prepares the next; the parts are drawn in order, so the picture
+  // is the same. In a loop that does not wait, frames overlap already and every flush would
+  // wait for the one before (a menu frame took twice as long).
+  const int handOverParts = software_ && handOver_ ? 3 : 1;
   size_t frameTriangles = 0;
-  if (handOverParts_ > 1)
+  if (handOverParts > 1)
     for (const DrawBatch& b : list_.batches)
       frameTriangles += static_cast<size_t>(Upload(b.mesh, stats)->indexCount / 3) * b.count;
-  const size_t partTriangles = frameTriangles / std::max(handOverParts_, 1) + 1;
+  const size_t partTriangles = frameTriangles / handOverParts + 1;
   size_t sinceHandOver = 0;
 
   bool blending = false;
   for (const DrawBatch& b : list_.batches) {
     GpuMesh* g = Upload(b.mesh, stats);
     if (g->indexCount == 0) continue;
-    if (handOverParts_ > 1 && sinceHandOver >= partTriangles) {
+    if (handOverParts > 1 && sinceHandOver >= partTriangles) {
       glFlush();
       sinceHandOver = 0;
     }

@@ -38,6 +38,9 @@ class SceneRenderer {
   /// Clears and draws `scene` from its "MainCamera" into the bound framebuffer of
   /// `width` x `height` pixels. Without a camera it clears to the fog colour and draws nothing.
   void Render(const Scene& scene, int width, int height, RenderStats& stats);
+  /// When every frame is waited for (glFinish), llvmpipe gets each frame in three flushed
+  /// parts, so its threads rasterise the first while the rest is being prepared.
+  void SetHandOver(bool on) { handOver_ = on; }
   /// The draw list of the last Render (for the overlay and tests).
   const DrawList& lastDrawList() const { return list_; }
   /// The camera's projection, its far plane at the fog's end when nothing past it can show.
@@ -71,7 +74,8 @@ class SceneRenderer {
   size_t particleCapacity_ = 0;
   DrawListBuilder builder_;
   DrawList list_;
-  int handOverParts_ = 1;  // the frame's triangles go to the GPU in this many flushed parts
+  bool software_ = false;  // llvmpipe
+  bool handOver_ = false;
   int frame_ = 0;
   bool warnedNoCamera_ = false;
 };
