@@ -1,9 +1,10 @@
 #pragma once
 // Draws the 3D scene with OpenGL ES 3.0 from the scene's main camera.
-//   SceneRenderer  one instanced draw per DrawBatch (mesh + material + facing), then the
-//                  particles as camera-facing quads in one instanced draw; flat directional
-//                  light with ambient, linear fog, the camera's background as clear colour;
-//                  the far plane stops at the fog's end when the fog is the clear colour
+//   SceneRenderer  one instanced draw per DrawBatch (mesh + material + facing; two when its
+//                  leading instances are clear of the fog and skip it), then the particles as
+//                  camera-facing quads in one instanced draw; flat directional light with
+//                  ambient, linear fog, the camera's background as clear colour; the far plane
+//                  stops at the fog's end when the fog is the clear colour
 //   RenderStats    what the last frame cost: draw calls, instances, particles, culled objects
 // GL buffers are kept per Mesh and uploaded again when mesh->version changes.
 #include <memory>
