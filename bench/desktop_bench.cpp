@@ -6,16 +6,28 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CrowdRun.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include "platform/desktop/DesktopApp.h"
 #include "platform/desktop/DrawList.h"
+#include "platform/desktop/Image.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/mesh.h"
@@ -106,6 +118,27 @@ struct CrowdScene {
   }
 };
 
+// CPU time spent so far by this process's threads, in ms: the calling thread's and the sum of
+// the others' (llvmpipe's rasteriser threads). Unlike wall time it barely moves with the load
+// of a shared machine. Linux only; zeros elsewhere.
+struct ThreadCpu {
+  double self = 0, others = 0;
+};
+ThreadCpu ReadThreadCpu() {
+  ThreadCpu t;
+#ifdef __linux__
+  const std::string me = std::to_string(gettid());
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream stat(entry.path() / "schedstat");
+    double ns = 0;
+    if (!(stat >> ns)) continue;
+    (entry.path().filename() == me ? t.self : t.others) += ns / 1e6;
+  }
+#endif
+  return t;
+}
+
 // A whole frame at 540 x 960, waiting for the GPU (glFinish) so the time is what the frame cost.
 void DesktopFrame(benchmark::State& state, int parts) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -164,14 +197,33 @@ void BM_DesktopGameCrowd(benchmark::State& state) {
     app.Frame(run.scene(), 1.f / 60.f);
     run.Count();
   }
-  std::vector<double> ms;
+  // ML_BENCH_SHOTS=DIR saves the first frame and a few more of each lap as PNG, to compare
+  // pictures across renderer changes (off the clock).
+  const char* shots = getenv("ML_BENCH_SHOTS");
+  const ThreadCpu cpu0 = ReadThreadCpu();
+  std::vector<double> ms, sceneMs, drawMs;
   int frames = 0;
   for (auto _ : state) {
     run.Steer();
+    // Under `valgrind --tool=callgrind --instr-atstart=no` only frames 1 and 2 of the process
+    // are counted (every thread's instructions): a figure that a busy machine does not move.
+    static int processFrame = 0;
+    if (processFrame == 1) CALLGRIND_START_INSTRUMENTATION;
+    if (processFrame == 3) CALLGRIND_STOP_INSTRUMENTATION;
+    ++processFrame;
+    const bool shoot = shots && frames < 120 && frames % 40 == 0;
+    desktop::ImageRGBA shot;
     const auto t0 = std::chrono::steady_clock::now();
-    app.Frame(run.scene(), 1.f / 60.f);
+    app.Frame(run.scene(), 1.f / 60.f, shoot ? &shot : nullptr);
     ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    sceneMs.push_back(app.stats().sceneMs);
+    drawMs.push_back(app.stats().renderMs);
+    if (shoot) {
+      state.PauseTiming();
+      desktop::SavePng(std::string(shots) + "/crowd" + std::to_string(frames) + ".png", shot);
+      state.ResumeTiming();
+    }
     run.Count();
     if (++frames % 120 == 0) {
       state.PauseTiming();
@@ -179,10 +231,19 @@ void BM_DesktopGameCrowd(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  const ThreadCpu cpu1 = ReadThreadCpu();
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) {
+    // CPU per frame: the main thread's (game, draw list, GL calls, llvmpipe's vertex work) and
+    // the rasteriser threads' (pixels), both over the whole run including the rewinds.
+    state.counters["cpu_main_ms"] = (cpu1.self - cpu0.self) / static_cast<double>(ms.size());
+    state.counters["cpu_raster_ms"] = (cpu1.others - cpu0.others) / static_cast<double>(ms.size());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    std::sort(sceneMs.begin(), sceneMs.end());
+    std::sort(drawMs.begin(), drawMs.end());
+    state.counters["scene_ms"] = sceneMs[sceneMs.size() / 2];  // Scene::Frame, the game's part
+    state.counters["draw_ms"] = drawMs[drawMs.size() / 2];     // scene, interface, finish, swap
   }
   state.counters["members"] = static_cast<double>(run.size());
   state.counters["draw_calls"] = app.stats().drawCalls;

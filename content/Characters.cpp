@@ -202,7 +202,8 @@ Kit MakeKit() {
   k.arm = Share(MeshBuilder().Add(MeshGen::Box({0.13f, 0.5f, 0.13f}), {0, -0.22f, 0}).Build("Arm"));
   k.leg =
       Share(MeshBuilder().Add(MeshGen::Box({0.18f, 0.62f, 0.18f}), {0, -0.31f, 0}).Build("Leg"));
-  k.shadow = Share(MeshGen::Cylinder(0.38f, 0.01f, 12));
+  // Only its top is ever seen: the 0.01-high sides would be slivers under a pixel.
+  k.shadow = Share(MeshBuilder().Add(MeshGen::Disc(0.38f, 12), {0, 0.005f, 0}).Build("Shadow"));
   k.hair =
       Share(MeshBuilder()
                 .Add(MeshGen::Sphere(0.21f, 10, 6), {0, 0.04f, -0.02f}, Vec3::zero, {1, 0.7f, 1})

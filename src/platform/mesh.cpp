@@ -141,6 +141,14 @@ Mesh Sphere(float radius, int segments, int rings) {
   return Named(std::move(m), "Sphere");
 }
 
+Mesh Disc(float radius, int segments) {
+  segments = std::max(segments, 3);
+  Mesh m;
+  Facets f(m);
+  Disc(f, radius, 0.f, segments, {0, -1, 0});
+  return Named(std::move(m), "Disc");
+}
+
 Mesh Cylinder(float radius, float height, int segments) {
   segments = std::max(segments, 3);
   Mesh m;

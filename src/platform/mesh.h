@@ -1,6 +1,6 @@
 #pragma once
 // Procedural low-poly meshes for content code (engine side, no graphics API).
-//   MeshGen::Box, Plane, Sphere, Cylinder, Cone, Capsule, Torus
+//   MeshGen::Box, Plane, Sphere, Disc, Cylinder, Cone, Capsule, Torus
 //                 faceted primitives centred on the origin: every face has vertices of its own
 //                 with the face normal, so they shade flat
 //   MeshBuilder   merges parts, each with its own transform and vertex colour, into one mesh
@@ -22,6 +22,9 @@ Mesh Box(const Vector3& size = Vec3::one);
 Mesh Plane(float width = 10.f, float depth = 10.f);
 /// UV sphere: `segments` around y (>= 3), `rings` from pole to pole (>= 2).
 Mesh Sphere(float radius = 0.5f, int segments = 10, int rings = 6);
+/// Flat disc in the xz plane facing +y: a cylinder's top alone, for what is seen only from
+/// above (a shadow on the ground). Open (`segments` triangles).
+Mesh Disc(float radius = 0.5f, int segments = 10);
 /// Closed cylinder along y, from -height/2 to +height/2.
 Mesh Cylinder(float radius = 0.5f, float height = 1.f, int segments = 10);
 /// Closed cone along y: base at -height/2, tip at +height/2.

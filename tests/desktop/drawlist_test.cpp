@@ -184,6 +184,59 @@ TEST_F(DrawListTest, MirroredAndTransparentGetTheirOwnBatchesInDrawingOrder) {
   EXPECT_EQ(l.batches[4].material, glassNear);
 }
 
+// Opaque instances and batches come nearest first so nearer surfaces hide farther ones before
+// those are shaded; every object is still drawn once, with its own matrix.
+TEST_F(DrawListTest, OpaqueInstancesAndBatchesComeNearestFirst) {
+  const float zs[] = {30, 8, 20, 8, 14};  // scene order; two at the same depth
+  for (size_t i = 0; i < std::size(zs); ++i) Add(box, red, {static_cast<float>(i), 0, zs[i]});
+  Add(ball, blue, {0, 0, 40});  // a batch wholly behind the boxes
+  Add(ball, blue, {1, 0, 35});
+  const DrawList& l = Build(false);
+  ASSERT_EQ(l.batches.size(), 2u);
+  EXPECT_EQ(l.batches[0].mesh, box) << "the batch with the nearest instance first";
+  ASSERT_EQ(l.batches[0].count, 5u);
+  std::vector<float> xs, depths;
+  for (uint32_t i = 0; i < l.batches[0].count; ++i) {
+    const InstanceRows& r = l.instances[l.batches[0].first + i];
+    xs.push_back(r.row0.w);
+    depths.push_back(r.row2.w);
+  }
+  EXPECT_EQ(depths, (std::vector<float>{8, 8, 14, 20, 30}));
+  EXPECT_EQ(xs, (std::vector<float>{1, 3, 4, 2, 0})) << "equal depths keep scene order";
+  EXPECT_EQ(l.instances[l.batches[1].first].row2.w, 35.f);
+  EXPECT_EQ(l.instances[l.batches[1].first + 1].row2.w, 40.f);
+}
+
+// The instances wholly nearer than the fog's start lead each opaque batch and are counted, so
+// they can be drawn without fog; a transparent batch keeps its scene order, so it counts all of
+// its instances or none.
+TEST_F(DrawListTest, CountsTheInstancesClearOfTheFog) {
+  auto glass = std::make_shared<Material>(Material{"Glass", {1, 1, 1, 0.5f}, "", false});
+  auto smoke = std::make_shared<Material>(Material{"Smoke", {1, 1, 1, 0.5f}, "", false});
+  // The camera looks along +z from z = -10; a unit box reaches 0.87 past its centre.
+  for (float z : {60.f, 5.f, 28.f, 29.5f}) Add(box, red, {0, 0, z});
+  Add(box, glass, {0, 0, 5});
+  Add(box, glass, {0, 0, 6});
+  Add(box, smoke, {0, 0, 5});
+  Add(box, smoke, {0, 0, 40});
+  const Matrix4 vp = cam->ProjectionMatrix(540.f / 960.f) * cam->ViewMatrix();
+  struct Case {
+    float fogStart;
+    uint32_t red, glass, smoke;
+  };
+  for (const Case& c :
+       {Case{40.f, 2, 2, 0}, Case{38.5f, 1, 2, 0}, Case{10.f, 0, 0, 0}, Case{100.f, 4, 2, 2}}) {
+    builder.Build(scene, vp, cam->transform().position(), cam->transform().forward(), list, false,
+                  0.f, c.fogStart);
+    ASSERT_EQ(list.batches.size(), 3u);
+    for (const DrawBatch& b : list.batches) {
+      const uint32_t want = b.material == red ? c.red : b.material == glass ? c.glass : c.smoke;
+      EXPECT_EQ(b.clear, want) << b.material->name << " with the fog from " << c.fogStart;
+      EXPECT_LE(b.clear, b.count);
+    }
+  }
+}
+
 TEST_F(DrawListTest, BatchesShareTheMaterialNotACopy) {
   Add(box, red, {0, 0, 5});
   Add(box, red, {1, 0, 5});

@@ -1,6 +1,7 @@
 // Procedural meshes: faceted, outward-facing, closed where they should be, and merged parts.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -89,6 +90,29 @@ TEST(MeshGen, PlaneFacesUpAndSpansItsSize) {
   const MeshBounds b = ComputeBounds(m);
   EXPECT_EQ(b.min, Vector3(-2, 0, -5));
   EXPECT_EQ(b.max, Vector3(2, 0, 5));
+}
+
+// A disc is exactly a cylinder's top: the same triangles, corners, winding and normal, so
+// a flat cylinder seen from above can be swapped for it.
+TEST(MeshGen, DiscIsTheTopOfACylinder) {
+  const float h = 0.01f;
+  const Mesh cyl = MeshGen::Cylinder(0.38f, h, 12);
+  const Mesh disc = MeshBuilder().Add(MeshGen::Disc(0.38f, 12), {0, h / 2, 0}).Build("Disc");
+  std::vector<std::array<Vector3, 3>> top;
+  for (size_t i = 0; i + 2 < cyl.indices.size(); i += 3) {
+    const std::array<Vector3, 3> t = {cyl.positions[cyl.indices[i]],
+                                      cyl.positions[cyl.indices[i + 1]],
+                                      cyl.positions[cyl.indices[i + 2]]};
+    if (t[0].y == h / 2 && t[1].y == h / 2 && t[2].y == h / 2) top.push_back(t);
+  }
+  ASSERT_EQ(top.size(), 12u);
+  ASSERT_EQ(disc.indices.size(), 36u);
+  for (size_t i = 0; i < top.size(); ++i) {
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(disc.positions[disc.indices[3 * i + k]], top[i][k]) << "triangle " << i;
+    EXPECT_EQ(disc.normals[disc.indices[3 * i]], Vec3::up);
+  }
+  EXPECT_EQ(MeshGen::Disc(1.f, 1).indices.size(), 9u) << "at least three segments";
 }
 
 TEST(MeshBounds, BoxCornersAndEmptyMesh) {

@@ -243,6 +243,11 @@ void DesktopApp::Frame(Scene& scene, float dt, ImageRGBA* capture) {
   stats_.objects = scene.objectCount();
 }
 
+void DesktopApp::SetFinishEachFrame(bool on) {
+  finishEachFrame_ = on;
+  impl_->scene.SetHandOver(on);
+}
+
 bool DesktopApp::Capture(const Scene& scene, ImageRGBA& out) {
   if (!impl_->window) return false;
   // Drawing is a pure function of the scene, so drawing it again gives the picture shown.

@@ -65,8 +65,9 @@ class DesktopApp {
   /// A script drives the window: the real mouse and touches do not reach Input, and
   /// minimising neither pauses the game nor skips drawing, so every run gives the same frames.
   void SetScripted(bool on) { scripted_ = on; }
-  /// Waits for the GPU after every frame (honest timings on a software renderer).
-  void SetFinishEachFrame(bool on) { finishEachFrame_ = on; }
+  /// Waits for the GPU after every frame (honest timings on a software renderer); the scene
+  /// is then handed to llvmpipe in parts (SceneRenderer::SetHandOver).
+  void SetFinishEachFrame(bool on);
   void SetOverlay(bool on) { overlay_ = on; }
   bool overlay() const { return overlay_; }
   bool minimized() const { return minimized_; }

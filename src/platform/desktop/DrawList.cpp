@@ -186,11 +186,35 @@ MeshPtr SimplifyMesh(const Mesh& m) {
 }
 
 namespace {
+// translate * rotate * scale, built directly: the same numbers as multiplying the three out.
 Matrix4 LocalMatrix(const Transform& t) {
-  return glm::translate(Matrix4(1.f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
-         glm::scale(Matrix4(1.f), t.localScale());
+  const glm::mat3 r = glm::mat3_cast(t.localRotation());
+  const Vector3 s = t.localScale(), p = t.localPosition();
+  return Matrix4(Vector4(r[0] * s.x, 0.f), Vector4(r[1] * s.y, 0.f), Vector4(r[2] * s.z, 0.f),
+                 Vector4(p, 1.f));
+}
+
+// parent * local for affine matrices, summing in the order a full product does (the terms it
+// skips are exact zeros), so the result is the same to the bit.
+Matrix4 AffineProduct(const Matrix4& a, const Matrix4& b) {
+  Matrix4 out;
+  for (int c = 0; c < 3; ++c) out[c] = a[0] * b[c][0] + a[1] * b[c][1] + a[2] * b[c][2];
+  out[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+  return out;
 }
 }  // namespace
+
+DrawListBuilder::Kind DrawListBuilder::KindOf(const Component& c) {
+  // One answer per dynamic type: a failed dynamic_cast walks the type names.
+  const std::type_info* type = &typeid(c);
+  for (const auto& [t, k] : kinds_)
+    if (t == type) return k;
+  const Kind k = dynamic_cast<const MeshRenderer*>(&c)     ? Kind::Mesh
+                 : dynamic_cast<const ParticleSystem*>(&c) ? Kind::Particles
+                                                           : Kind::Other;
+  kinds_.emplace_back(type, k);
+  return k;
+}
 
 const MeshBounds& DrawListBuilder::BoundsOf(const MeshPtr& mesh) {
   Bounds& b = bounds_[mesh.get()];
@@ -227,10 +251,12 @@ bool DrawListBuilder::Visible(const MeshBounds& b, const Matrix4& world) const {
 
 void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
   if (!obj.activeInHierarchy()) return;
-  const Matrix4 world = parent * LocalMatrix(obj.transform());
+  const Matrix4 world = AffineProduct(parent, LocalMatrix(obj.transform()));
   for (const auto& c : obj.components()) {
     if (!c->enabled()) continue;
-    if (const auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) {
+    const Kind kind = KindOf(*c);
+    if (kind == Kind::Mesh) {
+      const auto* mr = static_cast<const MeshRenderer*>(c.get());
       if (!mr->mesh || !mr->material || mr->mesh->indices.empty() || mr->mesh->positions.empty())
         continue;
       const MeshBounds& bounds = BoundsOf(mr->mesh);
@@ -243,18 +269,20 @@ void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
       owners_.push_back(mr);
       const float depth = glm::dot(Vector3(world[3]) - eye_, forward_);
       depths_.push_back(depth);
+      const float s = std::max({glm::length(Vector3(world[0])), glm::length(Vector3(world[1])),
+                                glm::length(Vector3(world[2]))});
+      const Vector3 centre = Vector3(world * Vector4(bounds.center(), 1.f));
+      farths_.push_back(glm::dot(centre - eye_, forward_) + bounds.radius * s);
       const MeshPtr* drawn = &mr->mesh;
-      if (lodPixelsPerUnit_ > 0.f && depth > 0.f) {
-        const float s = std::max({glm::length(Vector3(world[0])), glm::length(Vector3(world[1])),
-                                  glm::length(Vector3(world[2]))});
-        if (2.f * bounds.radius * s * lodPixelsPerUnit_ < kLodPixels * depth)
-          drawn = &CoarseOf(mr->mesh);
-      }
+      if (lodPixelsPerUnit_ > 0.f && depth > 0.f &&
+          2.f * bounds.radius * s * lodPixelsPerUnit_ < kLodPixels * depth)
+        drawn = &CoarseOf(mr->mesh);
       meshes_.push_back(drawn);
       const bool mirrored = glm::determinant(glm::mat3(world)) < 0.f;
       items_.push_back(
           {drawn->get(), mr->material.get(), mirrored, mr->material->color.a < 1.f, index});
-    } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+    } else if (kind == Kind::Particles) {
+      const auto* ps = static_cast<const ParticleSystem*>(c.get());
       // Particles on an interface element are drawn by the UI, in its units.
       if (!obj.GetComponent<RectTransform>()) ps->GetWorldParticles(out_->particles);
     }
@@ -264,13 +292,14 @@ void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
 
 void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const Vector3& eye,
                             const Vector3& forward, DrawList& out, bool cull,
-                            float lodPixelsPerUnit) {
+                            float lodPixelsPerUnit, float fogStart) {
   out.Clear();
   out_ = &out;
   items_.clear();
   rows_.clear();
   owners_.clear();
   depths_.clear();
+  farths_.clear();
   meshes_.clear();
   lodPixelsPerUnit_ = lodPixelsPerUnit;
   eye_ = eye;
@@ -291,12 +320,16 @@ void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const V
 
   for (const GameObject* root : scene.roots()) Walk(*root, Matrix4(1.f));
 
-  // Opaque before transparent; within each, by mesh, then material, then facing.
-  std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+  // Opaque before transparent; within each, by mesh, then material, then facing; opaque
+  // instances nearest first (by their far side, so the ones clear of the fog lead), the depth
+  // test then rejects what they hide before it is shaded. Equal depths keep scene order.
+  std::sort(items_.begin(), items_.end(), [this](const Item& a, const Item& b) {
     if (a.transparent != b.transparent) return b.transparent;
     if (a.mesh != b.mesh) return std::less<const Mesh*>()(a.mesh, b.mesh);
     if (a.material != b.material) return std::less<const Material*>()(a.material, b.material);
     if (a.mirrored != b.mirrored) return b.mirrored;
+    if (!a.transparent && farths_[a.source] != farths_[b.source])
+      return farths_[a.source] < farths_[b.source];
     return a.source < b.source;
   });
   out.instances.reserve(items_.size());
@@ -318,14 +351,21 @@ void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const V
     }
     DrawBatch& b = out.batches.back();
     b.depth = std::min(b.depth, depths_[it.source]);
+    // Opaque instances come nearest first, so the clear ones are a leading run.
+    if (b.clear == b.count && farths_[it.source] <= fogStart) ++b.clear;
     ++b.count;
     out.instances.push_back(rows_[it.source]);
   }
   out.visibleObjects = static_cast<int>(items_.size());
+  for (DrawBatch& b : out.batches)
+    if (b.transparent && b.clear < b.count) b.clear = 0;  // one draw, in scene order
 
-  // Transparent batches from far to near, so nearer ones blend over farther ones.
+  // Opaque batches nearest first; transparent ones from far to near, so nearer ones blend
+  // over farther ones.
   auto firstTransparent = std::find_if(out.batches.begin(), out.batches.end(),
                                        [](const DrawBatch& b) { return b.transparent; });
+  std::stable_sort(out.batches.begin(), firstTransparent,
+                   [](const DrawBatch& a, const DrawBatch& b) { return a.depth < b.depth; });
   std::stable_sort(firstTransparent, out.batches.end(),
                    [](const DrawBatch& a, const DrawBatch& b) { return a.depth > b.depth; });
 

@@ -7,7 +7,9 @@
 //                    mesh and material; keeps per-mesh bounds between frames
 // Materials are shared: a batch reads the material's colour when it is drawn, never a copy.
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/mesh.h"
@@ -27,11 +29,17 @@ struct DrawBatch {
   bool mirrored = false;          // negative determinant: faces wind the other way on screen
   bool transparent = false;       // material alpha below 1: blended after the opaque batches
   uint32_t first = 0, count = 0;  // range in DrawList::instances
-  float depth = 0;  // nearest instance's distance along the view (sorts transparent batches)
+  float depth = 0;                // nearest instance's distance along the view (sorts the batches)
+  // The first `clear` instances lie wholly nearer than the fog's start, so the fog cannot
+  // touch them (opaque: the nearest ones; transparent: all or none, their order is kept).
+  uint32_t clear = 0;
 };
 
 struct DrawList {
-  std::vector<DrawBatch> batches;  // opaque first, then transparent from far to near
+  // Opaque first, nearest first, each batch's instances nearest first too, so nearer surfaces
+  // hide farther ones before those are shaded; then transparent from far to near, each batch's
+  // instances in scene order.
+  std::vector<DrawBatch> batches;
   std::vector<InstanceRows> instances;
   std::vector<WorldParticle> particles;
   int visibleObjects = 0;  // mesh renderers drawn
@@ -71,8 +79,10 @@ class DrawListBuilder {
   /// left out unless `cull` is false; `eye` and `forward` order the transparent batches.
   /// With `lodPixelsPerUnit` (screen pixels a unit covers one unit away along the view), a
   /// detailed mesh whose bounding sphere is under kLodPixels across is drawn coarse.
+  /// `fogStart` (distance along the view) sets each batch's `clear` count.
   void Build(const Scene& scene, const Matrix4& viewProj, const Vector3& eye,
-             const Vector3& forward, DrawList& out, bool cull = true, float lodPixelsPerUnit = 0.f);
+             const Vector3& forward, DrawList& out, bool cull = true, float lodPixelsPerUnit = 0.f,
+             float fogStart = 0.f);
   /// Below this many pixels of diameter a mesh's detail cannot be told apart.
   static constexpr float kLodPixels = 6.f;
 
@@ -89,6 +99,8 @@ class DrawListBuilder {
     uint64_t version = 0;
     MeshBounds bounds;
   };
+  enum class Kind { Mesh, Particles, Other };
+  Kind KindOf(const Component& c);
   void Walk(const GameObject& obj, const Matrix4& parent);
   const MeshBounds& BoundsOf(const MeshPtr& mesh);
   const MeshPtr& CoarseOf(const MeshPtr& mesh);
@@ -103,10 +115,12 @@ class DrawListBuilder {
   std::unordered_map<const Mesh*, Coarse> coarse_;
   std::vector<const MeshPtr*> meshes_;  // per row: the mesh drawn (the renderer's or a coarse copy)
   float lodPixelsPerUnit_ = 0.f;
+  std::vector<std::pair<const std::type_info*, Kind>> kinds_;  // seen component types
   std::vector<Item> items_;
   std::vector<InstanceRows> rows_;
   std::vector<const MeshRenderer*> owners_;
-  std::vector<float> depths_;
+  std::vector<float> depths_;  // per row: the object's origin along the view
+  std::vector<float> farths_;  // per row: the far side of its bounding sphere along the view
   Vector4 planes_[6];
   Vector3 eye_{0, 0, 0}, forward_{0, 0, 1};
   bool cull_ = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "platform/log.h"
 
@@ -10,7 +12,10 @@ namespace ml::desktop {
 
 namespace {
 
-const char* kMeshVS = R"(#version 300 es
+// Both mesh programs share this body; FOG adds the fog factor. The factor is linear in the
+// distance along the view, so computed per vertex (unclamped) and clamped per pixel it is the
+// per-pixel fog exactly, at the cost of one interpolated value.
+const char* kMeshVS = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
@@ -28,7 +33,10 @@ uniform float u_lit;
 uniform float u_exposure;
 // Flat: one colour per triangle (its last vertex's), so even smooth meshes look faceted.
 flat out vec4 v_color;
-out float v_depth;
+#ifdef FOG
+uniform vec2 u_fogLine;  // fog factor = x - y * distance (1 at the start, 0 at the end)
+out float v_fog;
+#endif
 void main() {
   vec4 p = vec4(a_position, 1.0);
   vec3 world = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
@@ -44,23 +52,28 @@ void main() {
   vec3 light = (u_ambient + u_sunColor * max(dot(n, u_toLight), 0.0)) * u_exposure;
   vec4 albedo = a_color * u_color;
   v_color = vec4(albedo.rgb * mix(vec3(1.0), light, u_lit), albedo.a);
-  v_depth = dot(world - u_eye, u_forward);
+#ifdef FOG
+  v_fog = u_fogLine.x - u_fogLine.y * dot(world - u_eye, u_forward);
+#endif
   gl_Position = u_viewProj * vec4(world, 1.0);
 }
 )";
 
-const char* kMeshFS = R"(#version 300 es
+const char* kMeshFS = R"(
 precision highp float;
 flat in vec4 v_color;
-in float v_depth;
-uniform vec3 u_fogColor;
-uniform vec3 u_fog;  // start, end, on
 out vec4 o_color;
+#ifdef FOG
+in float v_fog;
+uniform vec3 u_fogColor;
 void main() {
-  float f = 1.0;
-  if (u_fog.z > 0.5) f = clamp((u_fog.y - v_depth) / max(u_fog.y - u_fog.x, 1e-4), 0.0, 1.0);
-  o_color = vec4(mix(u_fogColor, v_color.rgb, f), v_color.a);
+  o_color = vec4(mix(u_fogColor, v_color.rgb, clamp(v_fog, 0.0, 1.0)), v_color.a);
 }
+#else
+void main() {
+  o_color = v_color;
+}
+#endif
 )";
 
 const char* kParticleVS = R"(#version 300 es
@@ -154,13 +167,20 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::Init(std::string* error) {
-  if (!meshProgram_.Build("mesh", kMeshVS, kMeshFS, error)) return false;
+  for (int fog = 0; fog < 2; ++fog) {
+    const std::string head = std::string("#version 300 es\n") + (fog ? "#define FOG 1\n" : "");
+    Program& m = meshPrograms_[fog];
+    if (!m.Build(fog ? "mesh" : "mesh (no fog)", (head + kMeshVS).c_str(), (head + kMeshFS).c_str(),
+                 error))
+      return false;
+    mu_[fog] = {m.Uniform("u_viewProj"), m.Uniform("u_eye"),     m.Uniform("u_forward"),
+                m.Uniform("u_color"),    m.Uniform("u_toLight"), m.Uniform("u_sunColor"),
+                m.Uniform("u_ambient"),  m.Uniform("u_lit"),     m.Uniform("u_fogColor"),
+                m.Uniform("u_fogLine"),  m.Uniform("u_exposure")};
+  }
   if (!particleProgram_.Build("particle", kParticleVS, kParticleFS, error)) return false;
-  const Program& m = meshProgram_;
-  mu_ = {m.Uniform("u_viewProj"), m.Uniform("u_eye"),     m.Uniform("u_forward"),
-         m.Uniform("u_color"),    m.Uniform("u_toLight"), m.Uniform("u_sunColor"),
-         m.Uniform("u_ambient"),  m.Uniform("u_lit"),     m.Uniform("u_fogColor"),
-         m.Uniform("u_fog"),      m.Uniform("u_exposure")};
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  software_ = renderer && std::strstr(renderer, "llvmpipe");
   const Program& p = particleProgram_;
   pu_ = {p.Uniform("u_viewProj"), p.Uniform("u_right"),    p.Uniform("u_up"), p.Uniform("u_eye"),
          p.Uniform("u_forward"),  p.Uniform("u_fogColor"), p.Uniform("u_fog")};
@@ -210,7 +230,7 @@ void SceneRenderer::Shutdown() {
   if (particleVao_) glDeleteVertexArrays(1, &particleVao_);
   instanceBuffer_ = particleBuffer_ = particleCorners_ = particleVao_ = 0;
   instanceCapacity_ = particleCapacity_ = 0;
-  meshProgram_.Destroy();
+  for (Program& m : meshPrograms_) m.Destroy();
   particleProgram_.Destroy();
 }
 
@@ -291,8 +311,12 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
   const Matrix4 viewProj = proj * cam->ViewMatrix();
   const Transform& ct = cam->transform();
   const Vector3 eye = ct.position(), forward = ct.forward();
+  // Past the fog's start every pixel needs the fog; nearer instances draw without it.
+  const bool fog = RenderSettings::fog;
+  const float fogStart = RenderSettings::fogStartDistance, fogEnd = RenderSettings::fogEndDistance;
   builder_.Build(scene, viewProj, eye, forward, list_, true,
-                 proj[1][1] * 0.5f * static_cast<float>(height));
+                 proj[1][1] * 0.5f * static_cast<float>(height),
+                 fog ? fogStart : std::numeric_limits<float>::infinity());
   stats.culled = list_.culledObjects;
 
   // Every instance of the frame in one upload; batches draw from their range.
@@ -307,29 +331,52 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
 
-  meshProgram_.Use();
-  glUniformMatrix4fv(mu_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-  glUniform3f(mu_.eye, eye.x, eye.y, eye.z);
-  glUniform3f(mu_.forward, forward.x, forward.y, forward.z);
   Vector3 toLight = -RenderSettings::sunDirection;
   toLight = glm::length(toLight) > 0.f ? glm::normalize(toLight) : Vec3::up;
-  glUniform3f(mu_.toLight, toLight.x, toLight.y, toLight.z);
   const Color& sun = RenderSettings::sunColor;
   const Color& amb = RenderSettings::ambientLight;
-  glUniform3f(mu_.sunColor, sun.r, sun.g, sun.b);
-  glUniform3f(mu_.ambient, amb.r, amb.g, amb.b);
   // A face square to the sun shows its material's own colour rather than burning out to white.
   const float brightest = std::max({amb.r + sun.r, amb.g + sun.g, amb.b + sun.b});
-  glUniform1f(mu_.exposure, 1.f / std::max(brightest, 1.f));
   const Color& fc = RenderSettings::fogColor;
-  glUniform3f(mu_.fogColor, fc.r, fc.g, fc.b);
-  glUniform3f(mu_.fog, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance,
-              RenderSettings::fog ? 1.f : 0.f);
+  const float fogPerUnit = 1.f / std::max(fogEnd - fogStart, 1e-4f);
+  for (int f = 0; f < 2; ++f) {
+    const auto& u = mu_[f];
+    meshPrograms_[f].Use();
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3f(u.eye, eye.x, eye.y, eye.z);
+    glUniform3f(u.forward, forward.x, forward.y, forward.z);
+    glUniform3f(u.toLight, toLight.x, toLight.y, toLight.z);
+    glUniform3f(u.sunColor, sun.r, sun.g, sun.b);
+    glUniform3f(u.ambient, amb.r, amb.g, amb.b);
+    glUniform1f(u.exposure, 1.f / std::max(brightest, 1.f));
+    glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
+    // Without fog the factor is 1 everywhere.
+    glUniform2f(u.fogLine, fog ? fogEnd * fogPerUnit : 1.f, fog ? fogPerUnit : 0.f);
+  }
+  int current = 1;  // the fog program is in use
+
+  // llvmpipe bins the whole frame on this thread and only rasterises it on its own threads at
+  // a flush. When the frame is waited for anyway, handing it over in parts lets them rasterise
+  // one part while this thread prepares the next; the parts are drawn in order, so the picture
+  // is the same. In a loop that does not wait, frames overlap already and every flush would
+  // wait for the one before (a menu frame took twice as long).
+  const int handOverParts = software_ && handOver_ ? 3 : 1;
+  size_t frameTriangles = 0;
+  if (handOverParts > 1)
+    for (const DrawBatch& b : list_.batches)
+      frameTriangles += static_cast<size_t>(Upload(b.mesh, stats)->indexCount / 3) * b.count;
+  const size_t partTriangles = frameTriangles / handOverParts + 1;
+  size_t sinceHandOver = 0;
 
   bool blending = false;
   for (const DrawBatch& b : list_.batches) {
     GpuMesh* g = Upload(b.mesh, stats);
     if (g->indexCount == 0) continue;
+    if (handOverParts > 1 && sinceHandOver >= partTriangles) {
+      glFlush();
+      sinceHandOver = 0;
+    }
+    sinceHandOver += static_cast<size_t>(g->indexCount / 3) * b.count;
     if (b.transparent && !blending) {
       blending = true;
       glEnable(GL_BLEND);
@@ -339,14 +386,25 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
     // The view matrix flips z, so clockwise faces stay clockwise on screen; mirrors swap that.
     glFrontFace(b.mirrored ? GL_CCW : GL_CW);
     const Color& c = b.material->color;  // read now: shared materials recolour every user
-    glUniform4f(mu_.color, c.r, c.g, c.b, c.a);
-    glUniform1f(mu_.lit, b.material->unlit ? 0.f : 1.f);
+    const float lit = b.material->unlit ? 0.f : 1.f;
     glBindVertexArray(g->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    SetInstanceRows(static_cast<GLintptr>(b.first * sizeof(InstanceRows)));
-    glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(b.count));
-    ++stats.drawCalls;
+    // The instances clear of the fog, then the rest, each run with its own program.
+    const uint32_t runs[2][2] = {{b.first, b.clear}, {b.first + b.clear, b.count - b.clear}};
+    for (int f = 0; f < 2; ++f) {
+      const auto [first, count] = std::pair{runs[f][0], runs[f][1]};
+      if (count == 0) continue;
+      if (current != f) {
+        current = f;
+        meshPrograms_[f].Use();
+      }
+      glUniform4f(mu_[f].color, c.r, c.g, c.b, c.a);
+      glUniform1f(mu_[f].lit, lit);
+      SetInstanceRows(static_cast<GLintptr>(first * sizeof(InstanceRows)));
+      glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(count));
+      ++stats.drawCalls;
+    }
     stats.instances += static_cast<int>(b.count);
   }
   glBindVertexArray(0);

@@ -1,9 +1,10 @@
 #pragma once
 // Draws the 3D scene with OpenGL ES 3.0 from the scene's main camera.
-//   SceneRenderer  one instanced draw per DrawBatch (mesh + material + facing), then the
-//                  particles as camera-facing quads in one instanced draw; flat directional
-//                  light with ambient, linear fog, the camera's background as clear colour;
-//                  the far plane stops at the fog's end when the fog is the clear colour
+//   SceneRenderer  one instanced draw per DrawBatch (mesh + material + facing; two when its
+//                  leading instances are clear of the fog and skip it), then the particles as
+//                  camera-facing quads in one instanced draw; flat directional light with
+//                  ambient, linear fog, the camera's background as clear colour; the far plane
+//                  stops at the fog's end when the fog is the clear colour
 //   RenderStats    what the last frame cost: draw calls, instances, particles, culled objects
 // GL buffers are kept per Mesh and uploaded again when mesh->version changes.
 #include <memory>
@@ -38,6 +39,9 @@ class SceneRenderer {
   /// Clears and draws `scene` from its "MainCamera" into the bound framebuffer of
   /// `width` x `height` pixels. Without a camera it clears to the fog colour and draws nothing.
   void Render(const Scene& scene, int width, int height, RenderStats& stats);
+  /// When every frame is waited for (glFinish), llvmpipe gets each frame in three flushed
+  /// parts, so its threads rasterise the first while the rest is being prepared.
+  void SetHandOver(bool on) { handOver_ = on; }
   /// The draw list of the last Render (for the overlay and tests).
   const DrawList& lastDrawList() const { return list_; }
   /// The camera's projection, its far plane at the fog's end when nothing past it can show.
@@ -55,10 +59,12 @@ class SceneRenderer {
   void FreeMesh(GpuMesh& m);
   void DrawParticles(const Matrix4& viewProj, const Transform& cam, RenderStats& stats);
 
-  Program meshProgram_, particleProgram_;
-  struct {
-    GLint viewProj, eye, forward, color, toLight, sunColor, ambient, lit, fogColor, fog, exposure;
-  } mu_{};
+  // [0] without fog, for instances nearer than its start; [1] with it.
+  Program meshPrograms_[2], particleProgram_;
+  struct MeshUniforms {
+    GLint viewProj, eye, forward, color, toLight, sunColor, ambient, lit, fogColor, fogLine,
+        exposure;
+  } mu_[2]{};
   struct {
     GLint viewProj, right, up, eye, forward, fogColor, fog;
   } pu_{};
@@ -69,6 +75,8 @@ class SceneRenderer {
   size_t particleCapacity_ = 0;
   DrawListBuilder builder_;
   DrawList list_;
+  bool software_ = false;  // llvmpipe
+  bool handOver_ = false;
   int frame_ = 0;
   bool warnedNoCamera_ = false;
 };

@@ -42,6 +42,7 @@
   X(PFNGLENABLEPROC, glEnable)                                   \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
   X(PFNGLFINISHPROC, glFinish)                                   \
+  X(PFNGLFLUSHPROC, glFlush)                                     \
   X(PFNGLFRONTFACEPROC, glFrontFace)                             \
   X(PFNGLGENBUFFERSPROC, glGenBuffers)                           \
   X(PFNGLGENTEXTURESPROC, glGenTextures)                         \
