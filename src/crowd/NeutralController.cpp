@@ -21,8 +21,16 @@ void NeutralController::PlayIdleAnim() {
 
 void NeutralController::Update() {
   GameMaster* gm = GameMaster::Instance;
-  if (!gm || !gm->isBonusLevel || isMoving) return;
+  if (!gm || !gm->isBonusLevel) {
+    PauseUpdate();
+    return;
+  }
+  if (isMoving) return;
   if (bonusBehaviour) bonusBehaviour(*this);
+}
+
+void NeutralController::WakeAll(Scene& scene) {
+  for (NeutralController* n : scene.FindObjectsOfType<NeutralController>(true)) n->ResumeUpdate();
 }
 
 }  // namespace ml

@@ -29,6 +29,9 @@ class NeutralController : public Behaviour<NeutralController> {
 
   /// Installed by the wave-defence level: one frame of a bonus-level soldier.
   static inline void (*bonusBehaviour)(NeutralController&) = nullptr;
+  /// Off a bonus level a neutral has nothing to do each frame and leaves the update phase;
+  /// whoever starts a bonus level brings every neutral of the scene back.
+  static void WakeAll(Scene& scene);
 };
 
 }  // namespace ml

@@ -6,6 +6,7 @@
 #include "battle/EndgameController.h"
 #include "bonus/BonusLevelController.h"
 #include "core/PlayerPrefsUtil.h"
+#include "crowd/NeutralController.h"
 #include "game/GameMaster.h"
 #include "level/CastleInfo.h"
 #include "level/LevelLimits.h"
@@ -486,7 +487,10 @@ void LevelController::InstantiateMap() {
     if (m->gameObject().GetComponentInChildren<BonusLevelController>(true)) {
       scene().Instantiate(m->gameObject(), &root);
       if (startArea) startArea->SetActive(false);
-      if (GameMaster::Instance) GameMaster::Instance->isBonusLevel = true;
+      if (GameMaster::Instance) {
+        GameMaster::Instance->isBonusLevel = true;
+        NeutralController::WakeAll(scene());
+      }
     } else {
       if (startArea) startArea->SetActive(true);
       scene().Instantiate(m->gameObject(), at(z), root.rotation(), &root);

@@ -397,5 +397,36 @@ TEST_F(WaveDefence, EverySoldierShootsTheFirstListedEnemyUntilItDies) {
   EXPECT_GT(firingDown, 0);
 }
 
+// Reached from the menu after level 3, not booted into: everything on the wall must take part,
+// including what was made while a normal level was on.
+class WaveDefenceFromTheMenu : public testing::DriverTest {};
+
+TEST_F(WaveDefenceFromTheMenu, EveryFighterFightsAsOnABootedWaveLevel) {
+  Ok("seed 11");
+  Ok("set play_level 3");
+  Ok("set first_play_bonus_level 5");
+  Ok("boot");
+  Ok("frames 30");
+  Ok("win");
+  Ok("frames 2");
+  BonusLevelController* b = BonusLevelController::Instance;
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(GameMaster::Instance && GameMaster::Instance->isBonusLevel);
+  for (int i = 0; i < 3; ++i) {
+    Ok("press btnSpawnAlly");
+    Ok("wait 2.05");
+  }
+  bool everyoneFired = false;
+  for (int i = 0; i < 40 && !everyoneFired; ++i) {
+    Ok("wait 0.25");
+    everyoneFired = b->listAllies.size() >= 4;
+    for (const Ref<GameObject>& a : b->listAllies) {
+      const NeutralController* n = a ? a->GetComponent<NeutralController>() : nullptr;
+      everyoneFired = everyoneFired && n && n->animationStates == AnimationStates::Shooting_1;
+    }
+  }
+  EXPECT_TRUE(everyoneFired) << b->listAllies.size() << " fighters";
+}
+
 }  // namespace
 }  // namespace ml
