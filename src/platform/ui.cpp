@@ -54,8 +54,8 @@ float Canvas::scaleFactor() const {
   return std::exp2(logW + (logH - logW) * matchWidthOrHeight);
 }
 
-RectTransform& RectTransform::Add(GameObject& o, Vector2 anchorMin, Vector2 anchorMax,
-                                  Vector2 size, Vector2 anchoredPosition) {
+RectTransform& RectTransform::Add(GameObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 size,
+                                  Vector2 anchoredPosition) {
   auto& rt = o.AddComponent<RectTransform>();
   rt.anchorMin = anchorMin;
   rt.anchorMax = anchorMax;
@@ -160,8 +160,7 @@ PointerTrack& Track() {
 }
 }  // namespace
 
-GameObject* UISystem::Raycast(Scene& scene, const Vector2& screenPoint) {
-  // The active roots that hold an active canvas, in root order.
+std::vector<GameObject*> UISystem::CanvasRoots(const Scene& scene) {
   std::vector<GameObject*> found;
   for (Canvas* c : Canvases()) {
     GameObject* o = &c->gameObject();
@@ -181,6 +180,11 @@ GameObject* UISystem::Raycast(Scene& scene, const Vector2& screenPoint) {
     auto* cb = b->GetComponent<Canvas>();
     return (ca ? ca->sortingOrder : 0) < (cb ? cb->sortingOrder : 0);
   });
+  return canvases;
+}
+
+GameObject* UISystem::Raycast(Scene& scene, const Vector2& screenPoint) {
+  const std::vector<GameObject*> canvases = CanvasRoots(scene);
   GameObject* top = nullptr;
   for (GameObject* r : canvases) HitWalk(*r, screenPoint, top);
   return top;

@@ -181,6 +181,10 @@ class UISystem {
  public:
   /// Topmost raycast-target graphic under a screen point, or nullptr. Valid this frame.
   static GameObject* Raycast(Scene& scene, const Vector2& screenPoint);
+  /// The active roots of `scene` that hold an active canvas, by the root canvas's sorting
+  /// order, then root order: the order the interface is drawn and hit-tested in. Found from
+  /// the live canvases, never by walking the 3D objects.
+  static std::vector<GameObject*> CanvasRoots(const Scene& scene);
   /// True when the pointer is over an element that catches it (walks the canvases only).
   static bool IsPointerOverGameObject();
   /// Sends press, release, click and drag to the elements under the pointer. Called by the scene

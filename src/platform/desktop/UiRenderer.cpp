@@ -411,16 +411,8 @@ void UiRenderer::Build(const Scene& scene, int width, int height, std::string_vi
   batches_.clear();
   elements_.clear();
 
-  // Canvas roots by sorting order, then scene order: the order hit-testing walks them in.
-  std::vector<const GameObject*> roots;
-  for (const GameObject* r : scene.roots())
-    if (r->activeInHierarchy() && r->GetComponentInChildren<Canvas>()) roots.push_back(r);
-  std::stable_sort(roots.begin(), roots.end(), [](const GameObject* a, const GameObject* b) {
-    const auto* ca = a->GetComponent<Canvas>();
-    const auto* cb = b->GetComponent<Canvas>();
-    return (ca ? ca->sortingOrder : 0) < (cb ? cb->sortingOrder : 0);
-  });
-  for (const GameObject* r : roots) Walk(*r, 1.f, 1.f, 1.f, true);
+  // Canvas roots in the order hit-testing walks them.
+  for (const GameObject* r : UISystem::CanvasRoots(scene)) Walk(*r, 1.f, 1.f, 1.f, true);
 
   if (!overlay.empty() && font_.loaded()) {
     const float px = std::max(14.f, static_cast<float>(height) / 55.f);
