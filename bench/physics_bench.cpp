@@ -102,17 +102,22 @@ BENCHMARK(BM_PhysicsStepResting)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // Building a track's colliders, the first step, and tearing them down: the cost of a level
 // change, which inserts and removes every collider at once.
+// `count` boxes along a track, a third of them triggers.
+void PlaceTrack(Scene& scene, int count) {
+  for (int i = 0; i < count; ++i) {
+    GameObject& o = scene.CreateObject("piece");
+    o.transform().SetPosition(
+        {static_cast<float>((i * 7) % 17 - 8), 0.5f, 0.5f * static_cast<float>(i)});
+    auto& box = o.AddComponent<BoxCollider>();
+    box.isTrigger = (i % 3) == 0;
+  }
+}
+
 void BM_PhysicsBuildAndClearTrack(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     Scene scene;
-    for (int i = 0; i < count; ++i) {
-      GameObject& o = scene.CreateObject("piece");
-      o.transform().SetPosition(
-          {static_cast<float>((i * 7) % 17 - 8), 0.5f, 0.5f * static_cast<float>(i)});
-      auto& box = o.AddComponent<BoxCollider>();
-      box.isTrigger = (i % 3) == 0;
-    }
+    PlaceTrack(scene, count);
     scene.physics().Step(0.02f);
   }
 }
@@ -124,13 +129,7 @@ void BM_PhysicsBuildRestAndClearTrack(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     Scene scene;
-    for (int i = 0; i < count; ++i) {
-      GameObject& o = scene.CreateObject("piece");
-      o.transform().SetPosition(
-          {static_cast<float>((i * 7) % 17 - 8), 0.5f, 0.5f * static_cast<float>(i)});
-      auto& box = o.AddComponent<BoxCollider>();
-      box.isTrigger = (i % 3) == 0;
-    }
+    PlaceTrack(scene, count);
     for (int step = 0; step < 4; ++step) scene.physics().Step(0.02f);
   }
 }

@@ -22,13 +22,6 @@ namespace ml {
 namespace U = Utilities;
 
 namespace {
-bool SameBits(const Quaternion& a, const Quaternion& b) {
-  return std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w) &&
-         std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
-}
-
 std::string SliderText(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));

@@ -75,7 +75,7 @@ void CrowdCharacterAnimator::ChangeAnimationSpeedMultiplier(AnimationSpeedMultip
   // Asked every frame of the run with the same value: only a change reaches the animator (this
   // is the only writer of the parameter).
   if (multiplierSet_ && multiplierOn_ == selfAnimator.id() && multiplierName_ == name &&
-      std::bit_cast<uint32_t>(multiplierValue_) == std::bit_cast<uint32_t>(multiplier))
+      SameBits(multiplierValue_, multiplier))
     return;
   Animator* a = selfAnimator.get();
   if (!a) return;

@@ -40,12 +40,6 @@ namespace {
 
 const std::string kNoState;
 
-bool SameBits(const Vector3& a, const Vector3& b) {
-  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
-}
-
 bool IsZero(const Vector3& v) {
   return v.x == 0.f && v.y == 0.f && v.z == 0.f;
 }

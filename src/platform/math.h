@@ -10,7 +10,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace ml {
 
@@ -40,6 +42,17 @@ inline constexpr Vector3 left{-1, 0, 0};
 inline const Quaternion kIdentity{1, 0, 0, 0};
 
 /// Rotation from Euler angles in degrees, applied Z, then X, then Y (R = Ry * Rx * Rz).
+/// Equal to the bit (so 0 and -0 differ, and a NaN equals itself): "nothing was written".
+inline bool SameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+inline bool SameBits(const Vector3& a, const Vector3& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+inline bool SameBits(const Quaternion& a, const Quaternion& b) {
+  return SameBits(a.w, b.w) && SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+
 Quaternion Euler(float x, float y, float z);
 inline Quaternion Euler(const Vector3& e) {
   return Euler(e.x, e.y, e.z);

@@ -15,13 +15,6 @@
 namespace ml {
 namespace {
 
-bool SameBits(const Quaternion& a, const Quaternion& b) {
-  return std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w) &&
-         std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
-}
-
 void ExpectSame(float x, float y, float z) {
   const Quaternion got = Euler(x, y, z), want = EulerReference(x, y, z);
   EXPECT_TRUE(SameBits(got, want))
