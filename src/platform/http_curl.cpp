@@ -60,7 +60,8 @@ class UnavailableClient final : public HttpClient {
 class BrowserClient final : public HttpClient {
  public:
   static bool Available() {
-    return EM_ASM_INT({ return typeof XMLHttpRequest != = "undefined" ? 1 : 0; }) != 0;
+    // JavaScript's `!==` would be split by clang-format, which reads this as C++.
+    return EM_ASM_INT({ return typeof XMLHttpRequest != "undefined" ? 1 : 0; }) != 0;
   }
 
   void Send(HttpRequest request, HttpCallback done) override {
