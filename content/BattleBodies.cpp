@@ -15,6 +15,7 @@
 #include "battle/KingDeathFX.h"
 #include "battle/PoolingBullet.h"
 #include "battle/RocketController.h"
+#include "content/Parts.h"
 #include "core/Utilities.h"
 #include "crowd/CharactersDeathFX.h"
 #include "level/BaseEnemyObj.h"
@@ -32,58 +33,7 @@ namespace {
 
 Ref<GameObject> gLastGunman;
 
-MaterialPtr Paint(const char* name, Color c, bool unlit = false) {
-  return std::make_shared<Material>(Material{name, c, "", unlit});
-}
-MeshPtr Share(Mesh m) {
-  return std::make_shared<Mesh>(std::move(m));
-}
-
-GameObject& Part(Scene& s, Transform& parent, const char* name, const MeshPtr& mesh,
-                 const MaterialPtr& material, Vector3 pos) {
-  GameObject& o = s.CreateObject(name, &parent);
-  o.transform().SetLocalPosition(pos);
-  if (mesh) {
-    auto& mr = o.AddComponent<MeshRenderer>();
-    mr.mesh = mesh;
-    mr.material = material;
-  }
-  return o;
-}
-
-GameObject& Particle(Scene& s, Transform* parent, const char* name, ParticlePreset preset,
-                     Color c) {
-  GameObject& o = s.CreateObject(name, parent);
-  auto& ps = o.AddComponent<ParticleSystem>();
-  ApplyPreset(ps, preset, c);
-  ps.playOnAwake = false;
-  return o;
-}
-
 // ---------------------------------------------------------------- clips
-
-AnimationChannel Ch(const char* bone, Vector3 base, Vector3 swing, float cycles = 1,
-                    float phase = 0) {
-  AnimationChannel c;
-  c.bone = bone;
-  c.baseEuler = base;
-  c.swingEuler = swing;
-  c.cycles = cycles;
-  c.phase = phase;
-  return c;
-}
-AnimationChannel Bob(const char* bone, Vector3 swing, float cycles) {
-  AnimationChannel c;
-  c.bone = bone;
-  c.swingPosition = swing;
-  c.cycles = cycles;
-  return c;
-}
-void HoldGun(std::vector<AnimationChannel>& ch, float raise = 0) {
-  ch.push_back(Ch("ArmL", {-75 - raise, 0, 10}, Vec3::zero));
-  ch.push_back(Ch("ArmR", {-80 - raise, 0, -10}, Vec3::zero));
-  ch.push_back(Ch("gun", {-raise, 0, 0}, Vec3::zero));
-}
 
 // The shooting events of one gun kind: (point of the cycle, event).
 using Shots = std::vector<AnimationEvent>;

@@ -12,6 +12,7 @@
 #include "bonus/ThemePalettes.h"
 #include "bonus/ThemesController.h"
 #include "content/LevelContent.h"
+#include "content/Parts.h"
 #include "core/Utilities.h"
 #include "crowd/AlliesController.h"
 #include "crowd/CharactersDeathFX.h"
@@ -41,14 +42,6 @@ std::vector<GameObject*> LevelRoots(LevelController& level) {
   if (level.transform().childCount() > 0)
     roots.push_back(&level.transform().GetChild(0).gameObject());
   return roots;
-}
-
-MaterialPtr Paint(const char* name, Color c) {
-  return std::make_shared<Material>(Material{name, c, "", false});
-}
-
-MeshPtr Share(Mesh m) {
-  return std::make_shared<Mesh>(std::move(m));
 }
 
 GameObject& Node(Scene& s, Transform& parent, const char* name, Vector3 pos) {

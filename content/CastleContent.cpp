@@ -4,6 +4,7 @@
 
 #include "battle/BattleController.h"
 #include "battle/EndgameDetector.h"
+#include "content/Parts.h"
 #include "core/Utilities.h"
 #include "level/LevelController.h"
 #include "platform/log.h"
@@ -21,10 +22,6 @@ constexpr float kGroundWidth = 34.f;
 constexpr float kWallHeight = 9.f;
 constexpr float kDoorWidth = 6.f;
 constexpr float kDoorHeight = 7.f;
-
-MaterialPtr Paint(const char* name, Color c) {
-  return std::make_shared<Material>(Material{name, c, "", false});
-}
 
 GameObject& Anchor(Scene& s, Transform& parent, const char* name, Vector3 pos) {
   GameObject& o = s.CreateObject(name, &parent);

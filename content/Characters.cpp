@@ -3,6 +3,7 @@
 #include <string>
 
 #include "battle/AlliesAnimationEventHandle.h"
+#include "content/Parts.h"
 #include "core/Utilities.h"
 #include "crowd/AlliesGatherer.h"
 #include "crowd/AllyCollidingHandler.h"
@@ -22,25 +23,6 @@ namespace ml::content {
 namespace U = Utilities;
 
 namespace {
-
-MaterialPtr Paint(const char* name, Color c) {
-  return std::make_shared<Material>(Material{name, c, "", false});
-}
-MeshPtr Share(Mesh m) {
-  return std::make_shared<Mesh>(std::move(m));
-}
-
-GameObject& Part(Scene& s, Transform& parent, const char* name, const MeshPtr& mesh,
-                 const MaterialPtr& material, Vector3 pos) {
-  GameObject& o = s.CreateObject(name, &parent);
-  o.transform().SetLocalPosition(pos);
-  if (mesh) {
-    auto& mr = o.AddComponent<MeshRenderer>();
-    mr.mesh = mesh;
-    mr.material = material;
-  }
-  return o;
-}
 
 // Everything shared by every character: meshes, paints, clips.
 struct Kit {
@@ -67,31 +49,6 @@ Mesh Gun(int type, const Color& body, const Color& trim) {
   if (type == 2)
     b.Add(MeshGen::Cylinder(0.04f, 0.18f, 6), {0, 0.1f, 0}, {90, 0, 0}, Vec3::one, trim);
   return b.Build("Gun" + std::to_string(type));
-}
-
-AnimationChannel Ch(const char* bone, Vector3 base, Vector3 swing, float cycles = 1,
-                    float phase = 0) {
-  AnimationChannel c;
-  c.bone = bone;
-  c.baseEuler = base;
-  c.swingEuler = swing;
-  c.cycles = cycles;
-  c.phase = phase;
-  return c;
-}
-AnimationChannel Bob(const char* bone, Vector3 swing, float cycles) {
-  AnimationChannel c;
-  c.bone = bone;
-  c.swingPosition = swing;
-  c.cycles = cycles;
-  return c;
-}
-
-// Arms forward holding the gun, shared by the poses that carry it.
-void HoldGun(std::vector<AnimationChannel>& ch, float raise = 0) {
-  ch.push_back(Ch("ArmL", {-75 - raise, 0, 10}, Vec3::zero));
-  ch.push_back(Ch("ArmR", {-80 - raise, 0, -10}, Vec3::zero));
-  ch.push_back(Ch("gun", {-raise, 0, 0}, Vec3::zero));
 }
 
 std::vector<std::pair<std::string, AnimationClip>> Clips() {
@@ -254,20 +211,10 @@ Kit MakeKit() {
   return k;
 }
 
-GameObject& BuildParticle(Scene& s, Transform* parent, const char* name, ParticlePreset preset,
-                          Color c) {
-  GameObject& o = s.CreateObject(name, parent);
-  auto& ps = o.AddComponent<ParticleSystem>();
-  ApplyPreset(ps, preset, c);
-  ps.playOnAwake = false;
-  return o;
-}
-
 }  // namespace
 
 GameObject& BuildMuzzleFlash(Scene& s, Transform* parent) {
-  GameObject& o =
-      BuildParticle(s, parent, "MuzzleFX", ParticlePreset::Explosion, {1, 0.85f, 0.3f, 1});
+  GameObject& o = Particle(s, parent, "MuzzleFX", ParticlePreset::Explosion, {1, 0.85f, 0.3f, 1});
   auto& ps = *o.GetComponent<ParticleSystem>();
   ps.burstCount = 6;
   ps.startLifetime = MinMax(0.06f, 0.1f);
@@ -341,7 +288,7 @@ GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero
   if (isHero) rescue.SetActive(false);
 
   GameObject& blood =
-      BuildParticle(s, &c.transform(), "BloodFX", ParticlePreset::Blood, {0.75f, 0.05f, 0.05f, 1});
+      Particle(s, &c.transform(), "BloodFX", ParticlePreset::Blood, {0.75f, 0.05f, 0.05f, 1});
   blood.transform().SetLocalPosition({0, 1.2f, 0});
   handler.bloodFx = blood;
 
@@ -412,7 +359,7 @@ CharacterTemplates BuildCharacters(Scene& s, const MaterialPtr& allyMaterial) {
   auto& ps = death.AddComponent<ParticleSystem>();
   ApplyPreset(ps, ParticlePreset::Death, {1, 1, 1, 1});
   ps.playOnAwake = false;
-  BuildParticle(s, &death.transform(), "Bits", ParticlePreset::Blood, {1, 1, 1, 1});
+  Particle(s, &death.transform(), "Bits", ParticlePreset::Blood, {1, 1, 1, 1});
   out.deathFX = death;
 
   GameObject& blast = s.CreateTemplate("DestructionFX");

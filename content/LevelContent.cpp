@@ -5,6 +5,7 @@
 #include "bonus/BonusLevelController.h"
 #include "content/CastleContent.h"
 #include "content/LevelPack.h"
+#include "content/Parts.h"
 #include "core/Utilities.h"
 #include "level/CastleInfo.h"
 #include "platform/log.h"
@@ -15,10 +16,6 @@ namespace ml::content {
 namespace {
 
 constexpr float kPathWidth = 16.f;
-
-MaterialPtr Paint(const char* name, Color c) {
-  return std::make_shared<Material>(Material{name, c, "", false});
-}
 
 void AddMesh(Scene& s, Transform& parent, const char* name, const MeshPtr& mesh, Vector3 pos,
              const MaterialPtr& material) {

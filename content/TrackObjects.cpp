@@ -6,6 +6,7 @@
 
 #include "content/BattleBodies.h"
 #include "content/LevelContent.h"
+#include "content/Parts.h"
 #include "core/Utilities.h"
 #include "crowd/ItemPickUp.h"
 #include "crowd/PadTriggers.h"
@@ -26,10 +27,6 @@ namespace {
 constexpr float kLoneTrapButtonLead = 16.f;
 
 constexpr float kPathInnerWidth = U::RUNNING_PATH_WIDTH - 2 * U::PATH_FENCE_WIDTH;
-
-MaterialPtr Paint(const char* name, Color c) {
-  return std::make_shared<Material>(Material{name, c, "", false});
-}
 
 // Shared looks of the track objects.
 struct Looks {
