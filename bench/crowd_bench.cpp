@@ -11,8 +11,8 @@ namespace {
 using namespace ml;
 using bench::CrowdRun;
 
-void RunFrames(benchmark::State& state) {
-  CrowdRun run(static_cast<int>(state.range(0)));
+// Frames of dragging to and fro, the crowd put back every two seconds off the clock.
+void Measure(benchmark::State& state, CrowdRun& run) {
   int frames = 0;
   for (auto _ : state) {
     run.Frame();
@@ -24,6 +24,11 @@ void RunFrames(benchmark::State& state) {
     }
   }
   state.counters["members"] = static_cast<double>(run.size());
+}
+
+void RunFrames(benchmark::State& state) {
+  CrowdRun run(static_cast<int>(state.range(0)));
+  Measure(state, run);
   state.SetComplexityN(state.range(0));
 }
 
@@ -32,17 +37,7 @@ void RunOnModules(benchmark::State& state) {
   std::string track;
   for (int i = 0; i < state.range(0); ++i) track += (i ? "," : "") + std::to_string(2000 + i % 20);
   CrowdRun run(100, track);
-  int frames = 0;
-  for (auto _ : state) {
-    run.Frame();
-    run.Count();
-    if (++frames % 120 == 0) {
-      state.PauseTiming();
-      run.Rewind();
-      state.ResumeTiming();
-    }
-  }
-  state.counters["members"] = static_cast<double>(run.size());
+  Measure(state, run);
   state.counters["modules"] = static_cast<double>(state.range(0));
 }
 

@@ -139,20 +139,29 @@ ThreadCpu ReadThreadCpu() {
   return t;
 }
 
-// A whole frame at 540 x 960, waiting for the GPU (glFinish) so the time is what the frame cost.
-void DesktopFrame(benchmark::State& state, int parts) {
+// A 540 x 960 window that waits for the GPU at every frame, so a frame's time is its cost.
+// False, with the benchmark skipped, when no GL context can be made.
+bool OpenFinishingWindow(desktop::DesktopApp& app, benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  const bool echo = Debug::SetStderr(false);
-  desktop::DesktopApp app;
   desktop::Options o;
   o.vsync = false;
   std::string error;
   if (!app.Open(o, &error)) {
-    Debug::SetStderr(echo);
     state.SkipWithError(("no GL ES 3.0 context: " + error).c_str());
-    return;
+    return false;
   }
   app.SetFinishEachFrame(true);
+  return true;
+}
+
+// A whole frame at 540 x 960, waiting for the GPU (glFinish) so the time is what the frame cost.
+void DesktopFrame(benchmark::State& state, int parts) {
+  const bool echo = Debug::SetStderr(false);
+  desktop::DesktopApp app;
+  if (!OpenFinishingWindow(app, state)) {
+    Debug::SetStderr(echo);
+    return;
+  }
   CrowdScene crowd(static_cast<int>(state.range(0)), parts);
   for (int i = 0; i < 10; ++i) app.Frame(crowd.scene, 1.f / 60.f);  // uploads, glyphs
   for (auto _ : state) app.Frame(crowd.scene, 1.f / 60.f);
@@ -177,18 +186,12 @@ BENCHMARK(BM_DesktopFrameCharacters)->Arg(300)->Unit(benchmark::kMillisecond)->M
 // 540 x 960, a finish per frame. Reports the median and the 95th percentile frame, which is
 // what a player sees stutter at (run it under `taskset -c 0` and `taskset -c 0-3`).
 void BM_DesktopGameCrowd(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
   const bool echo = Debug::SetStderr(false);
   desktop::DesktopApp app;
-  desktop::Options o;
-  o.vsync = false;
-  std::string error;
-  if (!app.Open(o, &error)) {
+  if (!OpenFinishingWindow(app, state)) {
     Debug::SetStderr(echo);
-    state.SkipWithError(("no GL ES 3.0 context: " + error).c_str());
     return;
   }
-  app.SetFinishEachFrame(true);
   bench::CrowdRun run(
       static_cast<int>(state.range(0)), {},
       std::to_string(app.drawableWidth()) + " " + std::to_string(app.drawableHeight()));

@@ -43,7 +43,8 @@ void Populate(ml::Scene& scene, int n) {
   GameObject& crowd = scene.CreateObject("Crowd");
   for (int i = 0; i < n; ++i) {
     GameObject& o = scene.CreateObject("member", &crowd.transform());
-    o.transform().SetLocalPosition({static_cast<float>(i % 20) * 0.5f, 0, static_cast<float>(i / 20)});
+    o.transform().SetLocalPosition(
+        {static_cast<float>(i % 20) * 0.5f, 0, static_cast<float>(i / 20)});
     o.AddComponent<Walker>().speed = 1.f + static_cast<float>(i % 7) * 0.1f;
     GameObject& model = scene.CreateObject("model", &o.transform());
     scene.CreateObject("gun", &model.transform()).transform().SetLocalPosition({0.2f, 1.f, 0.3f});

@@ -48,9 +48,9 @@ void BM_SqliteStoreSetIntChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteStoreSetIntChanged);
 
-// The worst single write over bursts long enough to trigger background checkpoints: the
-// figure a frame budget cares about.
-void BM_SqliteStoreSetIntWorstOfBurst(benchmark::State& state) {
+// Writes 1,000 values a benchmark iteration, each write timed, with `gap` from the start of one
+// write to the next (none: as fast as they go); reports the worst single write.
+void WorstWrites(benchmark::State& state, std::chrono::microseconds gap) {
   TempStoreFile file;
   ml::SqliteStore store(file.path());
   if (!store.persistent()) state.SkipWithError("store file could not be opened");
@@ -64,9 +64,16 @@ void BM_SqliteStoreSetIntWorstOfBurst(benchmark::State& state) {
       store.SetInt("Current_Coin_Player", ++value);
       worstUs = std::max(worstUs,
                          std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      if (gap.count() > 0) std::this_thread::sleep_until(start + gap);
     }
   }
   state.counters["worst_write_us"] = worstUs;
+}
+
+// The worst single write over bursts long enough to trigger background checkpoints: the
+// figure a frame budget cares about.
+void BM_SqliteStoreSetIntWorstOfBurst(benchmark::State& state) {
+  WorstWrites(state, std::chrono::microseconds(0));
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_SqliteStoreSetIntWorstOfBurst)->Unit(benchmark::kMillisecond);
@@ -74,23 +81,7 @@ BENCHMARK(BM_SqliteStoreSetIntWorstOfBurst)->Unit(benchmark::kMillisecond);
 // The worst single write when writes come at a steady 500 a second, ten times what the game
 // does while counting rewards: the checkpoint thread keeps up, so no write waits for a sync.
 void BM_SqliteStoreSetIntWorstAt500PerSecond(benchmark::State& state) {
-  TempStoreFile file;
-  ml::SqliteStore store(file.path());
-  if (!store.persistent()) state.SkipWithError("store file could not be opened");
-  Fill(store);
-  using Clock = std::chrono::steady_clock;
-  int value = 0;
-  double worstUs = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < 1000; ++i) {
-      const auto start = Clock::now();
-      store.SetInt("Current_Coin_Player", ++value);
-      worstUs = std::max(worstUs,
-                         std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-      std::this_thread::sleep_until(start + std::chrono::milliseconds(2));
-    }
-  }
-  state.counters["worst_write_us"] = worstUs;
+  WorstWrites(state, std::chrono::milliseconds(2));
 }
 BENCHMARK(BM_SqliteStoreSetIntWorstAt500PerSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
 
