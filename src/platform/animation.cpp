@@ -58,10 +58,16 @@ bool NeedsSine(const AnimationChannel& c) {
 // Beyond this many units past the far end of the view, or behind the eye, nothing of a
 // character or a trap's moving part can show.
 constexpr float kViewMargin = 10.f;
+// A culled animator rests only this much further out, and wakes this much before it would
+// pose again: the view may move a little between the test before Update and its own.
+constexpr float kRestBeyond = 4.f;
+constexpr float kWakeBefore = 2.f;
+// Frame times kept for resting animators; past this, every one is brought up to date.
+constexpr size_t kMaxRestFrames = size_t{1} << 18;
 
 // The main camera's view, found once a frame.
 struct View {
-  const Scene* scene = nullptr;
+  uint64_t scene = 0;  // serial
   int frame = -1;
   bool known = false;
   Vector3 eye{0, 0, 0}, forward{0, 0, 1};
@@ -71,18 +77,16 @@ struct View {
 };
 View g_view;
 
-const View& CurrentView() {
-  View& v = g_view;
-  const Scene* scene = Scene::Current();
+// The main camera of the running scene, searched for now and then while there is none.
+Camera* ViewCamera(View& v) {
+  const uint64_t scene = Scene::Current() ? Scene::Current()->serial() : 0;
   const int frame = Time::frameCount();
-  if (v.scene == scene && v.frame == frame && (!v.known || v.camera.get())) return v;
   if (v.scene != scene) {
     v.camera.reset();
     v.searched = -1000;
+    v.frame = -1;
   }
   v.scene = scene;
-  v.frame = frame;
-  v.known = false;
   Camera* cam = v.camera.get();
   if (cam && !(cam->isActiveAndEnabled() && cam->CompareTag("MainCamera"))) cam = nullptr;
   // Without a camera every animator poses; look again now and then, not every frame.
@@ -91,13 +95,36 @@ const View& CurrentView() {
     cam = Camera::main();
     v.camera = cam;
   }
-  if (!cam) return v;
+  return cam;
+}
+
+void ReadView(const Camera* cam, View& v) {
+  v.known = cam != nullptr;
+  if (!cam) return;
   const Transform& t = cam->transform();
   v.eye = t.position();
   v.forward = t.forward();
   v.far = cam->farClip;
   if (RenderSettings::fog) v.far = std::min(v.far, RenderSettings::fogEndDistance);
-  v.known = true;
+}
+
+// The view the culling animators test against, read once a frame.
+const View& CurrentView() {
+  View& v = g_view;
+  const int frame = Time::frameCount();
+  const uint64_t scene = Scene::Current() ? Scene::Current()->serial() : 0;
+  if (v.scene == scene && v.frame == frame && (!v.known || v.camera.get())) return v;
+  Camera* cam = ViewCamera(v);
+  v.frame = frame;
+  ReadView(cam, v);
+  return v;
+}
+
+// The view as it is now, leaving the frame's reading to the animators.
+View LiveView() {
+  Camera* cam = ViewCamera(g_view);
+  View v;
+  ReadView(cam, v);
   return v;
 }
 
@@ -134,6 +161,7 @@ void Animator::Enter(std::string_view state, float offset, float fadeSeconds) {
     }
     return;
   }
+  Wake();
   Blend& b = blend_;
   if (fadeSeconds > 0.f && b.current.state) {
     b.previous = b.current;
@@ -168,6 +196,7 @@ void Animator::Play(std::string_view state, int layer, float normalizedTime) {
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
+  Wake();
   for (auto& [key, v] : floats_)
     if (key == name) {
       v = value;
@@ -338,6 +367,7 @@ void Animator::CatchUp() {
 }
 
 void Animator::Advance(float dt) {
+  Wake();
   if (!controller) return;
   StepBlend(dt);
   Pose(blend_);
@@ -382,6 +412,112 @@ void Animator::Update() {
   }
   pending_ = b;
   stale_ = true;
+  const AnimationClip* clip = b.current.state ? &b.current.state->clip : nullptr;
+  if (!clip || b.current.bones < 0 || IsInTransition() || !clip->events.empty()) return;
+  const View& v = CurrentView();
+  const float depth = glm::dot(viewPosition_ - v.eye, v.forward);
+  if (depth > v.far + kViewMargin + kRestBeyond || depth < -kViewMargin - kRestBeyond) Rest();
+}
+
+void Animator::OnDisable() {
+  Wake();
+}
+
+void Animator::Rest() {
+  scene().animatorRest().Add(*this, viewPosition_);
+  transform().CountResting(+1);
+  PauseUpdate();
+}
+
+void Animator::Settle() const {
+  if (restIndex_ < 0) return;
+  AnimatorRest& rest = scene().animatorRest();
+  // Every frame whose Update it missed: this one too once its turn in the pass is over.
+  uint64_t last = rest.tick_;
+  if (rest.updating_ && !scene().UpdateTurnOver(*this)) --last;
+  rest.Replay(rest.entries_[static_cast<size_t>(restIndex_)], last);
+}
+
+void Animator::Wake() {
+  if (restIndex_ < 0) return;
+  Settle();
+  AnimatorRest& rest = scene().animatorRest();
+  rest.Remove(*this);
+  transform().CountResting(-1);
+  pending_ = blend_;
+  ResumeUpdate();
+}
+
+// ---------------------------------------------------------------- AnimatorRest
+
+void AnimatorRest::Add(Animator& a, const Vector3& position) {
+  a.restIndex_ = static_cast<int32_t>(entries_.size());
+  entries_.push_back({position, tick_ + 1, &a});
+}
+
+void AnimatorRest::Remove(Animator& a) {
+  const size_t i = static_cast<size_t>(a.restIndex_);
+  a.restIndex_ = -1;
+  if (i + 1 != entries_.size()) {
+    entries_[i] = entries_.back();
+    entries_[i].animator->restIndex_ = static_cast<int32_t>(i);
+  }
+  entries_.pop_back();
+}
+
+void AnimatorRest::Replay(Entry& e, uint64_t last) {
+  // At rest the state holds still and has no events and no fade: each frame is Step's sum.
+  const Animator& a = *e.animator;
+  Animator::Playing& p = e.animator->blend_.current;
+  const AnimationClip& clip = p.state->clip;
+  const float speed = a.SpeedOf(p);
+  float t = p.time;
+  for (uint64_t k = e.firstMissed; k <= last; ++k) {
+    const float dt = times_[static_cast<size_t>(k - firstTime_)];
+    t = t + (clip.length > 0.f ? dt * speed / clip.length : 1.f);
+    if (!clip.loop) t = std::min(t, 1.f);
+  }
+  p.time = t;
+  e.firstMissed = last + 1;
+}
+
+void AnimatorRest::BeforeUpdate() {
+  ++tick_;
+  updating_ = true;
+  if (entries_.empty()) {
+    times_.clear();
+    return;
+  }
+  if (times_.empty()) firstTime_ = tick_;
+  times_.push_back(Time::deltaTime());
+  if (times_.size() > kMaxRestFrames) {
+    // Bring every clock up to date through the last frame and start the times afresh.
+    for (Entry& e : entries_) Replay(e, tick_ - 1);
+    times_.assign(1, times_.back());
+    firstTime_ = tick_;
+  }
+  const View v = LiveView();
+  const bool moved = chainsWritten_;
+  chainsWritten_ = false;
+  for (size_t i = 0; i < entries_.size();) {
+    const Entry& e = entries_[i];
+    const float depth = glm::dot(e.position - v.eye, v.forward);
+    bool wake = !v.known ||
+                (depth <= v.far + kViewMargin + kWakeBefore && depth >= -kViewMargin - kWakeBefore);
+    if (!wake && moved) {
+      const Animator& a = *e.animator;
+      wake = a.transform().chainStamp() > a.viewStamp_;
+    }
+    if (wake)
+      e.animator->Wake();  // its entry is replaced by the last one
+    else
+      ++i;
+  }
+  if (entries_.empty()) times_.clear();
+}
+
+void Transform::ReportRestingWrite() {
+  if (AnimatorRest* rest = owner_->scene().animatorRest_.get()) rest->chainsWritten_ = true;
 }
 
 }  // namespace ml

@@ -13,6 +13,10 @@
 // (past the fog's end or the far plane, or behind the camera) the animator keeps its time and
 // events but writes no bone; near again, it poses exactly as if it never stopped. An animator
 // whose bones carry colliders always poses, and a clip event first brings the bones up to date.
+// Rest: a culled animator well past the view, holding a state with no events and no fade,
+// leaves the frame altogether (AnimatorRest). It comes back when the view comes near, when it
+// or an ancestor is written, or when it is called, and first replays the frame times it
+// missed, so its clock keeps its bits. (`speed` is read when it comes back.)
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,7 +125,10 @@ class Animator : public Behaviour<Animator> {
   /// The state playing (the target while fading), "" before any.
   const std::string& CurrentStateName() const;
   /// Normalised time of the current state (grows past 1 while a looping clip repeats).
-  float CurrentNormalizedTime() const { return blend_.current.time; }
+  float CurrentNormalizedTime() const {
+    Settle();
+    return blend_.current.time;
+  }
   bool IsInTransition() const { return blend_.fade < blend_.fadeDuration; }
   /// Length in seconds of a state's clip, 0 when unknown.
   float StateLength(std::string_view state) const;
@@ -130,11 +137,15 @@ class Animator : public Behaviour<Animator> {
   void Advance(float dt);
   /// Whether the last Update left the bones unposed (culled out of view).
   bool BonesStale() const { return stale_; }
+  /// Whether it rests out of the frame until the view comes near.
+  bool AtRest() const { return restIndex_ >= 0; }
 
   void Start() override;
   void Update() override;
+  void OnDisable() override;
 
  private:
+  friend class AnimatorRest;
   struct Playing {
     const AnimatorController::State* state = nullptr;
     float time = 0;  // normalised
@@ -167,6 +178,13 @@ class Animator : public Behaviour<Animator> {
   void Pose(Blend& b);
   void CatchUp();
   bool OutOfView();
+  // Leaves the frame (called at the end of a culled Update), and comes back after replaying
+  // the frames missed.
+  void Rest();
+  void Wake();
+  // At rest: brings the clock up to date without coming back (the clock is not the object's
+  // state a reader sees, so a const read may do it).
+  void Settle() const;
 
   Blend blend_;
   // The blend the bones would show now while they are stale.
@@ -190,6 +208,41 @@ class Animator : public Behaviour<Animator> {
   };
   std::vector<ClipBones> clipBones_;
   std::unordered_map<std::string, bool> warned_;
+  int32_t restIndex_ = -1;  // entry in the scene's AnimatorRest while at rest
+};
+
+/// The animators of one scene at rest (scene.animatorRest()). Before each Update it wakes the
+/// ones the view has come near and, after a write to a chain holding one, those that moved; it
+/// keeps the frame times a woken animator replays.
+class AnimatorRest {
+ public:
+  explicit AnimatorRest(Scene& scene) : scene_(scene) {}
+  AnimatorRest(const AnimatorRest&) = delete;
+  AnimatorRest& operator=(const AnimatorRest&) = delete;
+  size_t size() const { return entries_.size(); }
+  void BeforeUpdate();
+  void AfterUpdate() { updating_ = false; }
+
+ private:
+  friend class Animator;
+  friend class Transform;
+  struct Entry {
+    Vector3 position;      // where its object was when it went to rest
+    uint64_t firstMissed;  // frame tick of the first Update it missed
+    Animator* animator;
+  };
+  void Add(Animator& a, const Vector3& position);
+  void Remove(Animator& a);
+  // Brings `e`'s clock through tick `last` (inclusive).
+  void Replay(Entry& e, uint64_t last);
+
+  Scene& scene_;
+  std::vector<Entry> entries_;
+  std::vector<float> times_;  // Time::deltaTime of each frame from tick firstTime_
+  uint64_t firstTime_ = 0;
+  uint64_t tick_ = 0;      // frames seen by BeforeUpdate
+  bool updating_ = false;  // between BeforeUpdate and AfterUpdate
+  bool chainsWritten_ = false;
 };
 
 }  // namespace ml

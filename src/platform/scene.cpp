@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
@@ -99,6 +100,11 @@ uint64_t Transform::chainStamp() const {
   return s;
 }
 
+void Transform::CountResting(int64_t count) {
+  for (Transform* t = this; t; t = t->parent_ ? &t->parent_->transform_ : nullptr)
+    t->resting_ = static_cast<uint32_t>(t->resting_ + count);
+}
+
 Transform* Transform::parent() const {
   return parent_ ? &parent_->transform_ : nullptr;
 }
@@ -112,6 +118,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   const Vector3 ws = lossyScale();
   Scene& scene = owner_->scene();
   if (colliders_) CarryColliders(-1);
+  if (resting_ && parent_) parent_->transform_.CountResting(-static_cast<int64_t>(resting_));
   if (parent_) {
     auto& sib = parent_->transform_.children_;
     sib.erase(std::remove(sib.begin(), sib.end(), owner_), sib.end());
@@ -120,6 +127,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   }
   parent_ = newParent;
   if (colliders_) CarryColliders(+1);
+  if (resting_ && parent_) parent_->transform_.CountResting(resting_);
   Touch();
   if (parent_)
     parent_->transform_.children_.push_back(owner_);
@@ -418,6 +426,8 @@ bool Time::inFixedTimeStep() {
 // ---------------------------------------------------------------- Scene
 
 Scene::Scene() : previous_(g_current) {
+  static uint64_t scenes = 0;
+  serial_ = ++scenes;
   g_current = this;
   physics_ = std::make_unique<PhysicsWorld>(*this);
   tweens_ = std::make_unique<TweenManager>(*this);
@@ -428,6 +438,11 @@ Scene::~Scene() {
   tweens_.reset();
   physics_.reset();
   if (g_current == this) g_current = previous_;
+}
+
+AnimatorRest& Scene::animatorRest() {
+  if (!animatorRest_) animatorRest_ = std::make_unique<AnimatorRest>(*this);
+  return *animatorRest_;
 }
 
 Scene* Scene::Current() {
@@ -906,7 +921,9 @@ void Scene::Frame(float dt) {
   }
 
   // 2. Start, then Update.
+  if (animatorRest_) animatorRest_->BeforeUpdate();
   RunStartAndUpdate();
+  if (animatorRest_) animatorRest_->AfterUpdate();
 
   // 3. Routines, 4. tweens.
   routines_.Tick(c.time, c.unscaledTime, c.frameCount);

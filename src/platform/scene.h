@@ -87,6 +87,8 @@ class CloneMap {
   bool sorted_ = false;
 };
 
+class AnimatorRest;
+
 class Transform {
  public:
   explicit Transform(GameObject& owner) : owner_(&owner) {}
@@ -167,15 +169,21 @@ class Transform {
  private:
   friend class GameObject;
   friend class Scene;
+  friend class Animator;
   friend struct physics_detail::Access;
   void Touch() {
     stamp_ = ++writes_;
     if (colliders_ != 0 && !reported_) ReportWrite();
+    if (resting_ != 0) ReportRestingWrite();
   }
   // Tells the physics world that colliders at or below moved (physics_sync.cpp).
   void ReportWrite();
   // Keeps `colliders_` on the ancestors when the subtree moves to another parent.
   void CarryColliders(int sign);
+  // Tells the resting animators that one at or below may have moved (animation.cpp).
+  void ReportRestingWrite();
+  // Adds (sign +1) or takes `count` resting animators on this transform and its ancestors.
+  void CountResting(int64_t count);
   static inline uint64_t writes_ = 0;
   GameObject* owner_;
   GameObject* parent_ = nullptr;
@@ -188,6 +196,7 @@ class Transform {
   // object's own, whether a write is waiting in the world's list, and the children with
   // colliders below (a list through those children).
   uint32_t colliders_ = 0;
+  uint32_t resting_ = 0;  // animators at rest on this object and below (animation.cpp)
   bool reported_ = false;
   void* physicsEntries_ = nullptr;
   Transform* colliderChildren_ = nullptr;
@@ -443,6 +452,12 @@ class Scene {
   PhysicsWorld& physics() { return *physics_; }
   TweenManager& tweens() { return *tweens_; }
   RoutineRunner& routines() { return routines_; }
+  /// Unique among every scene of the process (an address may be reused by a later scene).
+  uint64_t serial() const { return serial_; }
+  /// The animators resting out of view (made on first use).
+  AnimatorRest& animatorRest();
+  /// While Update runs: whether the turn of `c` in this pass is over.
+  bool UpdateTurnOver(const Component& c) const { return c.order_ < runningOrder_; }
 
   // Time state (read through Time::).
   struct Clock {
@@ -510,7 +525,9 @@ class Scene {
   RoutineRunner routines_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<TweenManager> tweens_;
+  std::unique_ptr<AnimatorRest> animatorRest_;
   Scene* previous_ = nullptr;
+  uint64_t serial_;
 };
 
 // ---- template definitions ----

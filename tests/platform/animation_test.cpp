@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,159 @@ TEST_F(AnimatorCulling, ABoneWrittenByOthersIsPosedAgainEvenWhenTheClipHoldsStil
   Step(1);
   EXPECT_TRUE(SameBits(arm.localRotation(), posed));
   EXPECT_TRUE(SameBits(arm.localPosition(), at));
+}
+
+// The same characters on clips without events: far out of view the culled one leaves the frame
+// altogether and must come back, however it is woken, with the clock of one that never left.
+class AnimatorRestTest : public AnimatorCulling {
+ protected:
+  AnimatorRestTest() {
+    for (const char* state : {"Walk", "Wave"}) {
+      AnimationClip clip = controller->Find(state)->clip;
+      clip.events.clear();
+      controller->AddState(state, clip, "Pace");
+    }
+  }
+  // Uneven frame times, as a window gives them: a replay that drops or repeats one shows.
+  void StepUneven(int n) {
+    static constexpr float kTimes[] = {1.f / 60, 1.f / 47, 1.f / 90, 1.f / 33, 1.f / 71};
+    for (int i = 0; i < n; ++i) {
+      ++frame;
+      scene.Frame(kTimes[frame % 5]);
+    }
+  }
+  void ExpectSameClock() {
+    EXPECT_EQ(std::bit_cast<uint32_t>(always.animator->CurrentNormalizedTime()),
+              std::bit_cast<uint32_t>(culled.animator->CurrentNormalizedTime()));
+  }
+};
+
+// Calls another animator in its own Update, on one chosen frame.
+class CallOnFrame : public Behaviour<CallOnFrame> {
+ public:
+  std::function<void()> call;
+  int atFrame = 0;
+  void Update() override {
+    if (Time::frameCount() == atFrame && call) call();
+  }
+};
+
+TEST_F(AnimatorRestTest, AFarAnimatorRestsAndComesBackWithTheClockOfOneThatNeverLeft) {
+  StepUneven(4);
+  EXPECT_TRUE(culled.animator->AtRest()) << "200 units off with the fog ending at 60";
+  EXPECT_FALSE(always.animator->AtRest());
+  StepUneven(37);
+  camera->SetPosition({0, 0, 180});  // the view comes up to them
+  StepUneven(1);
+  EXPECT_FALSE(culled.animator->AtRest());
+  EXPECT_FALSE(culled.animator->BonesStale());
+  ExpectSamePose();
+  ExpectSameClock();
+  // Behind the camera, and back.
+  camera->SetPosition({0, 0, 260});
+  StepUneven(23);
+  EXPECT_TRUE(culled.animator->AtRest()) << "behind the camera";
+  camera->SetPosition({0, 0, 190});
+  StepUneven(1);
+  ExpectSamePose();
+  ExpectSameClock();
+}
+
+TEST_F(AnimatorRestTest, ACallWakesItFirstWhereverInTheFrameItComes) {
+  // A pair called from a component that runs before it in the frame, and from one after it;
+  // the fixture's pair is called between frames.
+  GameObject& early = scene.CreateObject("early");
+  CallOnFrame& before = early.AddComponent<CallOnFrame>();
+  Character resting = Make("resting", AnimatorCullingMode::CullUpdateTransforms);
+  Character twin = Make("twin", AnimatorCullingMode::AlwaysAnimate);
+  GameObject& lateObject = scene.CreateObject("late");
+  CallOnFrame& after = lateObject.AddComponent<CallOnFrame>();
+  const std::vector<Animator*> pair{resting.animator, twin.animator};
+  before.call = [&] {
+    for (Animator* a : pair) a->CrossFadeInFixedTime("Wave", 0.2f);
+  };
+  after.call = [&] {
+    for (Animator* a : pair) a->SetFloat("Pace", 1.7f);
+  };
+  StepUneven(10);
+  ASSERT_TRUE(resting.animator->AtRest());
+  ASSERT_TRUE(culled.animator->AtRest());
+  before.atFrame = Time::frameCount() + 5;
+  StepUneven(40);  // past the fade: at rest again
+  ASSERT_TRUE(resting.animator->AtRest());
+  after.atFrame = Time::frameCount() + 7;
+  StepUneven(20);
+  for (Animator* a : {always.animator, culled.animator}) a->Play("Wave", -1, 0.25f);
+  StepUneven(15);
+  for (Animator* a : {always.animator, culled.animator}) a->SetFloat("Pace", 0.4f);
+  StepUneven(15);
+  EXPECT_TRUE(resting.animator->AtRest());
+  EXPECT_TRUE(culled.animator->AtRest());
+  ExpectSameClock();
+  EXPECT_EQ(std::bit_cast<uint32_t>(resting.animator->CurrentNormalizedTime()),
+            std::bit_cast<uint32_t>(twin.animator->CurrentNormalizedTime()));
+  EXPECT_EQ(resting.animator->CurrentStateName(), "Wave");
+  camera->SetPosition({0, 0, 180});
+  StepUneven(1);
+  ExpectSamePose();
+  for (const char* path : {"Model", "Model/ArmL", "Model/Head"})
+    EXPECT_TRUE(SameBits(resting.root->transform().Find(path)->localRotation(),
+                         twin.root->transform().Find(path)->localRotation()))
+        << path;
+}
+
+TEST_F(AnimatorRestTest, MovingItOrAnAncestorNearTheViewWakesIt) {
+  GameObject& group = scene.CreateObject("group");
+  culled.root->transform().SetParent(&group.transform());  // 200 ahead of the group
+  StepUneven(6);
+  ASSERT_TRUE(culled.animator->AtRest());
+  EXPECT_EQ(scene.animatorRest().size(), 1u);
+  group.transform().SetPosition({0, 0, -160});  // the whole group comes into view
+  StepUneven(1);
+  EXPECT_FALSE(culled.animator->AtRest());
+  ExpectSamePose();
+  ExpectSameClock();
+
+  // Rests again far off, then is re-parented under something in view.
+  group.transform().SetPosition({0, 0, 300});
+  StepUneven(6);
+  ASSERT_TRUE(culled.animator->AtRest());
+  GameObject& near = scene.CreateObject("near");
+  near.transform().SetPosition({0, 0, -170});
+  culled.root->transform().SetParent(&near.transform(), false);  // 30 ahead of the camera
+  StepUneven(1);
+  EXPECT_FALSE(culled.animator->AtRest());
+  ExpectSamePose();
+  // The counts on the old chain went with it: writing the old group wakes nothing.
+  near.transform().SetPosition({0, 0, 300});
+  StepUneven(6);
+  ASSERT_TRUE(culled.animator->AtRest());
+  group.transform().SetPosition({0, 0, -180});
+  StepUneven(1);
+  EXPECT_TRUE(culled.animator->AtRest());
+}
+
+TEST_F(AnimatorRestTest, DisabledOrDestroyedAtRestItLeavesTheRestWithItsClock) {
+  StepUneven(8);
+  ASSERT_TRUE(culled.animator->AtRest());
+  // Both stop at the same frame and start again later: the clocks still agree.
+  always.animator->SetEnabled(false);
+  culled.animator->SetEnabled(false);
+  EXPECT_FALSE(culled.animator->AtRest());
+  EXPECT_EQ(scene.animatorRest().size(), 0u);
+  StepUneven(12);
+  always.animator->SetEnabled(true);
+  culled.animator->SetEnabled(true);
+  StepUneven(30);
+  ASSERT_TRUE(culled.animator->AtRest());
+  ExpectSameClock();
+  EXPECT_TRUE(culled.animator->AtRest()) << "reading the clock does not bring it back";
+  // The whole character goes at rest: nothing is left behind to wake.
+  scene.Destroy(*culled.root);
+  StepUneven(3);
+  EXPECT_EQ(scene.animatorRest().size(), 0u);
+  camera->SetPosition({0, 0, 180});
+  StepUneven(3);
 }
 
 }  // namespace
