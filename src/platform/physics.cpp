@@ -25,6 +25,10 @@ Settings& physics_detail::Global() {
 
 PhysicsWorld::Impl::Impl() {
   broadphase.m_deferedcollide = true;
+  // A moving collider's bounds in the tree reach one half-size ahead in the way it goes, so a
+  // crowd running on leaves its leaves alone most steps. Only the pairs tested grow: contacts
+  // still come from the shapes.
+  broadphase.m_prediction = 1.f;
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   // Resting colliders are put to sleep so their bounds stay in the broadphase's fixed tree.
   world.setForceUpdateAllAabbs(false);
