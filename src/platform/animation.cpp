@@ -62,8 +62,9 @@ constexpr float kViewMargin = 10.f;
 // pose again: the view may move a little between the test before Update and its own.
 constexpr float kRestBeyond = 4.f;
 constexpr float kWakeBefore = 2.f;
-// Frame times kept for resting animators; past this, every one is brought up to date.
-constexpr size_t kMaxRestFrames = size_t{1} << 18;
+// Frame times kept for resting animators; past this, every one is brought up to date (a few
+// thousand frames: bringing a crowd of them up to date then takes a millisecond or two).
+constexpr size_t kMaxRestFrames = 4096;
 
 // The main camera's view, found once a frame.
 struct View {

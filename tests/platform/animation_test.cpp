@@ -339,6 +339,30 @@ TEST_F(AnimatorRestTest, AFarAnimatorRestsAndComesBackWithTheClockOfOneThatNever
   ExpectSameClock();
 }
 
+TEST_F(AnimatorRestTest, ARestLongerThanTheKeptFrameTimesKeepsTheClock) {
+  // The rest keeps a few thousand frame times, then brings every clock up to date: pairs woken
+  // one a frame around that moment, then the fixture's pair much later.
+  std::vector<std::pair<Character, Character>> pairs;
+  for (int i = 0; i < 40; ++i)
+    pairs.emplace_back(Make("resting", AnimatorCullingMode::CullUpdateTransforms),
+                       Make("twin", AnimatorCullingMode::AlwaysAnimate));
+  StepUneven(4075);
+  for (auto& [resting, twin] : pairs) {
+    ASSERT_TRUE(resting.animator->AtRest());
+    resting.root->transform().SetPosition({0, 0, 30});
+    StepUneven(1);
+  }
+  for (auto& [resting, twin] : pairs)
+    EXPECT_EQ(std::bit_cast<uint32_t>(resting.animator->CurrentNormalizedTime()),
+              std::bit_cast<uint32_t>(twin.animator->CurrentNormalizedTime()));
+  StepUneven(5000);
+  EXPECT_TRUE(culled.animator->AtRest());
+  camera->SetPosition({0, 0, 180});
+  StepUneven(1);
+  ExpectSamePose();
+  ExpectSameClock();
+}
+
 TEST_F(AnimatorRestTest, ACallWakesItFirstWhereverInTheFrameItComes) {
   // A pair called from a component that runs before it in the frame, and from one after it;
   // the fixture's pair is called between frames.
