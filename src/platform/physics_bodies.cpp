@@ -199,6 +199,34 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& b, float dt) {
   b.force = b.acceleration = b.impulse = b.velocityChange = Vector3(0.f);
   b.torque = b.angularAcceleration = b.torqueImpulse = b.angularChange = Vector3(0.f);
   b.hasVelocity = b.hasAngular = b.sleepRequest = false;
+  b.syncedAt = Transform::writeCount();
+  b.syncedDt = dt;
+  b.syncedDrag = rb.drag;
+  b.syncedAngularDrag = rb.angularDrag;
+  b.syncedUseGravity = rb.useGravity;
+  b.syncedGravity = Global().gravity;
+}
+
+bool PhysicsWorld::Impl::Settled(const BodyEntry& b, float dt) {
+  if (!b.body || !b.inWorld || !b.dynamic || b.readd || b.compoundDirty || b.massDirty ||
+      b.sleepRequest || b.hasVelocity || b.hasAngular || b.syncedDt != dt)
+    return false;
+  const Vector3 zero(0.f);
+  if (b.force != zero || b.acceleration != zero || b.impulse != zero || b.velocityChange != zero ||
+      b.torque != zero || b.angularAcceleration != zero || b.torqueImpulse != zero ||
+      b.angularChange != zero)
+    return false;
+  if (b.body->isActive()) return false;
+  const Rigidbody& rb = *b.rb;
+  if (rb.isKinematic || std::max(rb.mass, 1e-7f) != b.mass || rb.constraints != b.constraints ||
+      rb.drag != b.syncedDrag || rb.angularDrag != b.syncedAngularDrag ||
+      rb.useGravity != b.syncedUseGravity || Global().gravity != b.syncedGravity ||
+      ValidLayer(nullptr, rb.gameObject().layer()) != b.layer)
+    return false;
+  if (rb.transform().chainStamp() > b.syncedAt) return false;
+  for (const ColliderEntry* e : b.solids)
+    if (e->moved) return false;
+  return true;
 }
 
 void PhysicsWorld::Impl::WriteBack() {

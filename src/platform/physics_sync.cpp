@@ -161,7 +161,8 @@ void PhysicsWorld::Impl::Prepare(float dt) {
   for (auto& b : bodies) PrepareBody(*b);
   SyncQueued(false);
   pendingNew = 0;
-  for (auto& b : bodies) SyncBody(*b, dt);
+  for (auto& b : bodies)
+    if (!Settled(*b, dt)) SyncBody(*b, dt);
 }
 
 void PhysicsWorld::Impl::Queue(ColliderEntry& e) {

@@ -198,6 +198,11 @@ struct BodyEntry : Tag {
   Vector3 torque{0.f}, angularAcceleration{0.f}, torqueImpulse{0.f}, angularChange{0.f};
   Vector3 velocity{0.f}, angular{0.f};
   bool hasVelocity = false, hasAngular = false;
+  // What the last sync read, to tell a sleeping body that nothing touched since (Settled).
+  uint64_t syncedAt = 0;  // Transform::writeCount() then
+  float syncedDt = -1.f, syncedDrag = 0.f, syncedAngularDrag = 0.f;
+  bool syncedUseGravity = false;
+  Vector3 syncedGravity{0.f};
   std::vector<ColliderEntry*> solids;  // compound children in order; valid while !compoundDirty
   std::vector<std::unique_ptr<btCollisionShape>> childShapes;
   std::unique_ptr<btCompoundShape> compound;
@@ -363,6 +368,8 @@ struct PhysicsWorld::Impl {
   void PrepareBody(physics_detail::BodyEntry& b);
   void SyncCollider(physics_detail::ColliderEntry& e, bool forQuery);
   void SyncBody(physics_detail::BodyEntry& b, float dt);
+  // A sleeping body that nothing wrote since its last sync: syncing it would change nothing.
+  bool Settled(const physics_detail::BodyEntry& b, float dt);
   void RebuildCompound(physics_detail::BodyEntry& b, const btTransform& bodyPose);
   void UpdateChildPoses(physics_detail::BodyEntry& b, const btTransform& bodyPose);
   void CollectPairs();

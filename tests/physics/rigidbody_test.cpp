@@ -2,6 +2,10 @@
 // sleeping, and solid contact with the world.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "physics_fixture.h"
 
 namespace ml::testing {
@@ -231,6 +235,46 @@ TEST_F(BodyTest, SleepingBodiesStayUntilWokenOrPushed) {
   rb.AddForce({0, 1, 0}, ForceMode::Impulse);
   Step();
   EXPECT_FALSE(rb.IsSleeping());
+}
+
+TEST_F(BodyTest, ASleepingBodyStillAnswersWhatTouchesIt) {
+  // A sleeping body nothing touches is left out of the step's sync; each touch must bring it
+  // back. Each case ends with the ball away from where it slept.
+  const std::pair<const char*, std::function<void(Rigidbody&, GameObject&)>> cases[] = {
+      {"its transform is moved",
+       [](Rigidbody& rb, GameObject&) {
+         rb.transform().SetPosition({0, 15, 0});
+       }},
+      {"its parent is moved",
+       [](Rigidbody&, GameObject& parent) {
+         parent.transform().SetPosition({0, 5, 0});
+       }},
+      {"it is given a velocity",
+       [](Rigidbody& rb, GameObject&) {
+         rb.SetVelocity({0, 20, 0});
+       }},
+      {"it is pushed",
+       [](Rigidbody& rb, GameObject&) {
+         rb.AddForce({0, 20, 0}, ForceMode::VelocityChange);
+       }},
+  };
+  for (const bool shaped : {true, false})
+    for (const auto& [touch, apply] : cases) {
+      SCOPED_TRACE(::testing::Message() << touch << (shaped ? "" : ", a body with no collider"));
+      GameObject& parent = Object(std::string("parent of ") + touch);
+      Rigidbody& rb =
+          shaped ? Ball(touch, {0, 10, 0}) : Object(touch, {0, 10, 0}).AddComponent<Rigidbody>();
+      rb.transform().SetParent(&parent.transform());
+      rb.Sleep();
+      Steps(5);
+      ASSERT_TRUE(rb.IsSleeping());
+      apply(rb, parent);
+      Steps(10);
+      EXPECT_FALSE(rb.IsSleeping());
+      const float y = rb.transform().position().y;
+      EXPECT_GT(y, 10.5f);
+      EXPECT_LT(y, 15.f) << "simulated from where it was put, not left where it was written";
+    }
 }
 
 TEST_F(BodyTest, BodiesRestOnSolidCollidersAndOnEachOtherAndHitOnce) {
