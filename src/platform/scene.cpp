@@ -37,9 +37,12 @@ Object* CloneMap::Find(ObjectId from) const {
 // ---------------------------------------------------------------- Transform
 
 Matrix4 Transform::localToWorldMatrix() const {
+  if (worldAt_ != 0 && chainStamp() <= worldAt_) return world_;
   Matrix4 local = glm::translate(Matrix4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
                   glm::scale(Matrix4(1.f), localScale_);
-  return parent_ ? parent_->transform_.localToWorldMatrix() * local : local;
+  world_ = parent_ ? parent_->transform_.localToWorldMatrix() * local : local;
+  worldAt_ = writes_;
+  return world_;
 }
 
 Vector3 Transform::position() const {

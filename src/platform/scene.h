@@ -202,6 +202,10 @@ class Transform {
   Transform* colliderChildren_ = nullptr;
   Transform* colliderNext_ = nullptr;
   Transform* colliderPrev_ = nullptr;
+  // localToWorldMatrix() as last made, and writeCount() then (0: never): valid while no
+  // transform on the chain was written since.
+  mutable Matrix4 world_{1.f};
+  mutable uint64_t worldAt_ = 0;
 };
 
 /// Base of every component. Override the lifecycle calls you need.

@@ -1,6 +1,10 @@
 // Rotation conventions and transform hierarchy: y up, +z forward, left-handed, Euler Z-X-Y.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "platform/math.h"
 #include "platform/scene.h"
 
@@ -16,8 +20,8 @@ void ExpectVec(const Vector3& got, const Vector3& want, float eps = kEps) {
 }
 
 void ExpectSameRotation(const Quaternion& got, const Quaternion& want, float degrees = 0.05f) {
-  EXPECT_LT(Angle(got, want), degrees) << "got (" << got.w << ", " << got.x << ", " << got.y
-                                       << ", " << got.z << ")";
+  EXPECT_LT(Angle(got, want), degrees)
+      << "got (" << got.w << ", " << got.x << ", " << got.y << ", " << got.z << ")";
 }
 
 struct AxisCase {
@@ -28,29 +32,29 @@ struct AxisCase {
 
 TEST(Euler, TurnsAxesTheLeftHandedWay) {
   const AxisCase cases[] = {
-      {{0, 90, 0}, Vec3::forward, Vec3::right},   // yaw right
+      {{0, 90, 0}, Vec3::forward, Vec3::right},  // yaw right
       {{0, 90, 0}, Vec3::right, Vec3::back},
-      {{90, 0, 0}, Vec3::forward, Vec3::down},    // pitch down
+      {{90, 0, 0}, Vec3::forward, Vec3::down},  // pitch down
       {{90, 0, 0}, Vec3::up, Vec3::forward},
-      {{0, 0, 90}, Vec3::right, Vec3::up},        // roll
+      {{0, 0, 90}, Vec3::right, Vec3::up},  // roll
       {{0, -90, 0}, Vec3::forward, Vec3::left},
       {{0, 180, 0}, Vec3::forward, Vec3::back},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "euler " << c.euler.x << "," << c.euler.y << ","
-                                      << c.euler.z);
+    SCOPED_TRACE(::testing::Message()
+                 << "euler " << c.euler.x << "," << c.euler.y << "," << c.euler.z);
     ExpectVec(Euler(c.euler) * c.in, c.out);
   }
 }
 
 TEST(Euler, AppliesZThenXThenY) {
   // Another order gives another answer on each of these.
-  ExpectVec(Euler(90, 90, 0) * Vec3::forward, Vec3::down);  // X then Y; Y then X gives +x
+  ExpectVec(Euler(90, 90, 0) * Vec3::forward, Vec3::down);   // X then Y; Y then X gives +x
   ExpectVec(Euler(90, 0, 90) * Vec3::right, Vec3::forward);  // Z then X; X then Z gives +y
   ExpectVec(Euler(0, 90, 90) * Vec3::right, Vec3::up);       // Z then Y; Y then Z gives -z
   ExpectVec(Euler(0, 90, 90) * Vec3::up, Vec3::forward);     // Y then Z gives -x
-  const Quaternion composed = AngleAxis(30, Vec3::up) * AngleAxis(40, Vec3::right) *
-                              AngleAxis(50, Vec3::forward);
+  const Quaternion composed =
+      AngleAxis(30, Vec3::up) * AngleAxis(40, Vec3::right) * AngleAxis(50, Vec3::forward);
   ExpectSameRotation(Euler(40, 30, 50), composed, 0.01f);
 }
 
@@ -67,10 +71,10 @@ TEST(EulerAngles, NegativeAnglesReadBackInZeroTo360) {
 
 TEST(EulerAngles, RoundTripsTheRotationIncludingGimbalLock) {
   const Vector3 cases[] = {
-      {0, 0, 0},      {10, 20, 30},   {-30, 45, -60}, {80, 170, 10},  {100, 10, 20},
-      {180, 0, 0},    {0, 180, 0},    {0, 0, 180},    {90, 0, 0},     {90, 30, 40},
-      {90, -30, 200}, {270, 30, 40},  {-90, 10, 80},  {270, 0, 0},    {89.9f, 30, 40},
-      {89.5f, 30, 40}, {-89.95f, 50, 70}, {359, 359, 359}, {45, 45, 45}, {135, 225, 315},
+      {0, 0, 0},       {10, 20, 30},      {-30, 45, -60},  {80, 170, 10}, {100, 10, 20},
+      {180, 0, 0},     {0, 180, 0},       {0, 0, 180},     {90, 0, 0},    {90, 30, 40},
+      {90, -30, 200},  {270, 30, 40},     {-90, 10, 80},   {270, 0, 0},   {89.9f, 30, 40},
+      {89.5f, 30, 40}, {-89.95f, 50, 70}, {359, 359, 359}, {45, 45, 45},  {135, 225, 315},
   };
   for (const Vector3& c : cases) {
     SCOPED_TRACE(::testing::Message() << "euler " << c.x << "," << c.y << "," << c.z);
@@ -213,6 +217,62 @@ TEST_F(TransformTest, TranslateAndRotateInSelfAndWorldSpace) {
   o.transform().SetRotation(Euler(0, 90, 0));
   o.transform().Rotate({90, 0, 0}, true);  // about world x: its forward (+x) stays
   ExpectVec(o.transform().forward(), Vec3::right);
+}
+
+// World matrices are kept between reads: after any write anywhere up the chain a read must give
+// the bits a walk of the new chain gives.
+TEST_F(TransformTest, AWorldPoseReadAfterAWriteUpTheChainIsTheNewChains) {
+  GameObject& root = MakeParent();
+  GameObject& mid = scene.CreateObject("mid", &root.transform());
+  GameObject& leaf = scene.CreateObject("leaf", &mid.transform());
+  GameObject& other = scene.CreateObject("other");
+  other.transform().SetLocalPosition({-4, 1, 9});
+  other.transform().SetLocalScale({1, 3, 1});
+  mid.transform().SetLocalPosition({0.5f, -1, 2});
+  leaf.transform().SetLocalPosition({4, 5, 6});
+  auto walk = [](const Transform& t) {
+    std::vector<const Transform*> chain;
+    for (const Transform* c = &t; c; c = c->parent()) chain.insert(chain.begin(), c);
+    Matrix4 m(1.f);
+    bool first = true;
+    for (const Transform* c : chain) {
+      const Matrix4 local = glm::translate(Matrix4(1.f), c->localPosition()) *
+                            glm::mat4_cast(c->localRotation()) *
+                            glm::scale(Matrix4(1.f), c->localScale());
+      m = first ? local : m * local;
+      first = false;
+    }
+    return m;
+  };
+  const std::pair<const char*, std::function<void()>> writes[] = {
+      {"the root moves",
+       [&] {
+         root.transform().SetLocalPosition({7, 0, -2});
+       }},
+      {"the middle turns", [&] { mid.transform().SetLocalRotation(Euler(10, 20, 30)); }},
+      {"the middle is scaled",
+       [&] {
+         mid.transform().SetLocalScale({1, 2, 0.5f});
+       }},
+      {"the leaf itself moves",
+       [&] {
+         leaf.transform().Translate({0, 1, 0});
+       }},
+      {"the middle changes parent", [&] { mid.transform().SetParent(&other.transform()); }},
+      {"the middle goes back, local pose kept",
+       [&] { mid.transform().SetParent(&root.transform(), false); }},
+      {"the root is written with the same value",
+       [&] { root.transform().SetLocalPosition(root.transform().localPosition()); }},
+  };
+  ASSERT_EQ(leaf.transform().localToWorldMatrix(), walk(leaf.transform()));
+  for (const auto& [what, write] : writes) {
+    SCOPED_TRACE(what);
+    (void)leaf.transform().localToWorldMatrix();  // read, so it is kept
+    write();
+    EXPECT_EQ(leaf.transform().localToWorldMatrix(), walk(leaf.transform()));
+    EXPECT_EQ(leaf.transform().position(),
+              Vector3(walk(mid.transform()) * Vector4(leaf.transform().localPosition(), 1.f)));
+  }
 }
 
 }  // namespace
