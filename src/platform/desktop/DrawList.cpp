@@ -233,12 +233,18 @@ Matrix4 AffineProduct(const Matrix4& a, const Matrix4& b) {
 DrawListBuilder::Kind DrawListBuilder::KindOf(const Component& c) {
   // One answer per dynamic type: a failed dynamic_cast walks the type names.
   const std::type_info* type = &typeid(c);
+  auto& slot = kindCache_[(reinterpret_cast<uintptr_t>(type) >> 4) % kindCache_.size()];
+  if (slot.first == type) return slot.second;
   for (const auto& [t, k] : kinds_)
-    if (t == type) return k;
+    if (t == type) {
+      slot = {type, k};
+      return k;
+    }
   const Kind k = dynamic_cast<const MeshRenderer*>(&c)     ? Kind::Mesh
                  : dynamic_cast<const ParticleSystem*>(&c) ? Kind::Particles
                                                            : Kind::Other;
   kinds_.emplace_back(type, k);
+  slot = {type, k};
   return k;
 }
 

@@ -6,6 +6,8 @@
 //   DrawListBuilder  walks the active objects once, culls against the view frustum, groups by
 //                    mesh and material; keeps per-mesh bounds between frames
 // Materials are shared: a batch reads the material's colour when it is drawn, never a copy.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -129,6 +131,8 @@ class DrawListBuilder {
   std::vector<const MeshPtr*> meshes_;  // per row: the mesh drawn (the renderer's or a coarse copy)
   float lodPixelsPerUnit_ = 0.f;
   std::vector<std::pair<const std::type_info*, Kind>> kinds_;  // seen component types
+  // In front of kinds_: the last type seen in each slot (thousands of components a frame).
+  std::array<std::pair<const std::type_info*, Kind>, 64> kindCache_{};
   std::vector<Item> items_;
   std::vector<InstanceRows> rows_;
   std::vector<const MeshRenderer*> owners_;
