@@ -3,8 +3,11 @@
 //   InstanceRows     one instance's model matrix as three rows (affine)
 //   DrawBatch        a run of instances sharing mesh, material and facing: one instanced draw
 //   DrawList         the frame's batches, instance data and world-space particles
-//   DrawListBuilder  walks the active objects once, culls against the view frustum, groups by
-//                    mesh and material; keeps per-mesh bounds between frames
+//   PackMesh         a mesh as the GPU takes it (flat faces sharing vertices)
+//   MakeLods         a mesh's coarser stand-ins for when it is drawn small
+//   DrawListBuilder  walks the active objects once, culls against the view frustum, picks each
+//                    instance's stand-in by its size on screen, groups by mesh and material;
+//                    keeps per-mesh bounds and stand-ins between frames
 // Materials are shared: a batch reads the material's colour when it is drawn, never a copy.
 #include <array>
 #include <cstdint>
