@@ -204,7 +204,7 @@ void BM_DesktopGameCrowd(benchmark::State& state) {
   // pictures across renderer changes (off the clock).
   const char* shots = getenv("ML_BENCH_SHOTS");
   const ThreadCpu cpu0 = ReadThreadCpu();
-  std::vector<double> ms, sceneMs, drawMs;
+  std::vector<double> ms, sceneMs, drawMs, triangles;
   int frames = 0;
   for (auto _ : state) {
     run.Steer();
@@ -222,6 +222,7 @@ void BM_DesktopGameCrowd(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     sceneMs.push_back(app.stats().sceneMs);
     drawMs.push_back(app.stats().renderMs);
+    triangles.push_back(app.stats().triangles);
     if (shoot) {
       state.PauseTiming();
       desktop::SavePng(std::string(shots) + "/crowd" + std::to_string(frames) + ".png", shot);
@@ -247,6 +248,8 @@ void BM_DesktopGameCrowd(benchmark::State& state) {
     std::sort(drawMs.begin(), drawMs.end());
     state.counters["scene_ms"] = sceneMs[sceneMs.size() / 2];  // Scene::Frame, the game's part
     state.counters["draw_ms"] = drawMs[drawMs.size() / 2];     // scene, interface, finish, swap
+    std::sort(triangles.begin(), triangles.end());
+    state.counters["triangles"] = triangles[triangles.size() / 2];  // mesh triangles sent
   }
   state.counters["members"] = static_cast<double>(run.size());
   state.counters["draw_calls"] = app.stats().drawCalls;

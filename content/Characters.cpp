@@ -39,6 +39,8 @@ struct Kit {
 Mesh Gun(int type, const Color& body, const Color& trim) {
   const float len = 0.55f + 0.08f * static_cast<float>(type);
   MeshBuilder b;
+  // The barrel's back and the magazine's top lie inside the body: never seen.
+  b.DropInnerFaces();
   b.Add(MeshGen::Box({0.08f, 0.12f, len}), {0, 0, 0}, Vec3::zero, Vec3::one, body);
   b.Add(MeshGen::Cylinder(0.025f, 0.3f, 6), {0, 0.02f, len / 2 + 0.15f}, {90, 0, 0}, Vec3::one,
         body);
@@ -150,7 +152,9 @@ AnimatorControllerPtr Controller(const std::vector<std::string>& prefixes) {
 
 Kit MakeKit() {
   Kit k;
+  // The belt's top lies inside the shirt: never seen.
   k.body = Share(MeshBuilder()
+                     .DropInnerFaces()
                      .Add(MeshGen::Box({0.5f, 0.55f, 0.3f}), {0, 0.28f, 0})
                      .Add(MeshGen::Box({0.46f, 0.12f, 0.28f}), {0, -0.02f, 0}, Vec3::zero,
                           Vec3::one, {0.35f, 0.3f, 0.25f, 1})
@@ -166,6 +170,7 @@ Kit MakeKit() {
                 .Add(MeshGen::Sphere(0.21f, 10, 6), {0, 0.04f, -0.02f}, Vec3::zero, {1, 0.7f, 1})
                 .Build("Hair"));
   k.pumpkin = Share(MeshBuilder()
+                        .DropInnerFaces()
                         .Add(MeshGen::Sphere(0.24f, 10, 6), {0, 0.2f, 0}, Vec3::zero, {1, 0.8f, 1})
                         .Add(MeshGen::Cylinder(0.03f, 0.1f, 5), {0, 0.42f, 0}, Vec3::zero,
                              Vec3::one, {0.3f, 0.5f, 0.15f, 1})
@@ -187,6 +192,7 @@ Kit MakeKit() {
     const Color c{0.5f + 0.5f * std::sin(6.28f * hue), 0.5f + 0.5f * std::sin(6.28f * hue + 2.1f),
                   0.5f + 0.5f * std::sin(6.28f * hue + 4.2f), 1};
     MeshBuilder b;
+    b.DropInnerFaces();
     switch (i % 4) {
       case 0:
         b.Add(MeshGen::Cone(0.2f, 0.4f, 8), {0, 0.3f, 0});

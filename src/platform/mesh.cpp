@@ -1,6 +1,7 @@
 #include "platform/mesh.h"
 
 #include <cassert>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -98,11 +99,7 @@ Mesh Named(Mesh m, const char* name) {
   return m;
 }
 
-}  // namespace
-
-namespace MeshGen {
-
-Mesh Box(const Vector3& size) {
+Mesh GenBox(const Vector3& size) {
   Mesh m;
   Facets f(m);
   const Vector3 h = size * 0.5f;
@@ -118,7 +115,7 @@ Mesh Box(const Vector3& size) {
   return Named(std::move(m), "Box");
 }
 
-Mesh Plane(float width, float depth) {
+Mesh GenPlane(float width, float depth) {
   Mesh m;
   Facets f(m);
   const float hx = width * 0.5f, hz = depth * 0.5f;
@@ -126,7 +123,7 @@ Mesh Plane(float width, float depth) {
   return Named(std::move(m), "Plane");
 }
 
-Mesh Sphere(float radius, int segments, int rings) {
+Mesh GenSphere(float radius, int segments, int rings) {
   segments = std::max(segments, 3);
   rings = std::max(rings, 2);
   Mesh m;
@@ -141,7 +138,7 @@ Mesh Sphere(float radius, int segments, int rings) {
   return Named(std::move(m), "Sphere");
 }
 
-Mesh Disc(float radius, int segments) {
+Mesh GenDisc(float radius, int segments) {
   segments = std::max(segments, 3);
   Mesh m;
   Facets f(m);
@@ -149,7 +146,7 @@ Mesh Disc(float radius, int segments) {
   return Named(std::move(m), "Disc");
 }
 
-Mesh Cylinder(float radius, float height, int segments) {
+Mesh GenCylinder(float radius, float height, int segments) {
   segments = std::max(segments, 3);
   Mesh m;
   Facets f(m);
@@ -160,7 +157,7 @@ Mesh Cylinder(float radius, float height, int segments) {
   return Named(std::move(m), "Cylinder");
 }
 
-Mesh Cone(float radius, float height, int segments) {
+Mesh GenCone(float radius, float height, int segments) {
   segments = std::max(segments, 3);
   Mesh m;
   Facets f(m);
@@ -170,7 +167,7 @@ Mesh Cone(float radius, float height, int segments) {
   return Named(std::move(m), "Cone");
 }
 
-Mesh Capsule(float radius, float height, int segments, int rings) {
+Mesh GenCapsule(float radius, float height, int segments, int rings) {
   segments = std::max(segments, 3);
   rings = std::max(rings, 1);
   const float half = std::max(height * 0.5f - radius, 0.f);  // half the straight part
@@ -190,7 +187,7 @@ Mesh Capsule(float radius, float height, int segments, int rings) {
   return Named(std::move(m), "Capsule");
 }
 
-Mesh Torus(float radius, float tube, int segments, int tubeSegments) {
+Mesh GenTorus(float radius, float tube, int segments, int tubeSegments) {
   segments = std::max(segments, 3);
   tubeSegments = std::max(tubeSegments, 3);
   Mesh m;
@@ -210,6 +207,89 @@ Mesh Torus(float radius, float tube, int segments, int tubeSegments) {
       f.Quad(point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1), inside);
   }
   return Named(std::move(m), "Torus");
+}
+
+}  // namespace
+
+namespace MeshGen {
+
+Mesh Make(const MeshShape& shape) {
+  using K = MeshShape::Kind;
+  MeshShape s = shape;
+  s.segments = std::max(s.segments, 3);
+  Mesh m;
+  switch (s.kind) {
+    case K::Box:
+      m = GenBox(s.size);
+      break;
+    case K::Plane:
+      m = GenPlane(s.size.x, s.size.z);
+      break;
+    case K::Sphere:
+      s.rings = std::max(s.rings, 2);
+      m = GenSphere(s.radius, s.segments, s.rings);
+      break;
+    case K::Disc:
+      m = GenDisc(s.radius, s.segments);
+      break;
+    case K::Cylinder:
+      m = GenCylinder(s.radius, s.length, s.segments);
+      break;
+    case K::Cone:
+      m = GenCone(s.radius, s.length, s.segments);
+      break;
+    case K::Capsule:
+      s.rings = std::max(s.rings, 1);
+      m = GenCapsule(s.radius, s.length, s.segments, s.rings);
+      break;
+    case K::Torus:
+      s.rings = std::max(s.rings, 3);
+      m = GenTorus(s.radius, s.length, s.segments, s.rings);
+      break;
+  }
+  auto recipe = std::make_shared<MeshRecipe>();
+  recipe->parts.push_back({s, Matrix4(1.f), Color{}});
+  recipe->triangles = m.indices.size() / 3;
+  m.recipe = std::move(recipe);
+  return m;
+}
+
+Mesh Box(const Vector3& size) {
+  MeshShape s;
+  s.kind = MeshShape::Kind::Box;
+  s.size = size;
+  return Make(s);
+}
+
+Mesh Plane(float width, float depth) {
+  MeshShape s;
+  s.kind = MeshShape::Kind::Plane;
+  s.size = {width, 0.f, depth};
+  return Make(s);
+}
+
+Mesh Sphere(float radius, int segments, int rings) {
+  return Make({MeshShape::Kind::Sphere, Vec3::one, radius, 0.f, segments, rings});
+}
+
+Mesh Disc(float radius, int segments) {
+  return Make({MeshShape::Kind::Disc, Vec3::one, radius, 0.f, segments, 0});
+}
+
+Mesh Cylinder(float radius, float height, int segments) {
+  return Make({MeshShape::Kind::Cylinder, Vec3::one, radius, height, segments, 0});
+}
+
+Mesh Cone(float radius, float height, int segments) {
+  return Make({MeshShape::Kind::Cone, Vec3::one, radius, height, segments, 0});
+}
+
+Mesh Capsule(float radius, float height, int segments, int rings) {
+  return Make({MeshShape::Kind::Capsule, Vec3::one, radius, height, segments, rings});
+}
+
+Mesh Torus(float radius, float tube, int segments, int tubeSegments) {
+  return Make({MeshShape::Kind::Torus, Vec3::one, radius, tube, segments, tubeSegments});
 }
 
 }  // namespace MeshGen
@@ -238,6 +318,24 @@ MeshBuilder& MeshBuilder::Add(const Mesh& part, const Matrix4& transform, const 
     mesh_.indices.push_back(base + (mirrored ? c : b));
     mesh_.indices.push_back(base + (mirrored ? b : c));
   }
+  // Its recipe, posed and coloured as its vertices were, so the whole can be made again.
+  const MeshRecipe* r = part.recipe.get();
+  const bool matches = r && r->triangles == part.indices.size() / 3;
+  if (matches) {
+    for (const MeshRecipe::Part& p : r->parts)
+      recipe_->parts.push_back(
+          {p.shape,
+           transform * p.transform,
+           {p.color.r * color.r, p.color.g * color.g, p.color.b * color.b, p.color.a * color.a}});
+  } else {
+    recipeComplete_ = false;
+  }
+  using K = MeshShape::Kind;
+  const K kind = matches && r->parts.size() == 1 ? r->parts[0].shape.kind : K::Plane;
+  const bool convex = kind == K::Box || kind == K::Sphere || kind == K::Cylinder ||
+                      kind == K::Cone || kind == K::Capsule;
+  ranges_.push_back(
+      {mesh_.indices.size() - part.indices.size() / 3 * 3, part.indices.size() / 3 * 3, convex});
   ++parts_;
   return *this;
 }
@@ -250,12 +348,167 @@ MeshBuilder& MeshBuilder::Add(const Mesh& part, const Vector3& position,
   return Add(part, t, color);
 }
 
+void MeshBuilder::DropHidden() {
+  struct Plane {
+    Vector3 n;
+    float d;
+  };
+  struct Cover {
+    Vector3 min, max;
+    float eps;
+    std::vector<Plane> planes;
+  };
+  const std::vector<Vector3>& pos = mesh_.positions;
+  std::vector<Cover> covers(ranges_.size());
+  for (size_t i = 0; i < ranges_.size(); ++i) {
+    const Range& r = ranges_[i];
+    if (!r.convex || r.indexCount == 0) continue;
+    Cover& c = covers[i];
+    c.min = c.max = pos[mesh_.indices[r.firstIndex]];
+    for (size_t k = r.firstIndex; k < r.firstIndex + r.indexCount; ++k) {
+      c.min = glm::min(c.min, pos[mesh_.indices[k]]);
+      c.max = glm::max(c.max, pos[mesh_.indices[k]]);
+    }
+    c.eps = 1e-5f * glm::length(c.max - c.min) + 1e-7f;
+    for (size_t k = r.firstIndex; k + 2 < r.firstIndex + r.indexCount; k += 3) {
+      const Vector3 a = pos[mesh_.indices[k]], b = pos[mesh_.indices[k + 1]],
+                    cc = pos[mesh_.indices[k + 2]];
+      const Vector3 n = glm::cross(b - a, cc - a);
+      const float len = glm::length(n);
+      if (len > 1e-12f) c.planes.push_back({n / len, glm::dot(n / len, a)});
+    }
+  }
+  // A face is hidden when its corners lie inside a closed convex part, or on its surface while
+  // facing into it; one lying on that surface facing out is the same surface, seen.
+  auto hiddenIn = [&](const Cover& c, const Vector3(&t)[3]) {
+    if (c.planes.empty()) return false;
+    for (const Vector3& p : t)
+      for (int a = 0; a < 3; ++a)
+        if (p[a] < c.min[a] - c.eps || p[a] > c.max[a] + c.eps) return false;
+    const Vector3 n = glm::cross(t[1] - t[0], t[2] - t[0]);
+    for (const Plane& pl : c.planes) {
+      bool onPlane = true;
+      for (const Vector3& p : t) {
+        const float dist = glm::dot(pl.n, p) - pl.d;
+        if (dist > c.eps) return false;
+        onPlane = onPlane && dist > -c.eps;
+      }
+      if (onPlane && glm::dot(n, pl.n) > 0.f) return false;
+    }
+    return true;
+  };
+  std::vector<uint32_t> kept;
+  kept.reserve(mesh_.indices.size());
+  for (size_t i = 0; i < ranges_.size(); ++i) {
+    const Range& r = ranges_[i];
+    for (size_t k = r.firstIndex; k + 2 < r.firstIndex + r.indexCount; k += 3) {
+      const uint32_t* tri = &mesh_.indices[k];
+      const Vector3 t[3] = {pos[tri[0]], pos[tri[1]], pos[tri[2]]};
+      bool hidden = false;
+      for (size_t j = 0; j < covers.size() && !hidden; ++j)
+        hidden = j != i && hiddenIn(covers[j], t);
+      if (!hidden) kept.insert(kept.end(), tri, tri + 3);
+    }
+  }
+  // The vertices stay, unused, so the bounds are those of every part.
+  mesh_.indices = std::move(kept);
+}
+
 Mesh MeshBuilder::Build(std::string name) {
+  if (dropInner_) DropHidden();
+  if (recipeComplete_ && parts_ > 0) {
+    recipe_->built = true;
+    recipe_->dropInnerFaces = dropInner_;
+    recipe_->triangles = mesh_.indices.size() / 3;
+    mesh_.recipe = std::move(recipe_);
+  }
   Mesh out = std::move(mesh_);
   out.name = std::move(name);
   ++out.version;
   mesh_ = Mesh{};
   parts_ = 0;
+  ranges_.clear();
+  recipe_ = std::make_shared<MeshRecipe>();
+  recipeComplete_ = true;
+  return out;
+}
+
+namespace {
+// The fewest segments, from `least` up to `have`, whose facets stay within `tolerance` of a
+// circle of `radius`: a chord spanning 2 * halfStep / n radians sags radius * (1 - cos) inwards.
+int Fewest(int have, int least, float radius, float halfStep, float tolerance) {
+  if (tolerance <= 0.f) return have;
+  for (int n = least; n < have; ++n)
+    if (radius * (1.f - std::cos(halfStep / static_cast<float>(n))) <= tolerance) return n;
+  return have;
+}
+}  // namespace
+
+// Calls `count(n, least, radius, halfStep)` for each segment count of a part that a
+// tolerance can lower, in the terms of Fewest; returns the shape with what it answered.
+template <typename F>
+MeshShape EachCount(const MeshRecipe::Part& p, F&& count) {
+  using K = MeshShape::Kind;
+  const float pi = Mathf::PI;
+  MeshShape s = p.shape;
+  const glm::mat3 m(p.transform);
+  const float scale = std::max({glm::length(m[0]), glm::length(m[1]), glm::length(m[2])});
+  const float r = s.radius * scale;
+  switch (s.kind) {
+    case K::Sphere:
+      s.segments = count(s.segments, 3, r, pi);
+      s.rings = count(s.rings, 2, r, pi / 2.f);  // rings span half a turn
+      break;
+    case K::Capsule:
+      s.segments = count(s.segments, 3, r, pi);
+      s.rings = count(s.rings, 1, r, pi / 4.f);  // each cap's rings span a quarter
+      break;
+    case K::Disc:
+    case K::Cylinder:
+    case K::Cone:
+      s.segments = count(s.segments, 3, r, pi);
+      break;
+    case K::Torus:
+      s.segments = count(s.segments, 3, (s.radius + s.length) * scale, pi);
+      s.rings = count(s.rings, 3, s.length * scale, pi);
+      break;
+    case K::Box:
+    case K::Plane:
+      break;
+  }
+  return s;
+}
+
+float FirstCoarsening(const MeshRecipe& recipe) {
+  float first = std::numeric_limits<float>::infinity();
+  for (const MeshRecipe::Part& p : recipe.parts)
+    EachCount(p, [&](int have, int least, float radius, float halfStep) {
+      if (have > least)
+        first = std::min(first, radius * (1.f - std::cos(halfStep / static_cast<float>(have - 1))));
+      return have;
+    });
+  return first;
+}
+
+Mesh Remake(const MeshRecipe& recipe, float tolerance, bool* changed) {
+  bool fewer = false;
+  auto coarser = [&](const MeshRecipe::Part& p) {
+    const MeshShape s = EachCount(p, [&](int have, int least, float radius, float halfStep) {
+      return Fewest(have, least, radius, halfStep, tolerance);
+    });
+    fewer = fewer || s.segments != p.shape.segments || s.rings != p.shape.rings;
+    return MeshGen::Make(s);
+  };
+  Mesh out;
+  if (!recipe.built && recipe.parts.size() == 1) {
+    out = coarser(recipe.parts[0]);
+  } else {
+    MeshBuilder b;
+    b.DropInnerFaces(recipe.dropInnerFaces);
+    for (const MeshRecipe::Part& p : recipe.parts) b.Add(coarser(p), p.transform, p.color);
+    out = b.Build("");
+  }
+  if (changed) *changed = fewer;
   return out;
 }
 

@@ -6,13 +6,51 @@
 //   MeshBuilder   merges parts, each with its own transform and vertex colour, into one mesh
 //                 (a character, a track module, a castle), so the renderer draws it in one go
 //   MeshBounds    axis-aligned bounds and bounding sphere of a mesh
+//   MeshRecipe    how a generated or built mesh was made (kept in Mesh::recipe), and Remake,
+//                 which makes it again with as few segments as a tolerance allows (the
+//                 renderer's coarse copies for small sizes)
 // Winding: a triangle is clockwise seen from outside (the left-handed engine convention); the
 // outward normal is normalize(cross(b - a, c - a)).
 #include <string>
+#include <vector>
 
 #include "platform/render.h"
 
 namespace ml {
+
+/// One generator call: the shape and its numbers, enough to call it again.
+struct MeshShape {
+  enum class Kind : uint8_t { Box, Plane, Sphere, Disc, Cylinder, Cone, Capsule, Torus };
+  Kind kind = Kind::Box;
+  Vector3 size{1, 1, 1};  // Box: edge lengths; Plane: width (x) and depth (z)
+  float radius = 0.5f;
+  float length = 1.f;  // Cylinder, Cone, Capsule: height; Torus: the tube's radius
+  int segments = 0;    // around the axis
+  int rings = 0;       // Sphere, Capsule: rings (per cap); Torus: segments round the tube
+};
+
+/// How a mesh was made: the generated parts in order, each with the pose and colour the
+/// builder gave it. Meshes keep theirs in `Mesh::recipe`.
+struct MeshRecipe {
+  struct Part {
+    MeshShape shape;
+    Matrix4 transform{1.f};
+    Color color{};
+  };
+  std::vector<Part> parts;
+  bool built = false;           // merged by MeshBuilder (vertex colours), not a bare generator's
+  bool dropInnerFaces = false;  // MeshBuilder::DropInnerFaces was asked for
+  size_t triangles = 0;         // what it made: a mesh edited since no longer matches
+};
+
+/// The triangles and vertices a recipe makes, with every round part given the fewest segments
+/// and rings (never more than it has) that keep its facets within `tolerance` units of the
+/// round surface. `changed` (optional) tells whether any part lost segments; the bounds stay
+/// within `tolerance` of the original's. A tolerance of 0 makes the mesh again as it was.
+Mesh Remake(const MeshRecipe& recipe, float tolerance, bool* changed = nullptr);
+/// The smallest tolerance at which Remake gives some part fewer segments or rings; infinity
+/// when no part can lose any (boxes and planes only, or round parts at their least).
+float FirstCoarsening(const MeshRecipe& recipe);
 
 namespace MeshGen {
 
@@ -34,6 +72,8 @@ Mesh Cone(float radius = 0.5f, float height = 1.f, int segments = 10);
 Mesh Capsule(float radius = 0.5f, float height = 2.f, int segments = 10, int rings = 3);
 /// Ring in the xz plane around y: `radius` to the tube's centre line, `tube` the tube's radius.
 Mesh Torus(float radius = 0.5f, float tube = 0.15f, int segments = 16, int tubeSegments = 8);
+/// The generator `shape` names, with its numbers.
+Mesh Make(const MeshShape& shape);
 
 }  // namespace MeshGen
 
@@ -47,6 +87,13 @@ class MeshBuilder {
   MeshBuilder& Add(const Mesh& part, const Vector3& position,
                    const Vector3& eulerDegrees = Vec3::zero, const Vector3& scale = Vec3::one,
                    const Color& color = {});
+  /// At Build, leaves out the faces of a part that lie wholly inside another part that is a
+  /// closed convex shape (box, sphere, cylinder, cone, capsule): no view can see them, since
+  /// the other part's surface is always nearer. The bounds stay those of every part.
+  MeshBuilder& DropInnerFaces(bool drop = true) {
+    dropInner_ = drop;
+    return *this;
+  }
   /// Number of parts added so far.
   int partCount() const { return parts_; }
   /// The merged mesh so far (the builder keeps it).
@@ -57,8 +104,18 @@ class MeshBuilder {
   MeshPtr BuildShared(std::string name);
 
  private:
+  struct Range {
+    size_t firstIndex = 0, indexCount = 0;
+    bool convex = false;  // a closed convex shape: it can hide the faces of others
+  };
+  void DropHidden();
+
   Mesh mesh_;
   int parts_ = 0;
+  bool dropInner_ = false;
+  std::vector<Range> ranges_;
+  std::shared_ptr<MeshRecipe> recipe_ = std::make_shared<MeshRecipe>();
+  bool recipeComplete_ = true;  // every part came with a recipe
 };
 
 struct MeshBounds {

@@ -15,6 +15,8 @@
 
 namespace ml {
 
+struct MeshRecipe;  // platform/mesh.h
+
 struct Mesh {
   std::string name;
   std::vector<Vector3> positions;
@@ -22,6 +24,9 @@ struct Mesh {
   std::vector<Color> colors;  // empty: white
   std::vector<uint32_t> indices;
   uint64_t version = 0;  // bump after editing so renderers re-upload
+  // How the generators made it (platform/mesh.h), so a renderer can make it again with fewer
+  // segments for when it is drawn small; null for meshes made otherwise.
+  std::shared_ptr<const MeshRecipe> recipe;
 };
 
 struct Material {

@@ -90,6 +90,69 @@ TEST_F(DrawListTest, FarDetailedMeshesAreDrawnCoarse) {
   EXPECT_EQ(Build().batches.size(), 2u) << "without a pixel scale nothing is coarse";
 }
 
+// Each instance is drawn from the coarsest copy its size on screen allows: just above a copy's
+// size the one before it, just below it that copy. (The builder makes its own copies, the same
+// as MakeLods': told apart by their triangles.)
+TEST_F(DrawListTest, EachInstanceIsDrawnFromTheCopyItsSizeAllows) {
+  const MeshPtr head = std::make_shared<Mesh>(MeshGen::Sphere(0.2f, 10, 6));
+  const std::vector<MeshLod> lods = MakeLods(*head);
+  ASSERT_GE(lods.size(), 3u);
+  const Matrix4 proj = cam->ProjectionMatrix(540.f / 960.f);
+  const float pixelsPerUnit = proj[1][1] * 0.5f * 960.f;
+  const float diameter = 2.f * ComputeBounds(*head).radius;
+  auto drawnAt = [&](float pixels) {
+    for (GameObject* o : scene.roots())
+      if (o->GetComponent<MeshRenderer>()) o->SetActive(false);
+    // Straight ahead of the camera, `pixels` across.
+    Add(head, red, {0, 5, -10 + diameter * pixelsPerUnit / pixels});
+    builder.Build(scene, proj * cam->ViewMatrix(), cam->transform().position(),
+                  cam->transform().forward(), list, true, pixelsPerUnit);
+    EXPECT_EQ(list.batches.size(), 1u);
+    return list.batches.empty() ? std::vector<uint32_t>{} : list.batches[0].mesh->indices;
+  };
+  EXPECT_EQ(drawnAt(lods[0].pixels * 1.02f), head->indices);
+  for (size_t i = 0; i < lods.size(); ++i) {
+    EXPECT_EQ(drawnAt(lods[i].pixels * 0.98f), lods[i].mesh->indices) << "copy " << i;
+    if (i > 0) {
+      EXPECT_EQ(drawnAt(lods[i].pixels * 1.02f), lods[i - 1].mesh->indices) << "copy " << i;
+      EXPECT_LT(lods[i].pixels, lods[i - 1].pixels);
+      EXPECT_LT(lods[i].mesh->indices.size(), lods[i - 1].mesh->indices.size());
+    }
+  }
+  EXPECT_EQ(drawnAt(1.f), lods.back().mesh->indices);
+}
+
+// The copies cover the mesh's own bounds, to within the error allowed at their size.
+TEST(MakeLods, CopiesKeepTheBoundsAndNeedARecipe) {
+  const Mesh hat = MeshBuilder()
+                       .Add(MeshGen::Sphere(0.24f, 10, 6), {0, 0.2f, 0}, Vec3::zero, {1, 0.8f, 1})
+                       .Add(MeshGen::Cylinder(0.03f, 0.1f, 5), {0, 0.42f, 0})
+                       .Build("Hat");
+  const MeshBounds full = ComputeBounds(hat);
+  const std::vector<MeshLod> lods = MakeLods(hat);
+  ASSERT_FALSE(lods.empty());
+  for (const MeshLod& lod : lods) {
+    // At `pixels` across a unit is pixels / diameter pixels.
+    const float slack =
+        DrawListBuilder::kLodErrorPixels * 2.f * full.radius / lod.pixels * std::sqrt(3.f);
+    const MeshBounds b = ComputeBounds(*lod.mesh);
+    if (lod.pixels > DrawListBuilder::kLodPixels) {
+      EXPECT_LE(glm::length(b.min - full.min), slack) << lod.mesh->name;
+      EXPECT_LE(glm::length(b.max - full.max), slack) << lod.mesh->name;
+    }
+    EXPECT_NEAR(b.radius, full.radius, full.radius * 0.25f) << lod.mesh->name;
+  }
+  Mesh plain = hat;
+  plain.recipe = nullptr;
+  const std::vector<MeshLod> clustered = MakeLods(plain);
+  ASSERT_EQ(clustered.size(), 1u) << "without a recipe only the clustered copy";
+  EXPECT_EQ(clustered[0].pixels, DrawListBuilder::kLodPixels);
+  Mesh edited = hat;
+  edited.indices.resize(edited.indices.size() - 3);  // no longer what its recipe made
+  EXPECT_EQ(MakeLods(edited).size(), 1u);
+  EXPECT_TRUE(MakeLods(MeshGen::Box()).empty());
+}
+
 TEST(SimplifyMesh, KeepsShapeSizeWindingAndColours) {
   EXPECT_EQ(SimplifyMesh(MeshGen::Box()), nullptr) << "nothing to gain";
   const Mesh hat = MeshBuilder()

@@ -16,6 +16,7 @@
 #include "app/GameApp.h"
 #include "game/GameMaster.h"
 #include "platform/desktop/DesktopApp.h"
+#include "platform/desktop/DrawList.h"
 #include "platform/desktop/Image.h"
 #include "platform/input.h"
 #include "platform/mesh.h"
@@ -326,7 +327,9 @@ TEST_F(RenderTest, ThreeHundredCharactersInAHandfulOfDrawCalls) {
   app_->SetOverlay(false);
   EXPECT_EQ(app_->stats().instances + app_->stats().culled, 600);
   EXPECT_GT(app_->stats().instances, 500);
-  EXPECT_LE(app_->stats().drawCalls, 4) << "two batches and the overlay";
+  // Each mesh draws in one batch per size it is drawn at (small ones from coarser copies).
+  const size_t batches = 2 + MakeLods(*body).size() + MakeLods(*head).size();
+  EXPECT_LE(app_->stats().drawCalls, static_cast<int>(batches) + 2) << "batches and the overlay";
   EXPECT_EQ(app_->stats().objects, scene.objectCount());
 }
 

@@ -238,6 +238,7 @@ void DesktopApp::Frame(Scene& scene, float dt, ImageRGBA* capture) {
   stats_.renderMs = Ms(end - afterScene);
   stats_.drawCalls = rs.drawCalls + us.drawCalls;
   stats_.instances = rs.instances;
+  stats_.triangles = rs.triangles;
   stats_.particles = rs.particles;
   stats_.culled = rs.culled;
   stats_.objects = scene.objectCount();

@@ -35,6 +35,7 @@ struct FrameStats {
   double renderMs = 0;  // 3D, UI and swap
   int drawCalls = 0;    // 3D and UI
   int instances = 0;    // mesh instances drawn
+  int triangles = 0;    // their triangles, back faces included
   int particles = 0;
   int culled = 0;
   size_t objects = 0;  // objects in the scene

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -185,6 +186,31 @@ MeshPtr SimplifyMesh(const Mesh& m) {
   return std::make_shared<Mesh>(std::move(out));
 }
 
+std::vector<MeshLod> MakeLods(const Mesh& mesh) {
+  std::vector<MeshLod> out;
+  size_t triangles = mesh.indices.size() / 3;
+  const MeshRecipe* recipe = mesh.recipe.get();
+  if (recipe && recipe->triangles == triangles && !mesh.positions.empty()) {
+    // At D pixels across, a unit of the mesh covers D / diameter pixels: a tolerance of t units
+    // is kLodErrorPixels at D = kLodErrorPixels * diameter / t.
+    const float diameter = 2.f * ComputeBounds(mesh).radius;
+    float tolerance = FirstCoarsening(*recipe);
+    for (int i = 0; i < DrawListBuilder::kMaxLods; ++i, tolerance *= DrawListBuilder::kLodStep) {
+      const float pixels = DrawListBuilder::kLodErrorPixels * diameter / tolerance;
+      if (!(pixels >= DrawListBuilder::kLodPixels)) break;  // also no part to coarsen (infinity)
+      bool fewer = false;
+      Mesh m = Remake(*recipe, tolerance, &fewer);
+      if (!fewer || m.indices.size() / 3 >= triangles) continue;
+      triangles = m.indices.size() / 3;
+      m.name = mesh.name + " (" + std::to_string(static_cast<int>(pixels)) + " px)";
+      out.push_back({pixels, std::make_shared<Mesh>(std::move(m))});
+    }
+  }
+  if (MeshPtr far = SimplifyMesh(mesh); far && far->indices.size() / 3 < triangles)
+    out.push_back({DrawListBuilder::kLodPixels, std::move(far)});
+  return out;
+}
+
 namespace {
 // translate * rotate * scale, built directly: the same numbers as multiplying the three out.
 Matrix4 LocalMatrix(const Transform& t) {
@@ -207,16 +233,22 @@ Matrix4 AffineProduct(const Matrix4& a, const Matrix4& b) {
 DrawListBuilder::Kind DrawListBuilder::KindOf(const Component& c) {
   // One answer per dynamic type: a failed dynamic_cast walks the type names.
   const std::type_info* type = &typeid(c);
+  auto& slot = kindCache_[(reinterpret_cast<uintptr_t>(type) >> 4) % kindCache_.size()];
+  if (slot.first == type) return slot.second;
   for (const auto& [t, k] : kinds_)
-    if (t == type) return k;
+    if (t == type) {
+      slot = {type, k};
+      return k;
+    }
   const Kind k = dynamic_cast<const MeshRenderer*>(&c)     ? Kind::Mesh
                  : dynamic_cast<const ParticleSystem*>(&c) ? Kind::Particles
                                                            : Kind::Other;
   kinds_.emplace_back(type, k);
+  slot = {type, k};
   return k;
 }
 
-const MeshBounds& DrawListBuilder::BoundsOf(const MeshPtr& mesh) {
+DrawListBuilder::Bounds& DrawListBuilder::BoundsOf(const MeshPtr& mesh) {
   Bounds& b = bounds_[mesh.get()];
   // A freed mesh's address can come back for a new one: the weak pointer tells them apart.
   if (b.owner.lock() != mesh || b.version != mesh->version ||
@@ -224,18 +256,10 @@ const MeshBounds& DrawListBuilder::BoundsOf(const MeshPtr& mesh) {
     b.owner = mesh;
     b.version = mesh->version;
     b.bounds = ComputeBounds(*mesh);
+    b.lodsMade = false;
+    b.lods.clear();
   }
-  return b.bounds;
-}
-
-const MeshPtr& DrawListBuilder::CoarseOf(const MeshPtr& mesh) {
-  Coarse& c = coarse_[mesh.get()];
-  if (c.owner.lock() != mesh || c.version != mesh->version) {
-    c.owner = mesh;
-    c.version = mesh->version;
-    c.mesh = SimplifyMesh(*mesh);
-  }
-  return c.mesh ? c.mesh : mesh;
+  return b;
 }
 
 bool DrawListBuilder::Visible(const MeshBounds& b, const Matrix4& world) const {
@@ -259,7 +283,8 @@ void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
       const auto* mr = static_cast<const MeshRenderer*>(c.get());
       if (!mr->mesh || !mr->material || mr->mesh->indices.empty() || mr->mesh->positions.empty())
         continue;
-      const MeshBounds& bounds = BoundsOf(mr->mesh);
+      Bounds& entry = BoundsOf(mr->mesh);
+      const MeshBounds& bounds = entry.bounds;
       if (!Visible(bounds, world)) {
         ++out_->culledObjects;
         continue;
@@ -274,9 +299,16 @@ void DrawListBuilder::Walk(const GameObject& obj, const Matrix4& parent) {
       const Vector3 centre = Vector3(world * Vector4(bounds.center(), 1.f));
       farths_.push_back(glm::dot(centre - eye_, forward_) + bounds.radius * s);
       const MeshPtr* drawn = &mr->mesh;
-      if (lodPixelsPerUnit_ > 0.f && depth > 0.f &&
-          2.f * bounds.radius * s * lodPixelsPerUnit_ < kLodPixels * depth)
-        drawn = &CoarseOf(mr->mesh);
+      if (lodPixelsPerUnit_ > 0.f && depth > 0.f) {
+        const float pixels = 2.f * bounds.radius * s * lodPixelsPerUnit_ / depth;
+        if (!entry.lodsMade) {
+          entry.lods = MakeLods(*mr->mesh);
+          entry.lodsMade = true;
+        }
+        if (!entry.lods.empty() && pixels < entry.lods.front().pixels)
+          for (const MeshLod& lod : entry.lods)
+            if (pixels < lod.pixels) drawn = &lod.mesh;
+      }
       meshes_.push_back(drawn);
       const bool mirrored = glm::determinant(glm::mat3(world)) < 0.f;
       items_.push_back(
@@ -373,7 +405,6 @@ void DrawListBuilder::Build(const Scene& scene, const Matrix4& viewProj, const V
   if (++sweep_ >= 600) {
     sweep_ = 0;
     std::erase_if(bounds_, [](const auto& kv) { return kv.second.owner.expired(); });
-    std::erase_if(coarse_, [](const auto& kv) { return kv.second.owner.expired(); });
   }
   out_ = nullptr;
 }

@@ -3,9 +3,14 @@
 //   InstanceRows     one instance's model matrix as three rows (affine)
 //   DrawBatch        a run of instances sharing mesh, material and facing: one instanced draw
 //   DrawList         the frame's batches, instance data and world-space particles
-//   DrawListBuilder  walks the active objects once, culls against the view frustum, groups by
-//                    mesh and material; keeps per-mesh bounds between frames
+//   PackMesh         a mesh as the GPU takes it (flat faces sharing vertices)
+//   MakeLods         a mesh's coarser stand-ins for when it is drawn small
+//   DrawListBuilder  walks the active objects once, culls against the view frustum, picks each
+//                    instance's stand-in by its size on screen, groups by mesh and material;
+//                    keeps per-mesh bounds and stand-ins between frames
 // Materials are shared: a batch reads the material's colour when it is drawn, never a copy.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -72,19 +77,37 @@ PackedMesh PackMesh(const Mesh& mesh);
 /// copy would save little.
 MeshPtr SimplifyMesh(const Mesh& mesh);
 
+/// A stand-in for a mesh drawn small: `mesh` is drawn instead while the mesh's bounding sphere
+/// is under `pixels` across.
+struct MeshLod {
+  float pixels = 0;
+  MeshPtr mesh;
+};
+/// The stand-ins of `mesh`, largest first, each with fewer triangles than the one before. A
+/// mesh that remembers how it was made (`Mesh::recipe`) is made again with fewer segments from
+/// the size at which a part can first lose one and at sizes kLodStep apart below it (at most
+/// kMaxLods), its facets within kLodErrorPixels of the round surface at each copy's largest
+/// size. Under kLodPixels, the clustered copy (SimplifyMesh) when it has fewer still.
+std::vector<MeshLod> MakeLods(const Mesh& mesh);
+
 class DrawListBuilder {
  public:
   /// Rebuilds `out` from the scene's active, enabled MeshRenderers with a mesh and a material
   /// and the live particles of its ParticleSystems. Renderers outside `viewProj`'s frustum are
   /// left out unless `cull` is false; `eye` and `forward` order the transparent batches.
-  /// With `lodPixelsPerUnit` (screen pixels a unit covers one unit away along the view), a
-  /// detailed mesh whose bounding sphere is under kLodPixels across is drawn coarse.
+  /// With `lodPixelsPerUnit` (screen pixels a unit covers one unit away along the view), each
+  /// instance is drawn from the coarsest of its mesh's stand-ins (MakeLods) its size allows.
   /// `fogStart` (distance along the view) sets each batch's `clear` count.
   void Build(const Scene& scene, const Matrix4& viewProj, const Vector3& eye,
              const Vector3& forward, DrawList& out, bool cull = true, float lodPixelsPerUnit = 0.f,
              float fogStart = 0.f);
   /// Below this many pixels of diameter a mesh's detail cannot be told apart.
   static constexpr float kLodPixels = 6.f;
+  /// How far (pixels) a copy's facets may lie from the round surface at its largest size.
+  static constexpr float kLodErrorPixels = 0.5f;
+  /// Sizes of one mesh's copies with fewer segments: each this much smaller than the one before.
+  static constexpr float kLodStep = 1.5f;
+  static constexpr int kMaxLods = 5;
 
  private:
   struct Item {
@@ -98,24 +121,21 @@ class DrawListBuilder {
     std::weak_ptr<Mesh> owner;
     uint64_t version = 0;
     MeshBounds bounds;
+    bool lodsMade = false;  // made when first drawn small
+    std::vector<MeshLod> lods;
   };
   enum class Kind { Mesh, Particles, Other };
   Kind KindOf(const Component& c);
   void Walk(const GameObject& obj, const Matrix4& parent);
-  const MeshBounds& BoundsOf(const MeshPtr& mesh);
-  const MeshPtr& CoarseOf(const MeshPtr& mesh);
+  Bounds& BoundsOf(const MeshPtr& mesh);
   bool Visible(const MeshBounds& b, const Matrix4& world) const;
 
   std::unordered_map<const Mesh*, Bounds> bounds_;
-  struct Coarse {
-    std::weak_ptr<Mesh> owner;
-    uint64_t version = 0;
-    MeshPtr mesh;  // nullptr: drawn as it is
-  };
-  std::unordered_map<const Mesh*, Coarse> coarse_;
   std::vector<const MeshPtr*> meshes_;  // per row: the mesh drawn (the renderer's or a coarse copy)
   float lodPixelsPerUnit_ = 0.f;
   std::vector<std::pair<const std::type_info*, Kind>> kinds_;  // seen component types
+  // In front of kinds_: the last type seen in each slot (thousands of components a frame).
+  std::array<std::pair<const std::type_info*, Kind>, 64> kindCache_{};
   std::vector<Item> items_;
   std::vector<InstanceRows> rows_;
   std::vector<const MeshRenderer*> owners_;

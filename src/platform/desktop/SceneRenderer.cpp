@@ -406,6 +406,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
       ++stats.drawCalls;
     }
     stats.instances += static_cast<int>(b.count);
+    stats.triangles += g->indexCount / 3 * static_cast<int>(b.count);
   }
   glBindVertexArray(0);
 

@@ -19,6 +19,7 @@ namespace ml::desktop {
 struct RenderStats {
   int drawCalls = 0;
   int instances = 0;
+  int triangles = 0;  // mesh triangles sent, back faces included
   int particles = 0;
   int culled = 0;
   int meshUploads = 0;
