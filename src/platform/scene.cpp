@@ -52,7 +52,10 @@ Vector3 Transform::position() const {
 
 Quaternion Transform::rotation() const {
   if (!parent_) return localRotation_;
-  return parent_->transform_.rotation() * localRotation_;
+  if (worldRotationAt_ != 0 && chainStamp() <= worldRotationAt_) return worldRotation_;
+  worldRotation_ = parent_->transform_.rotation() * localRotation_;
+  worldRotationAt_ = writes_;
+  return worldRotation_;
 }
 
 Vector3 Transform::lossyScale() const {

@@ -206,6 +206,9 @@ class Transform {
   // transform on the chain was written since.
   mutable Matrix4 world_{1.f};
   mutable uint64_t worldAt_ = 0;
+  // rotation() the same way.
+  mutable Quaternion worldRotation_{1.f, 0.f, 0.f, 0.f};
+  mutable uint64_t worldRotationAt_ = 0;
 };
 
 /// Base of every component. Override the lifecycle calls you need.

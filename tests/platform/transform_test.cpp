@@ -244,6 +244,13 @@ TEST_F(TransformTest, AWorldPoseReadAfterAWriteUpTheChainIsTheNewChains) {
     }
     return m;
   };
+  auto turn = [](const Transform& t) {
+    std::vector<const Transform*> chain;
+    for (const Transform* c = &t; c; c = c->parent()) chain.insert(chain.begin(), c);
+    Quaternion q = chain.front()->localRotation();
+    for (size_t i = 1; i < chain.size(); ++i) q = q * chain[i]->localRotation();
+    return q;
+  };
   const std::pair<const char*, std::function<void()>> writes[] = {
       {"the root moves",
        [&] {
@@ -268,10 +275,12 @@ TEST_F(TransformTest, AWorldPoseReadAfterAWriteUpTheChainIsTheNewChains) {
   for (const auto& [what, write] : writes) {
     SCOPED_TRACE(what);
     (void)leaf.transform().localToWorldMatrix();  // read, so it is kept
+    (void)leaf.transform().rotation();
     write();
     EXPECT_EQ(leaf.transform().localToWorldMatrix(), walk(leaf.transform()));
     EXPECT_EQ(leaf.transform().position(),
               Vector3(walk(mid.transform()) * Vector4(leaf.transform().localPosition(), 1.f)));
+    EXPECT_EQ(leaf.transform().rotation(), turn(leaf.transform()));
   }
 }
 
