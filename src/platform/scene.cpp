@@ -143,8 +143,9 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     SetPosition(wp);
     SetRotation(wr);
     const Vector3 ps = parent_ ? parent_->transform_.lossyScale() : Vec3::one;
-    localScale_ = Vector3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0,
-                          ps.z != 0 ? ws.z / ps.z : 0);
+    // Through the setter, so the scale is stamped like the rest of the pose.
+    SetLocalScale(Vector3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0,
+                          ps.z != 0 ? ws.z / ps.z : 0));
   }
   owner_->SetTemplateFlag(parent_ ? parent_->isTemplate_ : owner_->isTemplate_);
   owner_->UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : !owner_->isTemplate_);
