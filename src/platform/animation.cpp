@@ -468,8 +468,8 @@ void AnimatorRest::Remove(Animator& a) {
 
 void AnimatorRest::Replay(Entry& e, uint64_t last) {
   // At rest the state holds still and has no events and no fade: each frame is Step's sum.
-  const Animator& a = *e.animator;
-  Animator::Playing& p = e.animator->blend_.current;
+  Animator& a = *e.animator;
+  Animator::Playing& p = a.blend_.current;
   const AnimationClip& clip = p.state->clip;
   const float speed = a.SpeedOf(p);
   float t = p.time;
