@@ -109,17 +109,52 @@ void Graft(btDbvtNode*& root, btDbvtNode* leaf) {
   root = node;
 }
 
+void Adopt(btDbvt& tree, btDbvtNode* sub, int leaves) {
+  tree.m_leaves += leaves;
+  sub->parent = nullptr;
+  if (!tree.m_root) {
+    tree.m_root = sub;
+    return;
+  }
+  // Down while a child still holds all of it: every node passed holds the new one too, so no
+  // bounds above need growing.
+  btDbvtNode* at = tree.m_root;
+  while (!at->isleaf()) {
+    btDbvtNode* into = nullptr;
+    for (btDbvtNode* c : at->childs)
+      if (c->volume.Contain(sub->volume)) into = c;
+    if (!into) break;
+    at = into;
+  }
+  btDbvtNode* up = at->parent;
+  auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+  Merge(at->volume, sub->volume, node->volume);
+  node->parent = up;
+  node->childs[0] = at;
+  node->childs[1] = sub;
+  at->parent = node;
+  sub->parent = node;
+  if (up)
+    up->childs[up->childs[1] == at ? 1 : 0] = node;
+  else
+    tree.m_root = node;
+}
+
 void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   // The stage the step will move to the resting tree.
   const int stage = (m_stageCurrent + 1) % STAGECOUNT;
   int count = 0;
   for (btDbvtProxy* p = m_stageRoots[stage]; p && count < kBatchFrom; p = p->links[1]) ++count;
   if (count >= kBatchFrom) {
+    // The batch becomes a balanced tree of its own, which then joins the resting tree whole:
+    // the cost follows the batch (a crowd coming to rest), not the track resting around it.
     btDbvt& fixed = m_sets[1];
-    btDbvtNode* root = fixed.m_root;
-    int leaves = fixed.m_leaves;
+    btDbvtNode* const rest = fixed.m_root;
+    const int restLeaves = fixed.m_leaves;
     fixed.m_root = nullptr;
     fixed.m_leaves = 0;
+    btDbvtNode* batch = nullptr;
+    int leaves = 0;
     btDbvtProxy*& resting = m_stageRoots[STAGECOUNT];
     for (btDbvtProxy* p = m_stageRoots[stage]; p;) {
       btDbvtProxy* next = p->links[1];
@@ -127,7 +162,7 @@ void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
       p->leaf = fixed.insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
       fixed.m_root = nullptr;
       fixed.m_leaves = 0;
-      Graft(root, p->leaf);
+      Graft(batch, p->leaf);
       ++leaves;
       p->stage = STAGECOUNT;
       p->links[0] = nullptr;
@@ -137,9 +172,13 @@ void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
       p = next;
     }
     m_stageRoots[stage] = nullptr;
-    fixed.m_root = root;
+    fixed.m_root = batch;
     fixed.m_leaves = leaves;
     fixed.optimizeTopDown(4);
+    batch = fixed.m_root;
+    fixed.m_root = rest;
+    fixed.m_leaves = restLeaves;
+    Adopt(fixed, batch, leaves);
     m_fixedleft = fixed.m_leaves;
     m_needcleanup = true;
   }

@@ -253,7 +253,7 @@ struct PairFilter : btOverlapFilterCallback {
 // Bullet's tree broadphase. Colliders resting for two steps move from its tree of moving
 // objects to its tree of resting ones, one insertion each; when many move at once (a level's
 // track, in order along it) that would make the tree a chain each insertion walks, so they
-// are moved here first, as one batch, and the tree is rebuilt balanced.
+// are moved here first, as one batch built into a balanced tree that joins the resting one.
 class Broadphase : public btDbvtBroadphase {
  public:
   void calculateOverlappingPairs(btDispatcher* dispatcher) override;
@@ -262,6 +262,9 @@ class Broadphase : public btDbvtBroadphase {
 
 // Joins `leaf` to a tree being built at its top; the tree is rebuilt balanced afterwards.
 void Graft(btDbvtNode*& root, btDbvtNode* leaf);
+// Joins the balanced tree `sub` of `leaves` leaves to `tree`, under the deepest node that holds
+// all of it.
+void Adopt(btDbvt& tree, btDbvtNode* sub, int leaves);
 
 // Bullet's world, with the two per-step walks over every object cut down to the objects that
 // can take part: moved colliders and bodies. Same calls in the same order as Bullet's own.

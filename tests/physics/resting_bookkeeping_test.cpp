@@ -3,9 +3,12 @@
 // re-parent, a second collider on one object, destruction in the frame of a write).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -240,6 +243,47 @@ TEST_F(RestingBookkeepingTest, QueriesAfterSyncTransformsSeeRestingCollidersMove
   Physics::SyncTransforms();
   ASSERT_TRUE(Physics::Raycast({5, 5, 0}, {0, -1, 0}, hit));
   EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+}
+
+// Many colliders coming to rest in the same step join the resting tree as one block: a track
+// into an empty tree, then a crowd in the track's gaps (inside the tree's bounds), then one
+// beside it (outside them). Each must be found at once by a query, and by a moving probe.
+TEST_F(RestingBookkeepingTest, CollidersComingToRestTogetherAreAllStillFound) {
+  std::vector<std::pair<GameObject*, Collider*>> all;
+  for (int i = 0; i < 150; ++i) {
+    GameObject& o = Object("track" + std::to_string(i), {0, 0, 3.f * static_cast<float>(i)});
+    all.emplace_back(&o, &Box(o, {1, 1, 1}));
+  }
+  Steps(4);
+  auto crowd = [&](const std::string& name, float x) {
+    GameObject& root = Object(name, {x, 0, 1.2f});
+    const size_t first = all.size();
+    for (int i = 0; i < 100; ++i) {
+      GameObject& m = Object(name + std::to_string(i), {0, 0, 3.f * static_cast<float>(i)},
+                             &root.transform());
+      all.emplace_back(&m, &Sphere(m, 0.4f));
+    }
+    for (int s = 0; s < 3; ++s) {
+      root.transform().Translate({0, 0, 0.1f});
+      Steps(1);
+    }
+    Rest();
+    for (size_t i = first; i < all.size(); ++i) {
+      const std::vector<Collider*> near =
+          Physics::OverlapSphere(all[i].first->transform().position(), 0.1f);
+      EXPECT_NE(std::find(near.begin(), near.end(), all[i].second), near.end())
+          << all[i].first->name();
+    }
+  };
+  crowd("gap", 0);
+  crowd("side", 10);
+  GameObject& probe = Probe({-50, 0, 0});
+  Step();
+  for (auto [o, c] : all) {
+    probe.transform().SetPosition(o->transform().position());
+    const Log l = Step();
+    EXPECT_NE(std::find(l.begin(), l.end(), "probe enter " + o->name()), l.end()) << o->name();
+  }
 }
 
 }  // namespace
