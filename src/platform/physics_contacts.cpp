@@ -13,6 +13,12 @@ Ref<GameObject> BodyObject(const ColliderEntry& e) {
   return &o == e.owner ? Ref<GameObject>() : Ref<GameObject>(o);
 }
 
+// Whether anything a stay event of this collider reaches has an OnTriggerStay of its own.
+bool HearsStay(const ColliderEntry& e) {
+  return e.owner->hearsTriggerStay() ||
+         (e.attached && e.attached->rb->gameObject().hearsTriggerStay());
+}
+
 Event MakeEvent(EventKind kind, const ColliderEntry& a, const ColliderEntry& b) {
   return {kind, Ref<Collider>(a.collider), Ref<Collider>(b.collider), BodyObject(a), BodyObject(b)};
 }
@@ -105,8 +111,9 @@ void PhysicsWorld::Impl::CollectPairs() {
         exit(pairs[i]);
         enter(scratch[j]);
       } else if (scratch[j].trigger) {
-        events.push_back(MakeEvent(EventKind::TriggerStay, entry(scratch[j].key, true),
-                                   entry(scratch[j].key, false)));
+        const ColliderEntry& x = entry(scratch[j].key, true);
+        const ColliderEntry& y = entry(scratch[j].key, false);
+        if (HearsStay(x) || HearsStay(y)) events.push_back(MakeEvent(EventKind::TriggerStay, x, y));
       }
       ++i;
       ++j;

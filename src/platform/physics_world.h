@@ -308,6 +308,7 @@ inline uint64_t Key(uint32_t a, uint32_t b) {
 }
 
 Ref<GameObject> BodyObject(const ColliderEntry& e);
+bool HearsStay(const ColliderEntry& e);
 Event MakeEvent(EventKind kind, const ColliderEntry& a, const ColliderEntry& b);
 void Send(EventKind kind, GameObject& target, Collider& other);
 void Deliver(const Event& e);

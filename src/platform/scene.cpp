@@ -194,7 +194,10 @@ bool Transform::IsChildOf(const Transform& other) const {
 
 // A copy has the same type, so the same phases.
 Component::Component(const Component& other)
-    : Object(other), enabled_(other.enabled_), skipPhases_(other.skipPhases_) {}
+    : Object(other),
+      enabled_(other.enabled_),
+      skipPhases_(other.skipPhases_),
+      hearsStay_(other.hearsStay_) {}
 
 Component::~Component() = default;
 
@@ -273,6 +276,7 @@ GameObject::~GameObject() = default;
 void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
+  if (raw->hearsStay_) ++stayListeners_;
   components_.push_back(std::move(c));
   scene_->Register(*raw);
   if (activeInHierarchy_ && !isTemplate_) {
@@ -631,6 +635,7 @@ GameObject& Scene::CloneTree(const GameObject& src, Transform* parent, CloneMap&
     copy->awoken_ = copy->started_ = copy->enabledCalled_ = copy->destroyed_ = false;
     copy->registered_ = false;
     map.Add(c->GetInstanceID(), copy.get());
+    if (copy->hearsStay_) ++o.stayListeners_;
     o.components_.push_back(std::move(copy));
   }
   for (GameObject* child : src.transform_.children_)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -292,6 +293,7 @@ class Component : public Object {
   uint8_t listed_ = 0;      // the phase lists of the scene that hold this component
   uint8_t skipPhases_ = 0;  // frame phases it has no code for
   uint8_t paused_ = 0;      // frame phases it left for now (not copied by Instantiate)
+  bool hearsStay_ = true;   // has an OnTriggerStay of its own (AddComponent knows)
 };
 
 /// CRTP base for game components: Clone() copies the component with its copy constructor.
@@ -338,6 +340,9 @@ class GameObject : public Object {
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    // A class that declares no OnTriggerStay below Component names the empty one; the physics
+    // world makes no stay events for objects where nothing would hear them.
+    c->hearsStay_ = !std::is_same_v<decltype(&T::OnTriggerStay), void (Component::*)(Collider&)>;
     T& ref = *c;
     Attach(std::move(c));
     return ref;
@@ -363,6 +368,8 @@ class GameObject : public Object {
   template <class T>
   T* GetComponentInParent() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  /// Whether a component here, enabled or not, has an OnTriggerStay of its own.
+  bool hearsTriggerStay() const { return stayListeners_ != 0; }
 
  private:
   friend class Scene;
@@ -383,6 +390,7 @@ class GameObject : public Object {
   bool isTemplate_ = false;
   bool destroyed_ = false;
   uint64_t serial_ = 0;  // creation order in the scene's object list, to find it there at once
+  uint32_t stayListeners_ = 0;  // components with hearsStay_ (components are never taken out)
   std::vector<std::unique_ptr<Component>> components_;
 };
 

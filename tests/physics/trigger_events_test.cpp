@@ -2,6 +2,10 @@
 // and handlers that tear the world down while events are being delivered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 #include "physics_fixture.h"
 
 namespace ml::testing {
@@ -265,6 +269,57 @@ TEST_F(PhysicsTest, InstantiatedCopiesCollideOnTheirOwn) {
   EXPECT_EQ(Step(), Log{"coin enter mover"});
   mover.transform().SetPosition({10, 0, 0});
   EXPECT_EQ(Step(), (Log{"coin exit mover", "coin enter mover"}));
+}
+
+// Stay events are made only for objects where something hears them; wherever a listener sits,
+// it must still hear every step. Each pair stands on its own, far from the others.
+class InheritedLog : public ContactLog {
+ public:
+  using ContactLog::ContactLog;
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<InheritedLog>(*this);
+  }
+};
+
+TEST_F(PhysicsTest, StaysReachAListenerWhereverItSits) {
+  float x = 0;
+  // A trigger zone and a solid ball touching it, on their own 20 units along.
+  auto pair = [&](const std::string& name) {
+    GameObject& zone = Object(name + "-zone", {x, 0, 0});
+    Sphere(zone, 1.f, true);
+    GameObject& ball = Object(name + "-ball", {x + 0.5f, 0, 0});
+    Sphere(ball, 0.5f);
+    x += 20;
+    return std::pair<GameObject*, GameObject*>{&zone, &ball};
+  };
+  Listen(*pair("own").first, "own");
+  Listen(*pair("other").second, "other");
+  {
+    // The ball's collider sits below the body's object, which alone listens.
+    GameObject& body = Object("carrier-body", {x + 0.5f, 0, 0});
+    body.AddComponent<Rigidbody>().isKinematic = true;
+    Sphere(Object("carrier-ball", {x + 0.5f, 0, 0}, &body.transform()), 0.5f);
+    Sphere(Object("carrier-zone", {x, 0, 0}), 1.f, true);
+    Listen(body, "carrier");
+    x += 20;
+  }
+  pair("inherited").first->AddComponent<InheritedLog>(&log, "inherited");
+  {
+    GameObject& tmpl = scene.CreateTemplate("copy-zone");
+    Sphere(tmpl, 1.f, true);
+    Listen(tmpl, "copy");
+    GameObject& ball = Object("copy-ball", {x + 0.5f, 0, 0});
+    Sphere(ball, 0.5f);
+    scene.Instantiate(tmpl, {x, 0, 0}, kIdentity);
+    x += 20;
+  }
+  pair("nobody");
+  Step();
+  Log stays = Step();
+  std::sort(stays.begin(), stays.end());
+  EXPECT_EQ(stays, (Log{"carrier stay carrier-zone", "copy stay copy-ball",
+                        "inherited stay inherited-ball", "other stay other-zone",
+                        "own stay own-ball"}));
 }
 
 }  // namespace
