@@ -93,6 +93,42 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
   }
 }
 
+bool DynamicsWorld::AllAsleep() const {
+  for (const auto& b : owner_.bodies)
+    if (b->inWorld && b->body->getActivationState() != ISLAND_SLEEPING) return false;
+  return true;
+}
+
+// Bullet's island pass lets an awake kinematic object that has contact response wake whatever
+// shares a contact manifold with it; with every body asleep that is the only thing it can do.
+bool DynamicsWorld::SomethingPushes() {
+  auto pushes = [](const btCollisionObject* o) {
+    return o->getActivationState() != ISLAND_SLEEPING && o->isKinematicObject() &&
+           o->hasContactResponse();
+  };
+  btDispatcher& d = *getDispatcher();
+  for (int i = 0, n = d.getNumManifolds(); i < n; ++i) {
+    const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    if (pushes(m->getBody0()) || pushes(m->getBody1())) return true;
+  }
+  return false;
+}
+
+void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+  // A sleeping body has no speed: nothing to damp, and its predicted pose is where it is.
+  asleep_ = AllAsleep();
+  if (!asleep_) btDiscreteDynamicsWorld::predictUnconstraintMotion(timeStep);
+}
+
+void DynamicsWorld::calculateSimulationIslands() {
+  quiet_ = asleep_ && !SomethingPushes();
+  if (!quiet_) btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
+void DynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+  if (!quiet_) btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
 void Graft(btDbvtNode*& root, btDbvtNode* leaf) {
   leaf->parent = nullptr;
   if (!root) {

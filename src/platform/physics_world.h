@@ -277,10 +277,19 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
  protected:
   void saveKinematicState(btScalar timeStep) override;
+  // While every body sleeps and nothing that moved pushes on anything, a step has no motion to
+  // predict, no islands to find and nothing to solve: those passes are left out.
+  void predictUnconstraintMotion(btScalar timeStep) override;
+  void calculateSimulationIslands() override;
+  void solveConstraints(btContactSolverInfo& info) override;
 
  private:
+  bool AllAsleep() const;
+  bool SomethingPushes();
   PhysicsWorld::Impl& owner_;
   std::vector<btCollisionObject*> active_;
+  bool asleep_ = false;  // every body slept as the step began
+  bool quiet_ = false;   // ... and no moving solid collider touches anything
 };
 
 Vector3 DimsOf(const Collider& c, ShapeKind kind, const Vector3& lossy, bool& bad);

@@ -277,6 +277,33 @@ TEST_F(BodyTest, ASleepingBodyStillAnswersWhatTouchesIt) {
     }
 }
 
+// While every body sleeps the step leaves out the solver; what moves must still wake a body
+// the way the solver would: a solid collider moved into it does, a trigger does not.
+TEST_F(BodyTest, WhatMovesIntoASleepingBodyWakesItOnlyIfSolid) {
+  for (const bool solid : {true, false}) {
+    SCOPED_TRACE(solid ? "a solid collider" : "a trigger");
+    Rigidbody& ball = Ball("ball", {0, 0, 0});
+    ball.useGravity = false;
+    ball.Sleep();
+    GameObject& mover = Object("mover", {3, 0, 0});
+    Box(mover, {1, 1, 1}, !solid);
+    Listen(mover, "mover");
+    Steps(5);
+    ASSERT_TRUE(ball.IsSleeping());
+    bool met = false;
+    for (int i = 0; i < 30; ++i) {
+      mover.transform().Translate({-0.1f, 0, 0});
+      for (const std::string& line : Step()) met = met || line == "mover enter ball";
+    }
+    EXPECT_EQ(!ball.IsSleeping(), solid);
+    EXPECT_EQ(ball.transform().position().x < -0.05f, solid) << "pushed along";
+    EXPECT_EQ(met, !solid);
+    scene.Destroy(ball.gameObject());
+    scene.Destroy(mover);
+    Steps(1);
+  }
+}
+
 TEST_F(BodyTest, BodiesRestOnSolidCollidersAndOnEachOtherAndHitOnce) {
   GameObject& floor = Object("floor");
   Box(floor, {20, 1, 20});  // top at 0.5
