@@ -29,6 +29,10 @@ PhysicsWorld::Impl::Impl() {
   // crowd running on leaves its leaves alone most steps. Only the pairs tested grow: contacts
   // still come from the shapes.
   broadphase.m_prediction = 1.f;
+  // Bullet re-balances a hundredth of the resting tree each step after anything came to rest,
+  // which on a long track is every step, and costs as many steps as the track has leaves. One
+  // leaf a step is enough: that tree is built balanced, and batches join it balanced.
+  broadphase.m_fupdates = 0;
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   // Resting colliders are put to sleep so their bounds stay in the broadphase's fixed tree.
   world.setForceUpdateAllAabbs(false);
