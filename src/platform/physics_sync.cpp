@@ -81,7 +81,12 @@ void DynamicsWorld::updateAabbs() {
             [](const btCollisionObject* a, const btCollisionObject* b) {
               return a->getWorldArrayIndex() < b->getWorldArrayIndex();
             });
-  for (btCollisionObject* o : active_) updateSingleAabb(o);
+  for (btCollisionObject* o : active_) {
+    if (const Tag* t = TagOf(o); t->kind == Kind::Collider)
+      owner_.UpdateBounds(*static_cast<ColliderEntry*>(const_cast<Tag*>(t)));
+    else
+      updateSingleAabb(o);
+  }
 }
 
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
@@ -404,6 +409,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
     CloseBatch();
     world.removeCollisionObject(&e.object);
     e.inWorld = false;
+    e.swept = e.holdsSweep = false;
   }
   if (reshape || !e.shape) {
     e.dims = Finite(dims) ? dims : Vector3(0.5f);
@@ -430,10 +436,51 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
     e.readd = false;
   } else if (forQuery && poseChanged) {
     CloseBatch();
-    world.updateSingleAabb(&e.object);
+    UpdateBounds(e);
   }
   if (poseChanged || readd) MarkMoved(e);
   e.object.forceActivationState(e.moved ? ACTIVE_TAG : ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::Impl::UpdateBounds(ColliderEntry& e) {
+  btVector3 lo, hi;
+  e.object.getCollisionShape()->getAabb(e.object.getWorldTransform(), lo, hi);
+  const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold,
+                      gContactBreakingThreshold);
+  lo -= pad;
+  hi += pad;
+  auto inside = [&](const btVector3& a, const btVector3& b) {
+    return a.x() >= e.sweepMin.x() && a.y() >= e.sweepMin.y() && a.z() >= e.sweepMin.z() &&
+           b.x() <= e.sweepMax.x() && b.y() <= e.sweepMax.y() && b.z() <= e.sweepMax.z();
+  };
+  if (e.swept && inside(lo, hi)) {
+    if (e.holdsSweep) return;
+    // Back where it has been: a swing. The broadphase holds all of it from now on.
+    e.holdsSweep = true;
+    broadphase.setAabb(e.object.getBroadphaseHandle(), e.sweepMin, e.sweepMax, &dispatcher);
+    return;
+  }
+  btVector3 wideMin = lo, wideMax = hi;
+  if (e.swept) {
+    wideMin.setMin(e.sweepMin);
+    wideMax.setMax(e.sweepMax);
+  }
+  const btVector3 reach = (wideMax - wideMin) - (hi - lo);
+  if (e.swept && reach.x() <= kSweepReach && reach.y() <= kSweepReach && reach.z() <= kSweepReach) {
+    e.sweepMin = wideMin;
+    e.sweepMax = wideMax;
+    if (e.holdsSweep) {
+      broadphase.setAabb(e.object.getBroadphaseHandle(), e.sweepMin, e.sweepMax, &dispatcher);
+      return;
+    }
+  } else {
+    // Going somewhere (or first seen): its own bounds, and a new sweep starts here.
+    e.swept = true;
+    e.holdsSweep = false;
+    e.sweepMin = lo;
+    e.sweepMax = hi;
+  }
+  world.updateSingleAabb(&e.object);
 }
 
 void Physics::SyncTransforms() {

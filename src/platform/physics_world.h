@@ -161,6 +161,11 @@ struct ColliderEntry : Tag {
   bool moved = false;       // pose or shape changed since the last step (in Impl::movedList)
   bool attachDirty = true;  // look for the carrying body again
   bool warned = false;
+  // The bounds it has swept since it last left them, and whether the broadphase holds those
+  // instead of its own (see Impl::UpdateBounds).
+  bool swept = false;
+  bool holdsSweep = false;
+  btVector3 sweepMin, sweepMax;
   uint64_t chain = 0;
   // Where it is in Impl::dirty and Impl::movedList, or -1.
   int32_t queuedAt = -1;
@@ -380,6 +385,12 @@ struct PhysicsWorld::Impl {
   void CloseBatch();
   void PrepareBody(physics_detail::BodyEntry& b);
   void SyncCollider(physics_detail::ColliderEntry& e, bool forQuery);
+  // Tells the broadphase where a moved collider is. One that swings to and fro is given the
+  // bounds of its whole swing once it comes back inside them, and then costs the broadphase
+  // nothing while it stays inside: no tree update, and after two steps it rests in the tree.
+  void UpdateBounds(physics_detail::ColliderEntry& e);
+  // How far (per axis) a swing's bounds may reach beyond the collider's own.
+  static constexpr float kSweepReach = 12.f;
   void SyncBody(physics_detail::BodyEntry& b, float dt);
   // A sleeping body that nothing wrote since its last sync: syncing it would change nothing.
   bool Settled(const physics_detail::BodyEntry& b, float dt);

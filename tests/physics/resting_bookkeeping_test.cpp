@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -243,6 +244,39 @@ TEST_F(RestingBookkeepingTest, QueriesAfterSyncTransformsSeeRestingCollidersMove
   Physics::SyncTransforms();
   ASSERT_TRUE(Physics::Raycast({5, 5, 0}, {0, -1, 0}, hit));
   EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+}
+
+// A collider swinging to and fro comes to be held in the broadphase by the bounds of its whole
+// swing. Contacts must still follow the shape, step by step, and a wider swing later must
+// widen those bounds: the probe sits beyond the first swing and within the second.
+TEST_F(RestingBookkeepingTest, ASwingingColliderMeetsWhatItReachesOnTheStepItReachesIt) {
+  GameObject& swinger = Object("swinger");
+  Sphere(swinger, 0.5f);
+  Probe({3.2f, 0, 0});
+  Step();
+  int step = 0;
+  for (const float amplitude : {2.f, 2.f, 4.f}) {
+    bool touching = false;
+    for (int i = 0; i < 60; ++i, ++step) {
+      const float x = amplitude * std::sin(0.21f * static_cast<float>(step));
+      const float gap = std::fabs(x - 3.2f) - 0.9f;
+      ASSERT_GT(std::fabs(gap), 1e-3f) << "no step may graze the probe";
+      swinger.transform().SetPosition({x, 0, 0});
+      const Log l = Step();
+      const bool now = gap < 0;
+      Log expected;
+      if (now && !touching) expected = {"probe enter swinger"};
+      if (!now && touching) expected = {"probe exit swinger"};
+      if (now && touching) expected = {"probe stay swinger"};
+      EXPECT_EQ(l, expected) << "amplitude " << amplitude << ", step " << step;
+      touching = now;
+    }
+  }
+  // Queries see the shape too, not the swing's bounds.
+  swinger.transform().SetPosition({0, 0, 0});
+  Physics::SyncTransforms();
+  EXPECT_TRUE(Physics::OverlapSphere({2, 0, 0}, 0.1f, ~0, false).empty());
+  EXPECT_EQ(Physics::OverlapSphere({0.3f, 0, 0}, 0.1f, ~0, false).size(), 1u);
 }
 
 // Many colliders coming to rest in the same step join the resting tree as one block: a track
