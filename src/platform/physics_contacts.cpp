@@ -61,7 +61,7 @@ void Deliver(const Event& e) {
 }  // namespace physics_detail
 
 void PhysicsWorld::Impl::CollectPairs() {
-  scratch.clear();
+  fresh.clear();
   const int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -76,17 +76,23 @@ void PhysicsWorld::Impl::CollectPairs() {
       touching = m->getContactPoint(j).getDistance() <= kTouch;
     // Only this step's points count: stale ones would keep parted pairs touching.
     m->clearManifold();
-    if (touching) scratch.push_back({Key(a->slot, b->slot), a->isTrigger || b->isTrigger});
+    if (touching) fresh.push_back({Key(a->slot, b->slot), a->isTrigger || b->isTrigger});
   }
-  // Pairs of two resting colliders cannot have changed.
-  for (const Pair& p : pairs)
-    if (!slots[p.key >> 32]->moved && !slots[static_cast<uint32_t>(p.key)]->moved)
-      scratch.push_back(p);
-  std::sort(scratch.begin(), scratch.end(),
+  std::sort(fresh.begin(), fresh.end(),
             [](const Pair& x, const Pair& y) { return x.key < y.key; });
-  scratch.erase(std::unique(scratch.begin(), scratch.end(),
-                            [](const Pair& x, const Pair& y) { return x.key == y.key; }),
-                scratch.end());
+  fresh.erase(std::unique(fresh.begin(), fresh.end(),
+                          [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+              fresh.end());
+  // Pairs of two resting colliders cannot have changed: they keep their place in the sorted
+  // list, and this step's pairs (each with a moved side, so none of those) merge in.
+  scratch.clear();
+  size_t f = 0;
+  for (const Pair& p : pairs) {
+    if (slots[p.key >> 32]->moved || slots[static_cast<uint32_t>(p.key)]->moved) continue;
+    while (f < fresh.size() && fresh[f].key < p.key) scratch.push_back(fresh[f++]);
+    scratch.push_back(p);
+  }
+  scratch.insert(scratch.end(), fresh.begin() + static_cast<std::ptrdiff_t>(f), fresh.end());
 
   events.clear();
   auto entry = [this](uint64_t key, bool high) -> const ColliderEntry& {

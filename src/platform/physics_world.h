@@ -420,7 +420,7 @@ struct PhysicsWorld::Impl {
   std::vector<uint32_t> freeSlots;
   std::vector<physics_detail::ColliderEntry*> colliders;  // dense, for the per-step walk
   std::vector<std::unique_ptr<physics_detail::BodyEntry>> bodies;
-  std::vector<physics_detail::Pair> pairs, scratch;
+  std::vector<physics_detail::Pair> pairs, scratch, fresh;
   std::vector<physics_detail::Event> events, pendingExits, batch;
   std::vector<Transform*> written;                        // transforms with colliders below
   std::vector<physics_detail::ColliderEntry*> dirty;      // to sync; null once removed
