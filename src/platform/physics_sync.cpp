@@ -77,10 +77,21 @@ void DynamicsWorld::updateAabbs() {
     if (e && e->inWorld && e->object.isActive()) active_.push_back(&e->object);
   for (auto& b : owner_.bodies)
     if (b->inWorld && b->body->isActive()) active_.push_back(b->body.get());
-  std::sort(active_.begin(), active_.end(),
-            [](const btCollisionObject* a, const btCollisionObject* b) {
-              return a->getWorldArrayIndex() < b->getWorldArrayIndex();
-            });
+  // In the world's order, as Bullet's own walk goes. When most objects moved (a running crowd)
+  // placing each at its index beats sorting them.
+  const size_t all = static_cast<size_t>(getNumCollisionObjects());
+  if (active_.size() * 8 >= all) {
+    byIndex_.assign(all, nullptr);
+    for (btCollisionObject* o : active_) byIndex_[static_cast<size_t>(o->getWorldArrayIndex())] = o;
+    active_.clear();
+    for (btCollisionObject* o : byIndex_)
+      if (o) active_.push_back(o);
+  } else {
+    std::sort(active_.begin(), active_.end(),
+              [](const btCollisionObject* a, const btCollisionObject* b) {
+                return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+              });
+  }
   for (btCollisionObject* o : active_) {
     if (const Tag* t = TagOf(o); t->kind == Kind::Collider)
       owner_.UpdateBounds(*static_cast<ColliderEntry*>(const_cast<Tag*>(t)));

@@ -292,7 +292,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   bool AllAsleep() const;
   bool SomethingPushes();
   PhysicsWorld::Impl& owner_;
-  std::vector<btCollisionObject*> active_;
+  std::vector<btCollisionObject*> active_, byIndex_;
   bool asleep_ = false;  // every body slept as the step began
   bool quiet_ = false;   // ... and no moving solid collider touches anything
 };

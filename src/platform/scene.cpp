@@ -111,10 +111,6 @@ void Transform::CountResting(int64_t count) {
     t->resting_ = static_cast<uint32_t>(t->resting_ + count);
 }
 
-Transform* Transform::parent() const {
-  return parent_ ? &parent_->transform_ : nullptr;
-}
-
 void Transform::SetParent(Transform* parent, bool keepWorld) {
   GameObject* newParent = parent ? parent->owner_ : nullptr;
   if (newParent == parent_) return;

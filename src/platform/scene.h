@@ -545,7 +545,12 @@ class Scene {
   uint64_t serial_;
 };
 
-// ---- template definitions ----
+// ---- inline and template definitions ----
+
+// Walks up a chain (the physics world's, the transform caches') call this many times a frame.
+inline Transform* Transform::parent() const {
+  return parent_ ? &parent_->transform_ : nullptr;
+}
 
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
