@@ -400,8 +400,9 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
     Debug::LogWarning("Physics: capsule on '", go.name(), "' has direction ",
                       static_cast<const CapsuleCollider&>(c).direction.get(), "; using 1 (y)");
   }
+  // A new size swaps the shape in place: the pair algorithms Bullet made for box, sphere and
+  // capsule keep nothing of a shape, and every contact of a moved collider is read afresh.
   const bool reshape = dims != e.dims && Finite(dims);
-  if (reshape) readd = true;
 
   Vector3 position = w.position;
   Quaternion rotation = glm::normalize(w.rotation);
@@ -445,11 +446,11 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
     }
     e.inWorld = true;
     e.readd = false;
-  } else if (forQuery && poseChanged) {
+  } else if (forQuery && (poseChanged || reshape)) {
     CloseBatch();
     UpdateBounds(e);
   }
-  if (poseChanged || readd) MarkMoved(e);
+  if (poseChanged || readd || reshape) MarkMoved(e);
   e.object.forceActivationState(e.moved ? ACTIVE_TAG : ISLAND_SLEEPING);
 }
 

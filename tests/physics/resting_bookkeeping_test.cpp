@@ -279,6 +279,30 @@ TEST_F(RestingBookkeepingTest, ASwingingColliderMeetsWhatItReachesOnTheStepItRea
   EXPECT_EQ(Physics::OverlapSphere({0.3f, 0, 0}, 0.1f, ~0, false).size(), 1u);
 }
 
+// A collider that swells and shrinks in place (its object scaled every step, as a pulsing
+// hazard is) gets its new size without leaving the world; contacts follow each step's size.
+TEST_F(RestingBookkeepingTest, APulsingColliderMeetsWhatItReachesOnTheStepItReachesIt) {
+  GameObject& pulse = Object("pulse");
+  Sphere(pulse, 0.5f);
+  Probe({1.8f, 0, 0});
+  Step();
+  bool touching = false;
+  for (int step = 0; step < 150; ++step) {
+    const float scale = 2.f + 1.2f * std::sin(0.17f * static_cast<float>(step));
+    const float gap = 1.8f - 0.4f - 0.5f * scale;
+    ASSERT_GT(std::fabs(gap), 1e-3f) << "no step may graze the probe";
+    pulse.transform().SetLocalScale(Vector3(scale));
+    const Log l = Step();
+    const bool now = gap < 0;
+    Log expected;
+    if (now && !touching) expected = {"probe enter pulse"};
+    if (!now && touching) expected = {"probe exit pulse"};
+    if (now && touching) expected = {"probe stay pulse"};
+    EXPECT_EQ(l, expected) << "step " << step << ", scale " << scale;
+    touching = now;
+  }
+}
+
 // Many colliders coming to rest in the same step join the resting tree as one block: a track
 // into an empty tree, then a crowd in the track's gaps (inside the tree's bounds), then one
 // beside it (outside them). Each must be found at once by a query, and by a moving probe.
