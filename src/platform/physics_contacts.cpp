@@ -78,8 +78,7 @@ void PhysicsWorld::Impl::CollectPairs() {
     m->clearManifold();
     if (touching) fresh.push_back({Key(a->slot, b->slot), a->isTrigger || b->isTrigger});
   }
-  std::sort(fresh.begin(), fresh.end(),
-            [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  std::sort(fresh.begin(), fresh.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
   fresh.erase(std::unique(fresh.begin(), fresh.end(),
                           [](const Pair& x, const Pair& y) { return x.key == y.key; }),
               fresh.end());

@@ -145,20 +145,23 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& info) {
   if (!quiet_) btDiscreteDynamicsWorld::solveConstraints(info);
 }
 
+namespace {
+// A new tree node over `a` and `b`, under `parent`.
+btDbvtNode* Join(btDbvtNode* a, btDbvtNode* b, btDbvtNode* parent) {
+  auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+  Merge(a->volume, b->volume, node->volume);
+  node->parent = parent;
+  node->childs[0] = a;
+  node->childs[1] = b;
+  a->parent = node;
+  b->parent = node;
+  return node;
+}
+}  // namespace
+
 void Graft(btDbvtNode*& root, btDbvtNode* leaf) {
   leaf->parent = nullptr;
-  if (!root) {
-    root = leaf;
-    return;
-  }
-  auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
-  Merge(root->volume, leaf->volume, node->volume);
-  node->parent = nullptr;
-  node->childs[0] = root;
-  node->childs[1] = leaf;
-  root->parent = node;
-  leaf->parent = node;
-  root = node;
+  root = root ? Join(root, leaf, nullptr) : leaf;
 }
 
 void Adopt(btDbvt& tree, btDbvtNode* sub, int leaves) {
@@ -179,13 +182,7 @@ void Adopt(btDbvt& tree, btDbvtNode* sub, int leaves) {
     at = into;
   }
   btDbvtNode* up = at->parent;
-  auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
-  Merge(at->volume, sub->volume, node->volume);
-  node->parent = up;
-  node->childs[0] = at;
-  node->childs[1] = sub;
-  at->parent = node;
-  sub->parent = node;
+  btDbvtNode* node = Join(at, sub, up);
   if (up)
     up->childs[up->childs[1] == at ? 1 : 0] = node;
   else

@@ -246,6 +246,13 @@ TEST_F(RestingBookkeepingTest, QueriesAfterSyncTransformsSeeRestingCollidersMove
   EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
 }
 
+// What the probe hears in a step that leaves it touching `other` (`now`) or not.
+Log ProbeHears(bool before, bool now, const std::string& other) {
+  if (now) return {std::string("probe ") + (before ? "stay " : "enter ") + other};
+  if (before) return {"probe exit " + other};
+  return {};
+}
+
 // A collider swinging to and fro comes to be held in the broadphase by the bounds of its whole
 // swing. Contacts must still follow the shape, step by step, and a wider swing later must
 // widen those bounds: the probe sits beyond the first swing and within the second.
@@ -264,11 +271,8 @@ TEST_F(RestingBookkeepingTest, ASwingingColliderMeetsWhatItReachesOnTheStepItRea
       swinger.transform().SetPosition({x, 0, 0});
       const Log l = Step();
       const bool now = gap < 0;
-      Log expected;
-      if (now && !touching) expected = {"probe enter swinger"};
-      if (!now && touching) expected = {"probe exit swinger"};
-      if (now && touching) expected = {"probe stay swinger"};
-      EXPECT_EQ(l, expected) << "amplitude " << amplitude << ", step " << step;
+      EXPECT_EQ(l, ProbeHears(touching, now, "swinger"))
+          << "amplitude " << amplitude << ", step " << step;
       touching = now;
     }
   }
@@ -294,11 +298,7 @@ TEST_F(RestingBookkeepingTest, APulsingColliderMeetsWhatItReachesOnTheStepItReac
     pulse.transform().SetLocalScale(Vector3(scale));
     const Log l = Step();
     const bool now = gap < 0;
-    Log expected;
-    if (now && !touching) expected = {"probe enter pulse"};
-    if (!now && touching) expected = {"probe exit pulse"};
-    if (now && touching) expected = {"probe stay pulse"};
-    EXPECT_EQ(l, expected) << "step " << step << ", scale " << scale;
+    EXPECT_EQ(l, ProbeHears(touching, now, "pulse")) << "step " << step << ", scale " << scale;
     touching = now;
   }
 }
@@ -317,8 +317,8 @@ TEST_F(RestingBookkeepingTest, CollidersComingToRestTogetherAreAllStillFound) {
     GameObject& root = Object(name, {x, 0, 1.2f});
     const size_t first = all.size();
     for (int i = 0; i < 100; ++i) {
-      GameObject& m = Object(name + std::to_string(i), {0, 0, 3.f * static_cast<float>(i)},
-                             &root.transform());
+      GameObject& m =
+          Object(name + std::to_string(i), {0, 0, 3.f * static_cast<float>(i)}, &root.transform());
       all.emplace_back(&m, &Sphere(m, 0.4f));
     }
     for (int s = 0; s < 3; ++s) {

@@ -317,9 +317,9 @@ TEST_F(PhysicsTest, StaysReachAListenerWhereverItSits) {
   Step();
   Log stays = Step();
   std::sort(stays.begin(), stays.end());
-  EXPECT_EQ(stays, (Log{"carrier stay carrier-zone", "copy stay copy-ball",
-                        "inherited stay inherited-ball", "other stay other-zone",
-                        "own stay own-ball"}));
+  EXPECT_EQ(stays,
+            (Log{"carrier stay carrier-zone", "copy stay copy-ball",
+                 "inherited stay inherited-ball", "other stay other-zone", "own stay own-ball"}));
 }
 
 }  // namespace
