@@ -489,7 +489,12 @@ void PhysicsWorld::Impl::UpdateBounds(ColliderEntry& e) {
     e.sweepMin = lo;
     e.sweepMax = hi;
   }
-  world.updateSingleAabb(&e.object);
+  // Its own bounds, as Bullet's updateSingleAabb would give them (which also handles a size
+  // too large to be believed).
+  if ((hi - lo).length2() < btScalar(1e12))
+    broadphase.setAabb(e.object.getBroadphaseHandle(), lo, hi, &dispatcher);
+  else
+    world.updateSingleAabb(&e.object);
 }
 
 void Physics::SyncTransforms() {

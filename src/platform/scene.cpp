@@ -854,7 +854,11 @@ void Scene::ReleaseDead() {
 
 void Scene::Clear() {
   routines_.Clear();
-  for (GameObject* r : std::vector<GameObject*>(roots_)) pendingDestroy_.push_back(r);
+  // Taken off the list at once: one by one, each would search the whole list (quadratic in a
+  // scene of many roots). Handlers of the teardown see no roots.
+  std::vector<GameObject*> roots;
+  roots.swap(roots_);
+  for (GameObject* r : roots) pendingDestroy_.push_back(r);
   for (auto& o : objects_)
     if (o->isTemplate_ && !o->transform_.parent_) pendingDestroy_.push_back(o.get());
   delayed_.clear();
