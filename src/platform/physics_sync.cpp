@@ -93,10 +93,17 @@ void DynamicsWorld::updateAabbs() {
               });
   }
   for (btCollisionObject* o : active_) {
-    if (const Tag* t = TagOf(o); t->kind == Kind::Collider)
-      owner_.UpdateBounds(*static_cast<ColliderEntry*>(const_cast<Tag*>(t)));
-    else
+    if (const Tag* t = TagOf(o); t->kind == Kind::Collider) {
+      auto& e = *static_cast<ColliderEntry*>(const_cast<Tag*>(t));
+      // A query's sync already told the broadphase this pose; telling it again would look
+      // like a collider come back to where it was.
+      if (e.boundsTold)
+        e.boundsTold = false;
+      else
+        owner_.UpdateBounds(e);
+    } else {
       updateSingleAabb(o);
+    }
   }
 }
 
@@ -413,6 +420,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
     rotation = e.rotation;
   }
   const bool poseChanged = !(position == e.position) || !(rotation == e.rotation);
+  bool boundsTold = false;
 
   if (readd && e.inWorld) {
     CloseBatch();
@@ -446,8 +454,12 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool forQuery) {
   } else if (forQuery && (poseChanged || reshape)) {
     CloseBatch();
     UpdateBounds(e);
+    boundsTold = true;
   }
-  if (poseChanged || readd || reshape) MarkMoved(e);
+  if (poseChanged || readd || reshape) {
+    MarkMoved(e);
+    e.boundsTold = boundsTold;
+  }
   e.object.forceActivationState(e.moved ? ACTIVE_TAG : ISLAND_SLEEPING);
 }
 

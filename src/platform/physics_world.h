@@ -165,6 +165,7 @@ struct ColliderEntry : Tag {
   // instead of its own (see Impl::UpdateBounds).
   bool swept = false;
   bool holdsSweep = false;
+  bool boundsTold = false;  // a query's sync told the broadphase its pose of this step
   btVector3 sweepMin, sweepMax;
   uint64_t chain = 0;
   // Where it is in Impl::dirty and Impl::movedList, or -1.

@@ -255,7 +255,8 @@ Log ProbeHears(bool before, bool now, const std::string& other) {
 
 // A collider swinging to and fro comes to be held in the broadphase by the bounds of its whole
 // swing. Contacts must still follow the shape, step by step, and a wider swing later must
-// widen those bounds: the probe sits beyond the first swing and within the second.
+// widen those bounds: the probe sits beyond the first swing and within the second. Some steps
+// are synced early for a query first.
 TEST_F(RestingBookkeepingTest, ASwingingColliderMeetsWhatItReachesOnTheStepItReachesIt) {
   GameObject& swinger = Object("swinger");
   Sphere(swinger, 0.5f);
@@ -269,6 +270,7 @@ TEST_F(RestingBookkeepingTest, ASwingingColliderMeetsWhatItReachesOnTheStepItRea
       const float gap = std::fabs(x - 3.2f) - 0.9f;
       ASSERT_GT(std::fabs(gap), 1e-3f) << "no step may graze the probe";
       swinger.transform().SetPosition({x, 0, 0});
+      if (step % 3 == 0) Physics::SyncTransforms();  // a query's sync before the step's own
       const Log l = Step();
       const bool now = gap < 0;
       EXPECT_EQ(l, ProbeHears(touching, now, "swinger"))
