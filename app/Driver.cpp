@@ -303,6 +303,7 @@ std::string Driver::Execute(const std::string& rawLine) {
   }
   if (cmd == "set" || cmd == "setf" || cmd == "sets") {
     if (argc < 1) return json::Error("usage: " + cmd + " KEY VALUE");
+    if (recorder_ && booted_) recorder_->Command(line);  // before boot the store dump carries it
     const std::string& key = words[1];
     const int failedBefore = PlayerPrefs::Current().failedWrites();
     if (cmd == "set") {
@@ -328,10 +329,21 @@ std::string Driver::Execute(const std::string& rawLine) {
   }
   if (cmd == "boot") {
     if (booted_) return json::Error("already booted; use restart");
+    if (recorder_) {
+      recorder_->Begin(Random::ReplaySeed(), app_.store());  // before the build stores anything
+      recorder_->Boot("boot");
+    }
     return Boot();
   }
-  if (cmd == "restart") return Boot();
+  if (cmd == "restart") {
+    if (recorder_) recorder_->Boot(booted_ ? "restart" : "boot");
+    if (recorder_ && !booted_) recorder_->Begin(Random::ReplaySeed(), app_.store());
+    return Boot();
+  }
   if (!needBoot()) return json::Error("not booted: send boot first");
+  // The pointer and the frames reach the recording through Input; what else changes the game,
+  // or what a query resets (the sounds and events since the last one), is written as it came.
+  if (recorder_ && IsRecorded(cmd)) recorder_->Command(line);
 
   if (cmd == "frames") {
     int n;
@@ -379,6 +391,14 @@ std::string Driver::Execute(const std::string& rawLine) {
   if (cmd == "lose")
     return LevelLose() ? json::Ok() : json::Error("no battle to lose (no level, or a bonus level)");
   return json::Error("unknown command: " + cmd);
+}
+
+bool Driver::IsRecorded(const std::string& cmd) {
+  static const char* const kRecorded[] = {"press",  "kill", "state",    "events", "settle",
+                                          "remote", "ads",  "endpanel", "win",    "lose"};
+  for (const char* c : kRecorded)
+    if (cmd == c) return true;
+  return false;
 }
 
 std::string Driver::Get(const std::string& key) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "app/Recorder.h"
 
 namespace ml {
 
@@ -38,6 +39,8 @@ class Driver {
   /// Runs frames and takes pictures through `frontEnd` (borrowed, must outlive the driver);
   /// nullptr: headless, where `screenshot` answers an error.
   void SetFrontEnd(DriverFrontEnd* frontEnd) { frontEnd_ = frontEnd; }
+  /// Writes the session to `recorder` (borrowed, must outlive the driver; attached already).
+  void SetRecorder(Recorder* recorder) { recorder_ = recorder; }
 
  private:
   std::string Boot();
@@ -51,9 +54,11 @@ class Driver {
   std::string Remote(const std::string& path);
   std::string Settle(const std::string& seconds);
   bool Advance(int frames);
+  static bool IsRecorded(const std::string& cmd);
 
   GameApp app_;
   DriverFrontEnd* frontEnd_ = nullptr;
+  Recorder* recorder_ = nullptr;
   bool booted_ = false;
   bool quit_ = false;
 };
