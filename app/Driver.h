@@ -22,9 +22,7 @@ class DriverFrontEnd {
                           std::string& error) = 0;
   /// The `screen` command, before boot: a window takes the size; headless, the options alone
   /// carry it. False with `error` set when the front end cannot take it.
-  virtual bool SetScreenSize(int /*width*/, int /*height*/, std::string& /*error*/) {
-    return true;
-  }
+  virtual bool SetScreenSize(int /*width*/, int /*height*/, std::string& /*error*/) { return true; }
 };
 
 class Driver {

@@ -316,7 +316,8 @@ int Run(const Options& options, Scene& scene, const std::function<void(Scene&)>&
     const Clock::time_point start = Clock::now();
     if (!app.PumpEvents(scene)) break;
     const float dt = options.fixedStep ? 1.f / 60.f
-                     : frames > 0          ? fixedDt
+                     : frames > 0
+                         ? fixedDt
                          : static_cast<float>(std::chrono::duration<double>(start - last).count());
     last = start;
     const bool capture = !options.screenshot.empty() && done + 1 == frames;
