@@ -11,9 +11,7 @@ uint64_t SplitMix(uint64_t& x) {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
-inline uint32_t Rotl(uint32_t x, int k) {
-  return (x << k) | (x >> (32 - k));
-}
+inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
 bool g_hasReplay = false;
 uint64_t g_replaySeed = 0;
@@ -57,8 +55,8 @@ uint32_t Rng::Below(uint32_t n) {
 }
 
 Rng& Random::Engine() {
-  static Rng rng(
-      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  static Rng rng(static_cast<uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count()));
   return rng;
 }
 
@@ -73,13 +71,9 @@ float Random::Range(float min, float max) {
   return min + (max - min) * t;
 }
 
-float Random::value() {
-  return Range(0.f, 1.f);
-}
+float Random::value() { return Range(0.f, 1.f); }
 
-void Random::InitState(uint64_t seed) {
-  Engine().Seed(seed);
-}
+void Random::InitState(uint64_t seed) { Engine().Seed(seed); }
 
 void Random::SetReplaySeed(uint64_t seed) {
   g_hasReplay = true;
@@ -88,12 +82,8 @@ void Random::SetReplaySeed(uint64_t seed) {
   Engine().Seed(seed);
 }
 
-bool Random::HasReplaySeed() {
-  return g_hasReplay;
-}
-uint64_t Random::ReplaySeed() {
-  return g_hasReplay ? g_replaySeed : 0;
-}
+bool Random::HasReplaySeed() { return g_hasReplay; }
+uint64_t Random::ReplaySeed() { return g_hasReplay ? g_replaySeed : 0; }
 
 SysRandom::SysRandom() {
   if (g_hasReplay) {
@@ -106,9 +96,7 @@ SysRandom::SysRandom() {
   }
 }
 
-int SysRandom::Next(int n) {
-  return n <= 0 ? 0 : static_cast<int>(rng_.Below(static_cast<uint32_t>(n)));
-}
+int SysRandom::Next(int n) { return n <= 0 ? 0 : static_cast<int>(rng_.Below(static_cast<uint32_t>(n))); }
 
 int SysRandom::Next(int a, int b) {
   if (b <= a) return a;

@@ -1,9 +1,8 @@
 #pragma once
 // Randomness.
-//   Random       the engine generator: Range(int, int) in [min, max), Range(float, float) in [min,
-//   max] SysRandom    a per-operation generator: Next(n) in [0, n), Next(a, b) in [a, b),
-//   NextDouble in [0, 1) Random::SetReplaySeed  makes every generator repeatable (command-line
-//   --seed)
+//   Random       the engine generator: Range(int, int) in [min, max), Range(float, float) in [min, max]
+//   SysRandom    a per-operation generator: Next(n) in [0, n), Next(a, b) in [a, b), NextDouble in [0, 1)
+//   Random::SetReplaySeed  makes every generator repeatable (command-line --seed)
 #include <cstdint>
 
 namespace ml {
