@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/DriverScreens.h"
+#include "app/DriverTrack.h"
 #include "app/Json.h"
 #include "battle/BattleController.h"
 #include "battle/BossEquipment.h"
@@ -386,6 +387,7 @@ std::string Driver::Execute(const std::string& rawLine) {
   if (cmd == "remote") return Remote(RestAfter(line, 1));          // paths may hold spaces
   if (cmd == "screenshot") return Screenshot(RestAfter(line, 1));  // paths may hold spaces
   if (auto answer = ScreensCommand(*app_.scene(), words, line)) return *answer;
+  if (auto answer = TrackCommand(*app_.scene(), words)) return *answer;
   // Testing aids: the outcome without playing the battle.
   if (cmd == "win") return LevelWin() ? json::Ok() : json::Error("no level to win");
   if (cmd == "lose")
