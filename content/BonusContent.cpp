@@ -338,17 +338,25 @@ void BuildThemes(Scene& /*scene*/, GameMaster& gm, LevelController& level,
   // that the palette recolours with the crowd.
   const MaterialPtr allyBlood = Paint("AllyBlood", {0.75f, 0.05f, 0.05f, 1});
   themes->allyBloodFXMaterials.push_back(allyBlood);
+  const auto tintBlood = [&allyBlood](GameObject& root) {
+    std::vector<AllyCollidingHandler*> hits;
+    root.GetComponentsInChildren(hits, true);
+    for (AllyCollidingHandler* hit : hits)
+      if (GameObject* blood = hit->bloodFx.get())
+        if (auto* ps = blood->GetComponent<ParticleSystem>()) {
+          ps->startColor = {1, 1, 1, ps->startColor.a};
+          ps->material = allyBlood;
+        }
+  };
   for (const Ref<GameObject>& t : {characters.hero, characters.neutral})
     if (GameObject* o = t.get()) {
       if (auto* fx = o->GetComponent<CharactersDeathFX>())
         if (fx->alliedChar1) themes->allyDeathFXMaterials.push_back(fx->alliedChar1);
-      if (auto* hit = o->GetComponentInChildren<AllyCollidingHandler>(true))
-        if (GameObject* blood = hit->bloodFx.get())
-          if (auto* ps = blood->GetComponent<ParticleSystem>()) {
-            ps->startColor = {1, 1, 1, ps->startColor.a};
-            ps->material = allyBlood;
-          }
+      tintBlood(*o);
     }
+  // Bodies made from the templates already: the crowd's hero and the start area's neutrals.
+  if (AlliesController* allies = gm.alliesController.get()) tintBlood(allies->gameObject());
+  for (GameObject* root : LevelRoots(level)) tintBlood(*root);
   themes->obstacleDestructionFX = characters.destructionFX;
 }
 
