@@ -85,7 +85,7 @@ TEST_F(CameraScenes, TheBattleTurnDiesWithTheController) {
   Cam().RecordBattleScene();
   Ok("frames 10");
   TweenManager& tweens = driver.app().scene()->tweens();
-  ASSERT_TRUE(tweens.IsTweening(Cam())) << "the turn belongs to the controller";
+  EXPECT_TRUE(tweens.IsTweening(Cam())) << "the turn belongs to the controller";
   const int running = tweens.ActiveCount();
   // The component goes, its object stays: the turn goes with it and writes into nothing freed.
   driver.app().scene()->Destroy(Cam());
