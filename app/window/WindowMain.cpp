@@ -52,11 +52,15 @@ int RunWindowScript(ml::GameOptions options, const ml::desktop::Options& windowO
   WindowFrontEnd frontEnd(window);
   ml::Driver driver(std::move(options));
   driver.SetFrontEnd(&frontEnd);
-  window.Feed(script == "-" ? std::cin : file, script == "-", [&](const std::string& line) {
+  const auto execute = [&](const std::string& line) {
     const std::string answer = driver.Execute(line);
     if (!answer.empty()) std::cout << answer << '\n' << std::flush;
     return !driver.quitRequested();
-  });
+  };
+  if (script == "-")
+    window.FeedStandardInput(execute);
+  else
+    window.Feed(file, execute);
   return 0;
 }
 
