@@ -275,7 +275,7 @@ int Animator::BoneFor(const std::string& path) {
   Transform* t = path.empty() ? &transform() : transform().Find(path);
   if (t) {
     b.object = t->gameObject();
-    b.live = t;  // a pose may be finding its bones as it goes
+    b.live = t;  // good until an object is freed (a pose may be finding its bones as it goes)
     b.restEuler = t->localEulerAngles();
     // Keep rest angles near zero so blending never takes the long way round.
     for (int i = 0; i < 3; ++i)
@@ -339,10 +339,16 @@ float Animator::Blend::Weight() const {
 }
 
 void Animator::Pose(Blend& blend) {
+  // A bone's object may have been destroyed since the last pose; resolving every handle each
+  // pose would cost a registry lookup per bone, so only after something was freed.
+  const bool recheck = bonesAt_ != ObjectRegistry::FreeCount();
+  bonesAt_ = ObjectRegistry::FreeCount();
   for (Bone& b : bones_) {
+    if (recheck) {
+      GameObject* o = b.object.get();
+      b.live = o ? &o->transform() : nullptr;
+    }
     // The bones' transforms are read below, each in its own object: fetch them all at once.
-    GameObject* o = b.object.get();
-    b.live = o ? &o->transform() : nullptr;
     __builtin_prefetch(b.live);
     __builtin_prefetch(reinterpret_cast<const char*>(b.live) + 64);
     b.euler = b.position = Vec3::zero;

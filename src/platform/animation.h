@@ -160,7 +160,7 @@ class Animator : public Behaviour<Animator> {
   };
   struct Bone {
     Ref<GameObject> object;     // may be destroyed before the animator
-    Transform* live = nullptr;  // the object's transform, within the call that read it
+    Transform* live = nullptr;  // its transform while no object was freed since bonesAt_
     Vector3 restEuler{0, 0, 0};
     Vector3 restPosition{0, 0, 0};
     Vector3 euler{0, 0, 0}, position{0, 0, 0};  // this frame's offsets from the rest pose
@@ -201,6 +201,7 @@ class Animator : public Behaviour<Animator> {
   // Found on this object, never copied: the bones in the order first met, their paths, and
   // per clip the bone of each channel (-1 when missing).
   std::vector<Bone> bones_;
+  uint64_t bonesAt_ = 0;  // ObjectRegistry::FreeCount() when the bones were last resolved
   std::vector<std::pair<std::string, int>> bonePaths_;
   struct ClipBones {
     const AnimationClip* clip;
