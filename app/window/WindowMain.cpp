@@ -56,11 +56,15 @@ int RunWindowScript(ml::GameOptions options, const ml::desktop::Options& windowO
     recorder->Attach();
     driver.SetRecorder(recorder);
   }
-  window.Feed(script == "-" ? std::cin : file, script == "-", [&](const std::string& line) {
+  const auto execute = [&](const std::string& line) {
     const std::string answer = driver.Execute(line);
     if (!answer.empty()) std::cout << answer << '\n' << std::flush;
     return !driver.quitRequested();
-  });
+  };
+  if (script == "-")
+    window.FeedStandardInput(execute);
+  else
+    window.Feed(file, execute);
   if (recorder) recorder->Finish();
   return 0;
 }
