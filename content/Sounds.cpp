@@ -1,5 +1,6 @@
 #include "content/Sounds.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -740,79 +741,61 @@ void ExplosionWood(Track& t) {
 struct Recipe {
   SoundInfo info;
   double seconds;
+  double gainDb;  // brings the clip to its group's loudness (GainToTarget names the one it needs)
   void (*build)(Track&);
 };
 
 constexpr SoundChannel kMusic = SoundChannel::Music, kOneShot = SoundChannel::OneShot,
                        kBed = SoundChannel::Bed;
 
+// clang-format off
 const Recipe kRecipes[] = {
-    {{"MenuTheme", kBed, SoundGroup::Music, 0}, 38.4, MenuTheme},
-    {{"BattleTheme", kBed, SoundGroup::Music, 0}, 24.0, BattleTheme},
-    {{"Running", kMusic, SoundGroup::Music, 0}, 64.0, Running},
-    {{"BeforeTheFight", kMusic, SoundGroup::Music, 0}, 3.2, BeforeTheFight},
-    {{"FinishWinApplause", kMusic, SoundGroup::Music, 0}, 4.0, FinishWinApplause},
-    {{"FireworksApplause", kMusic, SoundGroup::Music, 0}, 4.0, FireworksApplause},
-    {{"FillProgress", kMusic, SoundGroup::Music, 0}, 1.5, FillProgress},
-    {{"winning", kOneShot, SoundGroup::Effects, 0}, 1.2, Winning},
-    {{"WinningBonus", kOneShot, SoundGroup::Effects, 0}, 1.6, WinningBonus},
-    {{"LoseBonus", kOneShot, SoundGroup::Effects, 0}, 1.3, LoseBonus},
-    {{"LoseWithLaugh", kOneShot, SoundGroup::Voices, 0}, 1.6, LoseWithLaugh},
-    {{"CoinUP", kOneShot, SoundGroup::Effects, 0}, 0.3, CoinUp},
-    {{"KeyUP", kOneShot, SoundGroup::Effects, 0}, 0.4, KeyUp},
-    {{"SurpriseBoxUP", kOneShot, SoundGroup::Effects, 0}, 0.5, SurpriseBoxUp},
-    {{"CoinDrop", kOneShot, SoundGroup::Effects, 0}, 0.9, CoinDrop},
-    {{"Star Collect", kOneShot, SoundGroup::Effects, 0}, 0.7, StarCollect},
-    {{"Upgrade", kOneShot, SoundGroup::Effects, 0}, 0.6, Upgrade},
-    {{"SkinSelect", kOneShot, SoundGroup::Effects, 0}, 0.12, SkinSelect},
-    {{"UnlockSkin", kOneShot, SoundGroup::Effects, 0}, 0.6, UnlockSkin},
-    {{"OpenChest", kOneShot, SoundGroup::Effects, 0}, 0.8, OpenChest},
-    {{"ConnectAllies", kOneShot, SoundGroup::Effects, 0}, 0.2, ConnectAllies},
-    {{"ButtonTrigger", kOneShot, SoundGroup::Effects, 0}, 0.25, ButtonTrigger},
-    {{"Death", kOneShot, SoundGroup::Effects, 0}, 0.35, Death},
-    {{"Boost", kOneShot, SoundGroup::Effects, 0}, 0.8, Boost},
-    {{"Jump", kOneShot, SoundGroup::Effects, 0}, 0.45, Jump},
-    {{"SoliderGoGo1", kOneShot, SoundGroup::Voices, 0}, 0.32, [](Track& t) { SoldierGo(t, 67); }},
-    {{"SoliderGoGo2", kOneShot, SoundGroup::Voices, 0}, 0.32, [](Track& t) { SoldierGo(t, 69); }},
-    {{"PistolSound1", kOneShot, SoundGroup::Effects, 0},
-     0.22,
-     [](Track& t) { Shot(t, 0, 0.9, 0.03, 7000, 2500, 170); }},
-    {{"PistolSound2", kOneShot, SoundGroup::Effects, 0},
-     0.22,
-     [](Track& t) { Shot(t, 0, 0.9, 0.035, 5500, 1800, 140); }},
-    {{"PistolSound3", kOneShot, SoundGroup::Effects, 0},
-     0.3,
-     [](Track& t) { Shot(t, 0, 1.0, 0.05, 5000, 1200, 120); }},
-    {{"RifleBurst", kOneShot, SoundGroup::Effects, 0},
-     0.45,
-     [](Track& t) { Burst(t, 3, 0.09, 0.03, 6000, 2000, 150); }},
-    {{"RifleBurst1", kOneShot, SoundGroup::Effects, 0},
-     0.55,
-     [](Track& t) { Burst(t, 4, 0.085, 0.028, 6500, 2200, 160); }},
-    {{"MachineGunSound", kOneShot, SoundGroup::Effects, 0},
-     0.75,
-     [](Track& t) { Burst(t, 8, 0.08, 0.025, 5000, 1800, 130); }},
-    {{"ShotGunSound", kOneShot, SoundGroup::Effects, 0}, 0.5, ShotGun},
-    {{"MissileLaunch", kOneShot, SoundGroup::Effects, 0}, 1.0, MissileLaunch},
-    {{"Explosion", kOneShot, SoundGroup::Effects, 6},
-     1.0,
-     [](Track& t) { Boom(t, 0, 1.0, 1.0, 1500, 150, 80); }},
-    {{"Explosion1", kOneShot, SoundGroup::Effects, 6},
-     1.3,
-     [](Track& t) {
+    {{"MenuTheme", kBed, SoundGroup::Music, 0}, 38.4, -0.6, MenuTheme},
+    {{"BattleTheme", kBed, SoundGroup::Music, 0}, 24.0, 2.4, BattleTheme},
+    {{"Running", kMusic, SoundGroup::Music, 0}, 64.0, 3.1, Running},
+    {{"BeforeTheFight", kMusic, SoundGroup::Music, 0}, 3.2, 0.8, BeforeTheFight},
+    {{"FinishWinApplause", kMusic, SoundGroup::Music, 0}, 4.0, -1.5, FinishWinApplause},
+    {{"FireworksApplause", kMusic, SoundGroup::Music, 0}, 4.0, 4.6, FireworksApplause},
+    {{"FillProgress", kMusic, SoundGroup::Music, 0}, 1.5, -3.1, FillProgress},
+    {{"winning", kOneShot, SoundGroup::Effects, 0}, 1.2, 0.0, Winning},
+    {{"WinningBonus", kOneShot, SoundGroup::Effects, 0}, 1.6, -3.8, WinningBonus},
+    {{"LoseBonus", kOneShot, SoundGroup::Effects, 0}, 1.3, -3.2, LoseBonus},
+    {{"LoseWithLaugh", kOneShot, SoundGroup::Voices, 0}, 1.6, -4.8, LoseWithLaugh},
+    {{"CoinUP", kOneShot, SoundGroup::Effects, 0}, 0.3, -10.5, CoinUp},
+    {{"KeyUP", kOneShot, SoundGroup::Effects, 0}, 0.4, -5.1, KeyUp},
+    {{"SurpriseBoxUP", kOneShot, SoundGroup::Effects, 0}, 0.5, -9.3, SurpriseBoxUp},
+    {{"CoinDrop", kOneShot, SoundGroup::Effects, 0}, 0.9, -1.9, CoinDrop},
+    {{"Star Collect", kOneShot, SoundGroup::Effects, 0}, 0.7, -4.8, StarCollect},
+    {{"Upgrade", kOneShot, SoundGroup::Effects, 0}, 0.6, -3.7, Upgrade},
+    {{"SkinSelect", kOneShot, SoundGroup::Effects, 0}, 0.12, 2.8, SkinSelect},
+    {{"UnlockSkin", kOneShot, SoundGroup::Effects, 0}, 0.6, -2.5, UnlockSkin},
+    {{"OpenChest", kOneShot, SoundGroup::Effects, 0}, 0.8, -4.1, OpenChest},
+    {{"ConnectAllies", kOneShot, SoundGroup::Effects, 0}, 0.2, -2.2, ConnectAllies},
+    {{"ButtonTrigger", kOneShot, SoundGroup::Effects, 0}, 0.25, 3.6, ButtonTrigger},
+    {{"Death", kOneShot, SoundGroup::Effects, 0}, 0.35, -1.7, Death},
+    {{"Boost", kOneShot, SoundGroup::Effects, 0}, 0.8, -2.5, Boost},
+    {{"Jump", kOneShot, SoundGroup::Effects, 0}, 0.45, -3.4, Jump},
+    {{"SoliderGoGo1", kOneShot, SoundGroup::Voices, 0}, 0.32, -10.0, [](Track& t) { SoldierGo(t, 67); }},
+    {{"SoliderGoGo2", kOneShot, SoundGroup::Voices, 0}, 0.32, -10.1, [](Track& t) { SoldierGo(t, 69); }},
+    {{"PistolSound1", kOneShot, SoundGroup::Effects, 0}, 0.22, 4.6, [](Track& t) { Shot(t, 0, 0.9, 0.03, 7000, 2500, 170); }},
+    {{"PistolSound2", kOneShot, SoundGroup::Effects, 0}, 0.22, 5.6, [](Track& t) { Shot(t, 0, 0.9, 0.035, 5500, 1800, 140); }},
+    {{"PistolSound3", kOneShot, SoundGroup::Effects, 0}, 0.3, 6.5, [](Track& t) { Shot(t, 0, 1.0, 0.05, 5000, 1200, 120); }},
+    {{"RifleBurst", kOneShot, SoundGroup::Effects, 0}, 0.45, 2.2, [](Track& t) { Burst(t, 3, 0.09, 0.03, 6000, 2000, 150); }},
+    {{"RifleBurst1", kOneShot, SoundGroup::Effects, 0}, 0.55, 2.1, [](Track& t) { Burst(t, 4, 0.085, 0.028, 6500, 2200, 160); }},
+    {{"MachineGunSound", kOneShot, SoundGroup::Effects, 0}, 0.75, 0.1, [](Track& t) { Burst(t, 8, 0.08, 0.025, 5000, 1800, 130); }},
+    {{"ShotGunSound", kOneShot, SoundGroup::Effects, 0}, 0.5, 9.4, ShotGun},
+    {{"MissileLaunch", kOneShot, SoundGroup::Effects, 0}, 1.0, 1.9, MissileLaunch},
+    {{"Explosion", kOneShot, SoundGroup::Effects, 6}, 1.0, 4.1, [](Track& t) { Boom(t, 0, 1.0, 1.0, 1500, 150, 80); }},
+    {{"Explosion1", kOneShot, SoundGroup::Effects, 6}, 1.3, 3.5, [](Track& t) {
        Boom(t, 0, 1.3, 1.0, 1200, 100, 65);
        Boom(t, 0.12, 0.6, 0.5, 2500, 300, 110);
      }},
-    {{"ExplosionBarrier", kOneShot, SoundGroup::Effects, 6},
-     1.0,
-     [](Track& t) {
+    {{"ExplosionBarrier", kOneShot, SoundGroup::Effects, 6}, 1.0, 4.7, [](Track& t) {
        Boom(t, 0, 0.9, 0.9, 2500, 250, 95);
        t.Add(Hiss{.at = 0, .dur = 0.05, .amp = 0.6, .tau = 0.015, .c0 = 4000, .highpass = true});
      }},
-    {{"ExplosionWood", kOneShot, SoundGroup::Effects, 6}, 0.9, ExplosionWood},
-    {{"RocketExplosion", kOneShot, SoundGroup::Effects, 4},
-     0.9,
-     [](Track& t) {
+    {{"ExplosionWood", kOneShot, SoundGroup::Effects, 6}, 0.9, 3.5, ExplosionWood},
+    {{"RocketExplosion", kOneShot, SoundGroup::Effects, 4}, 0.9, 3.9, [](Track& t) {
        Boom(t, 0, 0.85, 1.0, 2000, 180, 90);
        t.Add(Hiss{.at = 0.1,
                   .dur = 0.7,
@@ -825,12 +808,22 @@ const Recipe kRecipes[] = {
 };
 // clang-format on
 
-std::vector<float> Make(const Recipe& r, int sampleRate) {
+std::vector<float> Raw(const Recipe& r, int sampleRate) {
   Track t(r.seconds, sampleRate, synth::Seed(r.info.name));
   r.build(t);
-  std::vector<float> samples = t.Finish();
-  loudness::Master(samples, t.rate(), TargetLoudness(r.info.group), kPeakCeilingDb);
+  return t.Finish();
+}
+
+std::vector<float> Make(const Recipe& r, int sampleRate) {
+  std::vector<float> samples = Raw(r, sampleRate);
+  loudness::Master(samples, std::max(sampleRate, 8000), r.gainDb, kPeakCeilingDb);
   return samples;
+}
+
+const Recipe* Find(std::string_view name) {
+  for (const Recipe& r : kRecipes)
+    if (r.info.name == name) return &r;
+  return nullptr;
 }
 
 }  // namespace
@@ -869,9 +862,15 @@ std::vector<std::string_view> SoundNames() {
 }
 
 std::vector<float> SynthesizeSound(std::string_view name, int sampleRate) {
-  for (const Recipe& r : kRecipes)
-    if (r.info.name == name) return Make(r, sampleRate);
-  return {};
+  const Recipe* r = Find(name);
+  return r ? Make(*r, sampleRate) : std::vector<float>{};
+}
+
+double GainToTarget(std::string_view name, int sampleRate) {
+  const Recipe* r = Find(name);
+  if (!r) return 0;
+  return loudness::GainFor(Raw(*r, sampleRate), std::max(sampleRate, 8000),
+                           TargetLoudness(r->info.group), kPeakCeilingDb);
 }
 
 void RegisterSounds() {

@@ -47,5 +47,8 @@ std::vector<std::string_view> SoundNames();
 /// The samples of `name` at `sampleRate`, as a backend gets them; empty when the bank has no
 /// such clip.
 std::vector<float> SynthesizeSound(std::string_view name, int sampleRate);
+/// The gain in dB the recipe of `name` needs, in place of the one it has, to meet its group's
+/// loudness at `sampleRate`: what a new or changed recipe is given. 0 for a name not in the bank.
+double GainToTarget(std::string_view name, int sampleRate);
 
 }  // namespace ml::content

@@ -123,6 +123,8 @@ std::vector<std::string> Audio::ClipNames() {
 void Audio::SetDucking(std::string_view clip, float decibels) {
   const float db = std::isfinite(decibels) ? std::clamp(decibels, 0.f, 60.f) : 0.f;
   State& s = S();
+  auto it = s.ducking.find(clip);
+  if (it != s.ducking.end() && it->second == db) return;  // a rebuilt scene says it again
   s.ducking[std::string(clip)] = db;
   if (s.backend) s.backend->SetDucking(clip, db);
 }

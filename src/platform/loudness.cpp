@@ -128,7 +128,7 @@ double Mean(std::span<const float> samples) {
   return sum / static_cast<double>(samples.size());
 }
 
-void Master(std::vector<float>& s, int rate, double targetLufs, double ceilingDb) {
+void Master(std::vector<float>& s, int rate, double gainDb, double ceilingDb) {
   if (s.empty() || rate <= 0) return;
   // DC: a gentle high pass (10 Hz) for drifts, then what mean is left.
   const double r = std::exp(-2.0 * kPi * 10.0 / rate);
@@ -140,27 +140,32 @@ void Master(std::vector<float>& s, int rate, double targetLufs, double ceilingDb
     v = static_cast<float>(y);
   }
   const float mean = static_cast<float>(Mean(s));
-  for (float& v : s) v -= mean;
-
+  const float gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
+  for (float& v : s) v = (v - mean) * gain;
   const double ceiling = std::pow(10.0, ceilingDb / 20.0);
-  // The limiter takes loudness away, so the gain is found again until it settles.
-  for (int round = 0; round < 12; ++round) {
-    const double now = IntegratedLoudness(s, rate);
-    if (now <= kSilence) {
-      std::fill(s.begin(), s.end(), 0.f);
-      return;
-    }
-    if (std::abs(now - targetLufs) < 0.05) break;
-    const float gain = static_cast<float>(std::pow(10.0, (targetLufs - now) / 20.0));
-    for (float& v : s) v *= gain;
-    Limit(s, rate, ceiling);
-  }
+  Limit(s, rate, ceiling);
+  // Holding down one side's peaks more than the other's leaves an offset of its own.
+  const float after = static_cast<float>(Mean(s)), c = static_cast<float>(ceiling);
+  for (float& v : s) v = std::clamp(v - after, -c, c);
   const size_t fade = std::min(s.size() / 2, static_cast<size_t>(0.002 * rate) + 1);
   for (size_t i = 0; i < fade; ++i) {
     const float g = static_cast<float>(i) / static_cast<float>(fade);
     s[i] *= g;
     s[s.size() - 1 - i] *= g;
   }
+}
+
+double GainFor(std::span<const float> samples, int rate, double targetLufs, double ceilingDb) {
+  double gain = 0;
+  for (int round = 0; round < 12; ++round) {
+    std::vector<float> s(samples.begin(), samples.end());
+    Master(s, rate, gain, ceilingDb);
+    const double now = IntegratedLoudness(s, rate);
+    if (now <= kSilence) return 0;
+    if (std::abs(now - targetLufs) < 0.05) break;
+    gain += targetLufs - now;
+  }
+  return gain;
 }
 
 }  // namespace ml::loudness

@@ -5,7 +5,8 @@
 // from a library: the maths is a page, and the bank must be measured at any rate it is made at.
 //   IntegratedLoudness   LUFS (LKFS) of a whole clip
 //   PeakDb               the largest sample, in dB full scale
-//   Master               brings a clip to a loudness with its peaks under a ceiling
+//   Master, GainFor      masters a clip at a gain, with its peaks under a ceiling; the gain
+//                        that meets a loudness
 #include <span>
 #include <vector>
 
@@ -22,9 +23,12 @@ double PeakDb(std::span<const float> samples);
 /// Mean of the samples (the DC offset), in full scale.
 double Mean(std::span<const float> samples);
 
-/// Removes the DC offset, brings `samples` to `targetLufs` and holds every peak at or under
+/// Masters a clip: removes its DC offset, applies `gainDb`, holds every peak at or under
 /// `ceilingDb` with a look-ahead limiter, then fades the first and last 2 ms so the clip neither
-/// starts nor ends on a click. A silent clip comes back silent.
-void Master(std::vector<float>& samples, int rate, double targetLufs, double ceilingDb);
+/// starts nor ends on a click.
+void Master(std::vector<float>& samples, int rate, double gainDb, double ceilingDb);
+/// The gain Master needs to bring `samples` to `targetLufs` under `ceilingDb` (the limiter takes
+/// some loudness away, so it is found by trying); 0 for silence.
+double GainFor(std::span<const float> samples, int rate, double targetLufs, double ceilingDb);
 
 }  // namespace ml::loudness
