@@ -105,7 +105,7 @@ class Mixer {
   std::map<std::string, float, std::less<>> ducking_;  // also for names not added yet
   size_t unknown_ = 0;
   Entry spare_;
-  Voice music_;
+  Voice music_{nullptr, nullptr, 0, 1.f};  // the volume carries from clip to clip
   bool musicLoop_ = false;
   Voice bed_;
   bool bedWanted_ = false;
