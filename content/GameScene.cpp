@@ -57,12 +57,7 @@ void BuildGameScene(Scene& s) {
   services.AddComponent<AdsStart>();
   GameObject& audio = s.CreateObject("AudioManager");
   auto& am = audio.AddComponent<AudioManager>();
-  for (const SoundInfo& clip : SoundBank()) {
-    if (clip.channel == SoundChannel::Music) am.musics.push_back({std::string(clip.name)});
-    if (clip.channel == SoundChannel::OneShot) am.soundsFX.push_back({std::string(clip.name)});
-  }
-  am.menuTheme = "MenuTheme";
-  am.battleTheme = "BattleTheme";
+  FillSoundLists(am);
 
   GameObject& camObj = s.CreateObject("Main Camera");
   camObj.SetTag(std::string(U::MAIN_CAMERA_TAG));

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "game/AudioManager.h"
 #include "platform/audio.h"
 #include "platform/loudness.h"
 #include "platform/synth.h"
@@ -871,6 +872,15 @@ double GainToTarget(std::string_view name, int sampleRate) {
   if (!r) return 0;
   return loudness::GainFor(Raw(*r, sampleRate), std::max(sampleRate, 8000),
                            TargetLoudness(r->info.group), kPeakCeilingDb);
+}
+
+void FillSoundLists(AudioManager& audio) {
+  for (const SoundInfo& clip : SoundBank()) {
+    if (clip.channel == SoundChannel::Music) audio.musics.push_back({std::string(clip.name)});
+    if (clip.channel == SoundChannel::OneShot) audio.soundsFX.push_back({std::string(clip.name)});
+  }
+  audio.menuTheme = "MenuTheme";
+  audio.battleTheme = "BattleTheme";
 }
 
 void RegisterSounds() {

@@ -5,10 +5,15 @@
 //   SoundBank, FindSound     every clip with its channel, loudness group and ducking
 //   TargetLoudness           the integrated loudness each group is mastered to (docs/sounds.md)
 //   RegisterSounds           hands the bank to the engine's Audio
+//   FillSoundLists           the AudioManager's lists, from the bank
 //   SynthesizeSound          one clip's samples, as a backend gets them
 #include <span>
 #include <string_view>
 #include <vector>
+
+namespace ml {
+class AudioManager;
+}
 
 namespace ml::content {
 
@@ -39,6 +44,9 @@ std::span<const SoundInfo> SoundBank();
 /// The bank's entry for `name`, or nullptr.
 const SoundInfo* FindSound(std::string_view name);
 
+/// Fills `audio`'s lists from the bank: its music clips into `musics`, its one-shots into
+/// `soundsFX`, and names its themes.
+void FillSoundLists(AudioManager& audio);
 /// Registers every clip of the bank with Audio, with its ducking. Names registered already are
 /// left alone, so a rebuilt scene costs nothing.
 void RegisterSounds();
