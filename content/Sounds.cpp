@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 #include "game/AudioManager.h"
@@ -261,83 +262,80 @@ void Running(Track& t) {
   const Chord o[4] = {{kAm, kAmT}, {kF, kFT}, {kG, kGT}, {kG, kGT}};
 
   enum class Part { Theme, Second, Break, ThemeTwo, Bridge, Turn };
-  for (int bar = 0; bar < 40; ++bar) {
-    const double at = bar * barLen;
-    Part part = Part::Turn;
-    int i = bar;
-    const Chord* chord = &o[i % 4];
-    const Line* line = &turn[i % 4];
-    if (bar < 8) {
-      part = Part::Theme, chord = &a[i % 4], line = &themeA[i];
-    } else if ((i = bar - 8) < 8) {
-      part = Part::Second, chord = &b[i], line = &themeB[i];
-    } else if ((i = bar - 16) < 4) {
-      part = Part::Break, chord = &br[i], line = &breakLine[i];
-    } else if ((i = bar - 20) < 8) {
-      part = Part::ThemeTwo, chord = &a[i % 4], line = &themeA[i];
-    } else if ((i = bar - 28) < 8) {
-      part = Part::Bridge, chord = &c[i], line = &bridge[i];
-    } else {
-      i = bar - 36, chord = &o[i], line = &turn[i];
-    }
-    const bool breakBar = part == Part::Break;
-    // Bass: root and octave in eighths; held roots in the break; fifths under the second tune.
-    if (breakBar) {
-      t.Add(Tone{.at = at,
-                 .dur = barLen * 0.95,
-                 .f0 = Hz(chord->root),
-                 .wave = Wave::Triangle,
-                 .amp = 0.5,
-                 .attack = 0.01,
-                 .tau = 1.2});
-    } else {
-      for (int e = 0; e < 8; ++e) {
-        double n = chord->root + (e % 2 ? 12 : 0);
-        if (part == Part::Second && e % 4 == 3) n = chord->root + 7;
-        t.Add(Tone{.at = at + e * eighth,
-                   .dur = 0.18,
-                   .f0 = Hz(n),
+  struct Section {
+    Part part;
+    std::span<const Chord> chords;  // one a bar, repeated over the section
+    std::span<const Line> lines;    // one a bar: the section's length
+  };
+  const Section form[] = {{Part::Theme, a, themeA},     {Part::Second, b, themeB},
+                          {Part::Break, br, breakLine}, {Part::ThemeTwo, a, themeA},
+                          {Part::Bridge, c, bridge},    {Part::Turn, o, turn}};
+  int bar = 0;
+  for (const Section& section : form)
+    for (size_t i = 0; i < section.lines.size(); ++i, ++bar) {
+      const double at = bar * barLen;
+      const Part part = section.part;
+      const Chord* chord = &section.chords[i % section.chords.size()];
+      const Line* line = &section.lines[i];
+      const bool breakBar = part == Part::Break;
+      // Bass: root and octave in eighths; held roots in the break; fifths under the second tune.
+      if (breakBar) {
+        t.Add(Tone{.at = at,
+                   .dur = barLen * 0.95,
+                   .f0 = Hz(chord->root),
                    .wave = Wave::Triangle,
                    .amp = 0.5,
-                   .tau = 0.12});
+                   .attack = 0.01,
+                   .tau = 1.2});
+      } else {
+        for (int e = 0; e < 8; ++e) {
+          double n = chord->root + (e % 2 ? 12 : 0);
+          if (part == Part::Second && e % 4 == 3) n = chord->root + 7;
+          t.Add(Tone{.at = at + e * eighth,
+                     .dur = 0.18,
+                     .f0 = Hz(n),
+                     .wave = Wave::Triangle,
+                     .amp = 0.5,
+                     .tau = 0.12});
+        }
       }
-    }
-    // Chords held under the second tune, the break and the bridge.
-    if (part == Part::Second || breakBar || part == Part::Bridge)
-      Pad(t, at, barLen * 0.96, chord->triad, breakBar ? 0.07 : 0.045);
-    // The tune, and a second voice a third under it the second time round.
-    const Wave lead = part == Part::Second || part == Part::Bridge ? Wave::Triangle : Wave::Square;
-    const double leadAmp = lead == Wave::Square ? 0.16 : 0.3;
-    Melody(t, at, eighth, *line, lead, leadAmp, lead == Wave::Triangle ? 0.006 : 0);
-    if (breakBar) Melody(t, at + eighth, eighth, *line, Wave::Sine, 0.12);  // an echo
-    if (part == Part::ThemeTwo) {
-      Line third = *line;
-      for (double& n : third)
-        if (n > 0) n = Diatonic(n, -2);
-      Melody(t, at, eighth, third, Wave::Triangle, 0.2);
-    }
-    // Drums.
-    const bool fill = bar % 4 == 3 && !breakBar;
-    const int fillBeats = bar == 39 ? 4 : bar % 8 == 7 ? 2 : 1;
-    for (int b = 0; b < 4; ++b) {
-      const double beatAt = at + b * beat;
-      if (fill && b >= 4 - fillBeats) break;
-      if (breakBar) {
-        if (b == 0 || (i == 3 && b == 2)) Kick(t, beatAt, 0.5);
-        Hat(t, beatAt + eighth, 0.12);
-        continue;
+      // Chords held under the second tune, the break and the bridge.
+      if (part == Part::Second || breakBar || part == Part::Bridge)
+        Pad(t, at, barLen * 0.96, chord->triad, breakBar ? 0.07 : 0.045);
+      // The tune, and a second voice a third under it the second time round.
+      const Wave lead =
+          part == Part::Second || part == Part::Bridge ? Wave::Triangle : Wave::Square;
+      const double leadAmp = lead == Wave::Square ? 0.16 : 0.3;
+      Melody(t, at, eighth, *line, lead, leadAmp, lead == Wave::Triangle ? 0.006 : 0);
+      if (breakBar) Melody(t, at + eighth, eighth, *line, Wave::Sine, 0.12);  // an echo
+      if (part == Part::ThemeTwo) {
+        Line third = *line;
+        for (double& n : third)
+          if (n > 0) n = Diatonic(n, -2);
+        Melody(t, at, eighth, third, Wave::Triangle, 0.2);
       }
-      Kick(t, beatAt, 0.6);
-      if (b % 2 == 1) Snare(t, beatAt, 0.35);
-      const bool open = part == Part::ThemeTwo || part == Part::Turn;
-      Hat(t, beatAt + eighth, 0.25, open);
-      if (part == Part::Bridge) {  // sixteenths drive the bridge
-        Hat(t, beatAt + eighth / 2, 0.12);
-        Hat(t, beatAt + 3 * eighth / 2, 0.12);
+      // Drums.
+      const bool fill = bar % 4 == 3 && !breakBar;
+      const int fillBeats = bar == 39 ? 4 : bar % 8 == 7 ? 2 : 1;
+      for (int b = 0; b < 4; ++b) {
+        const double beatAt = at + b * beat;
+        if (fill && b >= 4 - fillBeats) break;
+        if (breakBar) {
+          if (b == 0 || (i == 3 && b == 2)) Kick(t, beatAt, 0.5);
+          Hat(t, beatAt + eighth, 0.12);
+          continue;
+        }
+        Kick(t, beatAt, 0.6);
+        if (b % 2 == 1) Snare(t, beatAt, 0.35);
+        const bool open = part == Part::ThemeTwo || part == Part::Turn;
+        Hat(t, beatAt + eighth, 0.25, open);
+        if (part == Part::Bridge) {  // sixteenths drive the bridge
+          Hat(t, beatAt + eighth / 2, 0.12);
+          Hat(t, beatAt + 3 * eighth / 2, 0.12);
+        }
       }
+      if (fill) Fill(t, at, beat, fillBeats, 0.4);
     }
-    if (fill) Fill(t, at, beat, fillBeats, 0.4);
-  }
 }
 
 /// The fight: 16 bars at 160 beats a minute (24 s) in D minor, toms in eighths under brass
