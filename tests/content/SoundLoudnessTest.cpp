@@ -126,5 +126,47 @@ TEST(SoundLoudness, TheCheckCatchesAClipTwiceAsLoudAnOffsetAndClicks) {
     EXPECT_NE(c.faults.find(c.expected), std::string::npos) << c.what << ": " << c.faults;
 }
 
+/// How far `s` is from itself `lag` samples later, 0 for an exact repeat, about 1 for unrelated
+/// sound of the same level.
+double Difference(const std::vector<float>& s, size_t lag) {
+  double diff = 0, energy = 0;
+  for (size_t i = 0; i + lag < s.size(); ++i) {
+    const double a = s[i], b = s[i + lag];
+    diff += (a - b) * (a - b);
+    energy += a * a + b * b;
+  }
+  return energy > 0 ? diff / energy : 0;
+}
+
+// A run lasts minutes: its tune must not come round within a minute, whatever the bar it is
+// heard from, and the themes loop without a seam.
+TEST(SoundMusic, TheRunTuneGoesAMinuteBeforeItRepeats) {
+  constexpr int kLow = 8000;  // the form, not the detail: a low rate keeps this quick
+  const std::vector<float> run = SynthesizeSound("Running", kLow);
+  ASSERT_GE(run.size(), static_cast<size_t>(60 * kLow));
+  const double bar = 1.6;  // 150 beats a minute, four a bar
+  double closest = 1e9;
+  int at = 0;
+  for (int bars = 1; bars * bar < 60.0; ++bars) {
+    const double d = Difference(run, static_cast<size_t>(std::lround(bars * bar * kLow)));
+    if (d < closest) closest = d, at = bars;
+  }
+  EXPECT_GT(closest, 0.15) << "it comes round after " << at << " bars";
+
+  // A tune of four bars played over and over is what this catches.
+  std::vector<float> looped;
+  const size_t fourBars = static_cast<size_t>(std::lround(4 * bar * kLow));
+  while (looped.size() < run.size())
+    looped.insert(looped.end(), run.begin(), run.begin() + fourBars);
+  EXPECT_LT(Difference(looped, fourBars), 1e-6);
+
+  // Seamless: the end runs into the start as quietly as the edges of any clip.
+  for (const char* name : {"Running", "MenuTheme", "BattleTheme", "FireworksApplause"}) {
+    const std::vector<float> s = SynthesizeSound(name, kRate);
+    EXPECT_LT(std::abs(s.front()), kMaxEndSample) << name;
+    EXPECT_LT(std::abs(s.back()), kMaxEndSample) << name;
+  }
+}
+
 }  // namespace
 }  // namespace ml::content
