@@ -744,8 +744,8 @@ struct Recipe {
   void (*build)(Track&);
 };
 
-constexpr SoundChannel kMusic = SoundChannel::Music, kOneShot = SoundChannel::OneShot,
-                       kBed = SoundChannel::Bed;
+constexpr ClipChannel kMusic = ClipChannel::Music, kOneShot = ClipChannel::OneShot,
+                      kBed = ClipChannel::Bed;
 
 // clang-format off
 const Recipe kRecipes[] = {
@@ -874,8 +874,8 @@ double GainToTarget(std::string_view name, int sampleRate) {
 
 void FillSoundLists(AudioManager& audio) {
   for (const SoundInfo& clip : SoundBank()) {
-    if (clip.channel == SoundChannel::Music) audio.musics.push_back({std::string(clip.name)});
-    if (clip.channel == SoundChannel::OneShot) audio.soundsFX.push_back({std::string(clip.name)});
+    if (clip.channel == ClipChannel::Music) audio.musics.push_back({std::string(clip.name)});
+    if (clip.channel == ClipChannel::OneShot) audio.soundsFX.push_back({std::string(clip.name)});
   }
   audio.menuTheme = "MenuTheme";
   audio.battleTheme = "BattleTheme";

@@ -17,7 +17,7 @@ class AudioManager;
 
 namespace ml::content {
 
-enum class SoundChannel {
+enum class ClipChannel {
   Music,    // the music channel: AudioManager::Play
   OneShot,  // AudioManager::PlayOneShot
   Bed,      // a theme under the music channel while it is silent: AudioManager picks it
@@ -26,7 +26,7 @@ enum class SoundGroup { Effects, Voices, Music };
 
 struct SoundInfo {
   std::string_view name;
-  SoundChannel channel;
+  ClipChannel channel;
   SoundGroup group;
   float duckDb;  // how far the music drops while this one-shot sounds; 0: not at all
 };

@@ -41,7 +41,7 @@ TEST(Sounds, EveryClipIsAudibleAtOnceBoundedAndRepeatable) {
     SCOPED_TRACE(std::string(name));
     const std::vector<float> s = SynthesizeSound(name, kRate);
     EXPECT_GT(s.size(), static_cast<size_t>(0.05 * kRate));
-    const bool effect = FindSound(name)->channel == SoundChannel::OneShot;
+    const bool effect = FindSound(name)->channel == ClipChannel::OneShot;
     EXPECT_LE(s.size(), static_cast<size_t>((effect ? 8.0 : 180.0) * kRate));
     EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](float v) { return std::isfinite(v); }));
     EXPECT_LE(Peak(s), 1.f);
@@ -116,8 +116,8 @@ TEST(Sounds, EveryClipTheGameAsksForIsInTheBank) {
   for (const SoundClip& c : AudioManager::Instance->soundsFX) effects.push_back(c.name);
   std::vector<std::string> bankMusics, bankEffects;
   for (const SoundInfo& clip : SoundBank()) {
-    if (clip.channel == SoundChannel::Music) bankMusics.emplace_back(clip.name);
-    if (clip.channel == SoundChannel::OneShot) bankEffects.emplace_back(clip.name);
+    if (clip.channel == ClipChannel::Music) bankMusics.emplace_back(clip.name);
+    if (clip.channel == ClipChannel::OneShot) bankEffects.emplace_back(clip.name);
     EXPECT_TRUE(Audio::HasClip(clip.name)) << clip.name << " not registered by the scene";
   }
   EXPECT_EQ(musics, bankMusics);

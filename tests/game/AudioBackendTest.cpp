@@ -104,15 +104,15 @@ TEST_F(AudioOut, EveryClipOfTheBankPlaysOnItsChannel) {
     const std::string name(clip.name);
     calls.clear();
     switch (clip.channel) {
-      case content::SoundChannel::Music:
+      case content::ClipChannel::Music:
         A().Play(name, false);
         EXPECT_EQ(calls, Calls{"music " + name + " once 1"});
         break;
-      case content::SoundChannel::OneShot:
+      case content::ClipChannel::OneShot:
         A().PlayOneShot(name, 0.5f);
         EXPECT_EQ(calls, Calls{"fx " + name + " 0.5"});
         break;
-      case content::SoundChannel::Bed:
+      case content::ClipChannel::Bed:
         EXPECT_TRUE(name == A().menuTheme || name == A().battleTheme) << name;
         break;
     }
