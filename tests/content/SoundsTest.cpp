@@ -96,7 +96,9 @@ TEST(Sounds, EveryClipTheGameAsksForIsInTheBank) {
   };
   for (const auto& play : plays) {
     SCOPED_TRACE(play.name);
-    Driver driver(GameOptions{.seed = 1});
+    GameOptions options;
+    options.seed = 1;
+    Driver driver(std::move(options));
     for (const std::string& line : play.script) driver.Execute(line);
     const int xs[4] = {540, 740, 940, 340};
     for (int step = 0; step < 60; ++step) {

@@ -140,7 +140,9 @@ TEST_F(MixerTest, LoudMixesAreLimitedUnderTheCeilingInsteadOfWrapping) {
   int over = 0;
   for (size_t i = 0; i < n; ++i) {
     EXPECT_LE(std::abs(out[i]), ceiling) << i;
-    if (std::abs(sum[i]) > 0.2) EXPECT_EQ(out[i] > 0, sum[i] > 0) << i;
+    if (std::abs(sum[i]) > 0.2) {
+      EXPECT_EQ(out[i] > 0, sum[i] > 0) << i;
+    }
     over += std::abs(sum[i]) > Mixer::kCeiling;
   }
   EXPECT_GT(over, 50) << "the test did not reach the ceiling";
