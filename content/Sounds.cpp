@@ -595,8 +595,13 @@ void OpenChest(Track& t) {
 
 /// Coins raining on a pile: bell pings at random moments.
 void CoinDrop(Track& t) {
-  for (int i = 0; i < 8; ++i)
-    Chime(t, i == 0 ? 0.0 : t.Rand(0.0, 0.65), 86 + t.Rand(-3, 4), 0.2, 0.3);
+  for (int i = 0; i < 8; ++i) {
+    // One draw after the other: in one argument list their order is the compiler's choice, and
+    // the browser's build would ring other coins.
+    const double note = 86 + t.Rand(-3, 4);
+    const double at = i == 0 ? 0.0 : t.Rand(0.0, 0.65);
+    Chime(t, at, note, 0.2, 0.3);
+  }
 }
 
 void StarCollect(Track& t) {
