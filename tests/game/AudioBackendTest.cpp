@@ -192,6 +192,18 @@ TEST_F(AudioOut, ABackendInstalledLateIsToldWhatShouldSound) {
   EXPECT_EQ(afterStop, (Calls{"pause", "volume 0.5"})) << "stopped music is not restarted";
 }
 
+// A device that opens in the menu learns which effects duck the music, and the theme to play.
+TEST_F(AudioOut, ABackendInstalledLateLearnsTheDuckingAndTheTheme) {
+  Audio::Install(nullptr);
+  Ok("boot");
+  Ok("frames 1");
+  Calls late;
+  Audio::Install(std::make_unique<FakeAudio>(late, FakeAudio::Options{.logThemes = true}));
+  for (const char* line : {"duck ExplosionWood 6", "duck RocketExplosion 4", "bed MenuTheme"})
+    EXPECT_NE(std::find(late.begin(), late.end(), line), late.end()) << line;
+  EXPECT_EQ(late.back(), "bed MenuTheme") << "after the clips and the music it sounds under";
+}
+
 // A device that opens late must have every clip before the music it is told to play.
 TEST_F(AudioOut, TheSoundBankReachesABackendFirstAndARegisteredNameCanBeGivenAgain) {
   Audio::Install(nullptr);
