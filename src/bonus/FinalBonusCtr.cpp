@@ -25,10 +25,6 @@ FinalBonusCtr* FinalBonusCtr::Instance = nullptr;
 
 namespace {
 
-void PlayOneShot(const std::string& name, float volume) {
-  if (AudioManager* a = AudioManager::Instance) a->PlayOneShot(name, volume);
-}
-
 CharacterAnimator* AnimatorOf(GameObject& member) {
   return member.GetComponent<CharacterAnimator>();
 }
