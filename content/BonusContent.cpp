@@ -222,7 +222,7 @@ void BuildFinalBonus(Scene& s, GameObject& root) {
   static const MeshPtr ground = Share(MeshGen::Box({16, 0.4f, 24}));
   Body(s, t, "GroundFar", ground, Paint("Track", {0.78f, 0.74f, 0.66f, 1}), {0, -0.2f, 32});
   GameObject& line = Node(s, t, "BonusFinalTrigger", {0, 1, 1});
-  Trigger(line, {16, 2, 0.5f});
+  Trigger(line, {16, 10, 0.5f}).center = {0, 4, 0};  // tall enough for a member in a jump
   line.AddComponent<BonusFinalTrigger>();
   static const MeshPtr stripe = Share(MeshGen::Box({16, 0.04f, 0.4f}));
   Body(s, t, "FinishLine", stripe, Paint("FinishLine", {0.95f, 0.95f, 0.95f, 1}), {0, 0.02f, 1});

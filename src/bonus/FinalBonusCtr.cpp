@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "battle/EndgameController.h"
+#include "battle/EndgameDetector.h"
 #include "battle/PoolingBullet.h"
 #include "core/Utilities.h"
 #include "crowd/AlliesController.h"
@@ -208,10 +209,21 @@ void ChestBonusController::ChestDestroy() {
 
 void BonusFinalTrigger::OnTriggerEnter(Collider& other) {
   if (!other.gameObject().CompareTag(U::NEUTRAL_STANDARD_COLLIDER_TAG)) return;
+  Fire();
+}
+
+void BonusFinalTrigger::Fire() {
   auto* box = GetComponent<BoxCollider>();
   if (box && !box->enabled()) return;
   if (box) box->SetEnabled(false);
   if (EndgameController* eg = EndgameController::Instance) eg->OnPreBattle();
+}
+
+void BonusFinalTrigger::Update() {
+  const auto* box = GetComponent<BoxCollider>();
+  const EndgameController* eg = EndgameController::Instance;
+  if (!box || !box->enabled() || !eg || eg->CurrentState() != EndgameStates::Ready4Play) return;
+  if (CrowdPassed(*box)) Fire();
 }
 
 }  // namespace ml
