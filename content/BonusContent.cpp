@@ -246,6 +246,8 @@ void BuildFinalBonus(Scene& s, GameObject& root) {
                                         .Add(MeshGen::Box({0.3f, 0.35f, 0.1f}), {0, 0.9f, -0.72f})
                                         .Build("ChestTrim"));
   Body(s, chest->transform(), "Trim", trim, Paint("Gold", {1, 0.8f, 0.2f, 1}), Vec3::zero);
+  // On the enemies' layer the allies' shots hit the chest, and nothing else meets it.
+  chest->SetLayer(Gunfire::EnemyCharsLayer());
   auto& box = chest->AddComponent<BoxCollider>();
   box.isTrigger = true;
   box.size = {2.2f, 1.6f, 1.6f};

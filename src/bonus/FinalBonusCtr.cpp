@@ -8,7 +8,6 @@
 #include "core/Utilities.h"
 #include "crowd/AlliesController.h"
 #include "crowd/CharacterAnimator.h"
-#include "crowd/CrowdHooks.h"
 #include "economy/PlayerStats.h"
 #include "game/AudioManager.h"
 #include "game/CameraController.h"
@@ -17,6 +16,7 @@
 #include "level/LevelController.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
+#include "services/GameHelper.h"
 
 namespace ml {
 
@@ -94,19 +94,20 @@ void FinalBonusCtr::DeployAlly() {
     GameObject* m = alliesCrowd[i].get();
     if (!m) continue;
     const Vector3 to = deployingPositionsAlly[i];
-    Vector3 look = chestAt;
-    look.y = m->transform().position().y;
+    // The way to the chest from the member's place in the row, level: it arrives aiming there,
+    // so its first shots already hit.
+    const Vector3 aim{chestAt.x - to.x, 0, chestAt.z - to.z};
+    const bool turns = glm::length(aim) > 1e-4f;
     const float t = MoveTime(m->transform().position(), to);
     if (t <= 0) {
       m->transform().SetPosition(to);
-      look.y = to.y;
-      if (Distance(look, to) > 1e-4f) m->transform().LookAt(look);
+      if (turns) m->transform().LookAt(to + aim);
       continue;
     }
     const Ref<GameObject> self = m;
-    Tweens::Move(*m, to, t).OnStart([self, look] {
-      if (GameObject* o = self.get())
-        if (Distance(look, o->transform().position()) > 1e-4f) o->transform().LookAt(look);
+    Tweens::Move(*m, to, t).OnStart([self, aim, turns] {
+      if (GameObject* o = self.get(); o && turns)
+        o->transform().LookAt(o->transform().position() + aim);
     });
   }
   if (GameMaster* gm = GameMaster::Instance)
@@ -128,7 +129,7 @@ Routine FinalBonusCtr::ChestSequence() {
   co_await Wait(2.f);
   if (GameObject* c = chest.get())
     if (auto* cc = c->GetComponent<ChestBonusController>()) cc->ChestDestroy();
-  CrowdHaptics::Pulse(HapticPulse::Heavy);
+  GameHelper::VibrateIfAny(Type_vibreate::Vib_Max);  // the strongest pulse the game has
   PlayOneShot("Explosion1", 1.f);
   PlayOneShot("CoinDrop", 0.5f);
   StartCoroutine(MoneyCount());
