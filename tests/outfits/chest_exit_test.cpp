@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         Videos{"failed", {"next fail"}, "chestSkipButton"},
         Videos{"refusedThenClosed", {"nofill", "fill;next early"}, "chestSkipButton"},
         Videos{"oneThenClosed", {"next reward", "fill;next early"}, "chestSkipButton"},
-        Videos{"all", {"next reward", "fill;next reward", "fill;next reward"}, "chestContinueButton"}),
+        Videos{
+            "all", {"next reward", "fill;next reward", "fill;next reward"}, "chestContinueButton"}),
     [](const ::testing::TestParamInfo<Videos>& info) { return std::string(info.param.name); });
 
 }  // namespace
