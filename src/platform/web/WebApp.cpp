@@ -246,6 +246,10 @@ void WebApp::ContextRestored() {
   emscripten_webgl_make_context_current(impl_->context);
   impl_->ui.Shutdown();
   impl_->scene.Shutdown();
+  // Deleting the old context's names is refused (INVALID_OPERATION); that is not the renderers'
+  // start failing.
+  for (int i = 0; i < 16 && desktop::glGetError() != GL_NO_ERROR; ++i) {
+  }
   std::string error;
   if (!StartRenderers(&error)) {
     Debug::LogError("web: the WebGL context came back but the renderers did not: ", error);

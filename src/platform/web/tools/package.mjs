@@ -36,7 +36,7 @@ for (const [key, ext] of [['js', '.js'], ['wasm', '.wasm'], ['data', '.data']]) 
 const replace = (text, start, end, value) => {
   const a = text.indexOf(start), b = text.indexOf(end, a);
   if (a < 0 || b < 0) throw new Error(`no ${start}...${end} in the template`);
-  return text.slice(0, a) + value + text.slice(b + end.length);
+  return text.slice(0, a + start.length) + value + text.slice(b);
 };
 const html = replace(fs.readFileSync(path.join(web, 'index.html'), 'utf8'), '/*ML_BUILD*/', '/*ML_BUILD_END*/',
   JSON.stringify(build));
