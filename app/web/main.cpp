@@ -140,6 +140,17 @@ EM_BOOL Tick(double nowMs, void* userData) {
 
 }  // namespace
 
+namespace ml {
+
+// The page keeps its save in the browser (WebStore) and links no SQLite; a data folder, which
+// nothing in the page names, gets a store in memory.
+std::unique_ptr<KeyValueStore> OpenFileStore(const std::filesystem::path& path) {
+  Debug::LogWarning("web: no save files in the page; ", path.string(), " is kept in memory");
+  return std::make_unique<MemoryStore>();
+}
+
+}  // namespace ml
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ml_web_command(const char* line) {
   static std::string answer;
   answer = g_page && g_page->driver ? g_page->driver->Execute(line)
