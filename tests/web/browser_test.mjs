@@ -143,6 +143,18 @@ async function freshTab(browser, devtoolsHost) {
     try { tab.ws.close(); } catch {}
     await browser.send('Target.disposeBrowserContext', { browserContextId });
   };
+  // Closes this tab and opens another in the same profile (a player starting the game again).
+  tab.reopen = async () => {
+    try { tab.ws.close(); } catch {}
+    await browser.send('Target.closeTarget', { targetId });
+    const again = await browser.send('Target.createTarget', { url: 'about:blank', browserContextId });
+    const next = new Cdp(`ws://${devtoolsHost}/devtools/page/${again.targetId}`);
+    await next.open();
+    await next.send('Page.enable');
+    await next.send('Runtime.enable');
+    next.close = tab.close;
+    return next;
+  };
   return tab;
 }
 
@@ -363,6 +375,25 @@ async function phoneChecks(base, devtoolsHost) {
   console.log(`MEASURED phone offline start: first frame ${(offline.ms / 1000).toFixed(2)} s after navigation`);
   await tab.close();
 
+  // The storage notice on a 360 px phone whose storage refuses every write.
+  const narrow = await freshTab(browser, devtoolsHost);
+  await narrow.send('Emulation.setDeviceMetricsOverride', { width: 360, height: 780, deviceScaleFactor: PHONE.dpr, mobile: true });
+  await narrow.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await narrow.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    Storage.prototype.setItem = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };` });
+  await visit(narrow, `${base}?seed=5`, 30000);
+  await tapCard(narrow, true);
+  let notice = null;
+  for (let i = 0; i < 40 && !(notice && notice.shown); ++i) {
+    notice = JSON.parse(await narrow.command('text saveNotice'));
+    if (!notice.shown) await sleep(250);
+  }
+  const noticeShot = path.join(path.dirname(shotPath), 'browser-test-notice-360.png');
+  fs.writeFileSync(noticeShot, Buffer.from((await narrow.send('Page.captureScreenshot', { format: 'png' })).data, 'base64'));
+  check('a refused save is told on a 360 px phone', !!notice && notice.shown && /cannot be saved/.test(notice.text || ''),
+    `${JSON.stringify(notice && notice.text)}; picture ${noticeShot}`);
+  await narrow.close();
+
   // No WebGL2: the page says so and downloads nothing of the game.
   const bare = await freshTab(browser, devtoolsHost);
   await bare.send('Page.addScriptToEvaluateOnNewDocument', { source: `
@@ -544,7 +575,45 @@ async function main() {
 
   // 7. As a phone player meets it.
   await phoneChecks(base, devtools[1]);
+  await updateCheck(devtools[1]);
   await stopChromium(cdp, profile);
+}
+
+
+// A new build on the server: the running game goes on with its own; the next start is the new.
+async function updateCheck(devtoolsHost) {
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'ml-page-'));
+  fs.cpSync(pageDir, copy, { recursive: true });
+  const served = await startAndWait(process.execPath, [serveScript, copy, '--port', '0'], /at (http:\S+)/, 10000);
+  const url = served[1];
+  const version = await (await fetch(`http://${devtoolsHost}/json/version`)).json();
+  const browser = new Cdp(version.webSocketDebuggerUrl);
+  await browser.open();
+  let tab = await freshTab(browser, devtoolsHost);
+  await visit(tab, url, 30000);
+  await tab.waitFor('navigator.serviceWorker.ready.then(() => true)', 30000);
+  await visit(tab, url, 30000);  // now from the service worker
+  // The next build: another page and worker (only the words differ here).
+  for (const f of fs.readdirSync(copy)) if (/\.(br|gz)$/.test(f)) fs.rmSync(path.join(copy, f));
+  const html = path.join(copy, 'index.html'), sw = path.join(copy, 'sw.js');
+  fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('<title>Marchlight</title>', '<title>Marchlight next</title>'));
+  fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const VERSION = '([^']*)'/, "const VERSION = '$1-next'"));
+  await tab.eval('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
+  const waiting = await tab.waitFor('navigator.serviceWorker.getRegistration().then((r) => !!r.waiting)', 20000);
+  const during = await tab.eval('document.title');
+  tab = await tab.reopen();
+  let after = '';
+  for (let i = 0; i < 20 && after !== 'Marchlight next'; ++i) {
+    await tab.send('Page.navigate', { url });
+    await tab.waitFor('document.readyState === "complete"', 5000);
+    after = await tab.eval('document.title');
+    if (after !== 'Marchlight next') await sleep(500);
+  }
+  check('a new build waits while the game runs and takes over on the next start', waiting && during === 'Marchlight' &&
+    after === 'Marchlight next', `waiting ${waiting}, running "${during}", next start "${after}"`);
+  await tab.close();
+  browser.ws.close();
+  fs.rmSync(copy, { recursive: true, force: true });
 }
 
 async function stopChromium(cdp, profile) {
