@@ -271,6 +271,12 @@ async function phoneChecks(base, devtoolsHost) {
     check('the canvas keeps its place from the start (layout shift under 0.1)', shift < 0.1, shift.toFixed(3));
     const sw = await tab.waitFor('navigator.serviceWorker.ready.then(() => true)', 60000);
     check('a service worker keeps the game for later', sw);
+    // The fresh profile is an incognito one, which installs nothing: that one is the test's.
+    const installable = (await tab.send('Page.getInstallabilityErrors')).installabilityErrors
+      .map((e) => e.errorId).filter((id) => id !== 'in-incognito');
+    const manifest = await tab.send('Page.getAppManifest');
+    check('the browser finds the page installable', installable.length === 0 && !!manifest.url &&
+      (manifest.errors || []).length === 0, JSON.stringify(installable) + ' ' + JSON.stringify(manifest.errors || []));
   }
 
   // A later visit: the same phone, the service worker's copy (or the HTTP cache).
