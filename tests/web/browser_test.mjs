@@ -260,7 +260,6 @@ async function phoneChecks(base, devtoolsHost) {
     });` });
   const cold = await visit(tab, `${base}?seed=5`);
   console.log(`MEASURED phone first visit: first frame ${(cold.ms / 1000).toFixed(2)} s after navigation, ${cold.bytes} bytes over the network`);
-  if (process.env.ML_TIMINGS) console.log(JSON.stringify(await tab.eval('performance.getEntriesByType("resource").map(e => [e.name.split("/").pop(), Math.round(e.startTime), Math.round(e.responseStart), Math.round(e.responseEnd), e.transferSize])')));
   if (!phoneOnly) {
     check('a first visit on the phone profile draws its first frame', Number.isFinite(cold.ms), `${Math.round(cold.ms)} ms`);
     const bar = await tab.eval('window.mlBar');

@@ -273,8 +273,11 @@ void WebApp::Resize() {
     // or a notch); the home bar's bottom inset comes off the height.
     const float top = static_cast<float>(out[2]), bottom = static_cast<float>(out[4]);
     const float left = static_cast<float>(out[5]), right = static_cast<float>(out[3]);
-    if (top > 0 || bottom > 0 || left > 0 || right > 0)
+    // Once set, it follows the page (a turn may take the notch away again).
+    if (top > 0 || bottom > 0 || left > 0 || right > 0 || safeSet_) {
+      safeSet_ = true;
       Input::SetSafeArea({left, top, width_ - left - right, height_ - top - bottom});
+    }
     const Vector4 safe = Input::safeArea();
     ml_web_safe_area(safe.x, safe.y, safe.z, safe.w);
   }

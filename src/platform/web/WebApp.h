@@ -72,7 +72,7 @@ class WebApp {
   int width_ = 0, height_ = 0;
   int fixedWidth_ = 0, fixedHeight_ = 0;
   bool scripted_ = false, hidden_ = false, held_ = false, turned_ = false, lost_ = false;
-  bool shown_ = false, pausedByPage_ = false;
+  bool shown_ = false, pausedByPage_ = false, safeSet_ = false;
   int restores_ = 0;
   FrameTimes times_;
 };
