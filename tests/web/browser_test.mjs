@@ -229,8 +229,10 @@ async function phoneChecks(base, devtoolsHost) {
     const wasm = await rawGet(base + build.wasm.name, { 'Accept-Encoding': 'br, gzip' });
     const wasmGz = await rawGet(base + build.wasm.name, { 'Accept-Encoding': 'gzip' });
     const wasmPlain = await rawGet(base + build.wasm.name, {});
+    const wasmRefused = await rawGet(base + build.wasm.name, { 'Accept-Encoding': 'br;q=0, gzip;q=0.5' });
     check('the hashed files come compressed as asked, cached for a year', wasm.headers['content-encoding'] === 'br' &&
       wasmGz.headers['content-encoding'] === 'gzip' && !wasmPlain.headers['content-encoding'] &&
+      wasmRefused.headers['content-encoding'] === 'gzip' &&
       wasm.headers['content-type'] === 'application/wasm' && /max-age=31536000/.test(wasm.headers['cache-control']) &&
       /immutable/.test(wasm.headers['cache-control']) && wasmPlain.bytes === build.wasm.size,
       `${build.wasm.name}: br ${wasm.bytes}, gzip ${wasmGz.bytes}, plain ${wasmPlain.bytes} bytes; ${wasm.headers['cache-control']}`);
