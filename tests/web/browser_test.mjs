@@ -110,7 +110,7 @@ class Cdp {
   command(line) { return this.eval(`Module.ccall('ml_web_command', 'string', ['string'], [${JSON.stringify(line)}])`); }
 }
 
-// The phone the issue's player holds: fast 3G (Lighthouse's figures), a CPU 4 times slower,
+// The phone a player on the move holds: fast 3G (Lighthouse's figures), a CPU 4 times slower,
 // 390 x 844 CSS pixels at DPR 3, touch.
 const PHONE = { latency: 562, download: 180 * 1024, upload: 84 * 1024, cpu: 4, width: 390, height: 844, dpr: 3 };
 async function phoneProfile(tab, { offline = false, width = PHONE.width, height = PHONE.height } = {}) {
