@@ -15,11 +15,13 @@ GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
   if (options_.dataDir) {
     std::error_code ec;
     std::filesystem::create_directories(*options_.dataDir, ec);
-    if (ec) Debug::LogError("cannot create data folder " + options_.dataDir->string() + ": " + ec.message());
+    if (ec)
+      Debug::LogError("cannot create data folder " + options_.dataDir->string() + ": " +
+                      ec.message());
     Debug::OpenFile(*options_.dataDir / "marchlight.log");
     Analytics::SetFile(*options_.dataDir / "analytics.jsonl");
     Device::SetDataFolder(*options_.dataDir);
-    store_ = std::make_unique<SqliteStore>(*options_.dataDir / "prefs.sqlite");
+    store_ = OpenFileStore(*options_.dataDir / "prefs.sqlite");
   } else {
     store_ = std::make_unique<MemoryStore>();
   }

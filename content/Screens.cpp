@@ -281,6 +281,12 @@ namespace {
 void BuildSaveNotice(Scene& s, GameObject& canvas) {
   GameObject& panel = Panel(s, canvas.transform(), "saveNotice", {0.05f, 0.05f, 0.1f, 0.94f}, true);
   GameObject& message = Label(s, panel.transform(), "message", "", {0.5f, 0.58f}, {1000, 600}, 42);
+  // Across the panel's width, not a fixed one, so the words wrap inside a narrow phone.
+  if (auto* r = message.GetComponent<RectTransform>()) {
+    r->anchorMin = {0.06f, 0.42f};
+    r->anchorMax = {0.94f, 0.74f};
+    r->sizeDelta = {0, 0};
+  }
   GameObject& ok =
       Button(s, panel.transform(), "closeSaveNoticeBtn", "OK", {0.5f, 0.3f}, {400, 140}, kGreen);
   Ref<GameObject> shown = panel;

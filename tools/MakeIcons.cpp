@@ -1,8 +1,9 @@
 // Renders the interface pictures into a folder (assets/Images): every costume icon from its own
 // costume mesh on the hero's head, the chest and gift box from their meshes, and the flat
-// pictures (item tiles, coin, key, lock, video). A small software rasteriser, so it needs no
-// window and gives the same pixels on every machine.
-//   make_icons OUT_DIR
+// pictures (item tiles, coin, key, lock, video); given a second folder, also the web page's app
+// icons (the hero's head on the page's colours, 192 and 512 px). A small software rasteriser,
+// so it needs no window and gives the same pixels on every machine.
+//   make_icons OUT_DIR [APP_ICON_DIR]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -314,8 +315,8 @@ const MeshRenderer* RendererAt(GameObject& root, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_icons OUT_DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_icons OUT_DIR [APP_ICON_DIR]\n");
     return 2;
   }
   const std::string out = argv[1];
@@ -387,6 +388,21 @@ int main(int argc, char** argv) {
   });
   flat("Lock.png", Lock);
   flat("Video.png", Video);
+  if (argc == 3) {
+    // The hero in the pointed hat, full bleed with the head well inside the middle: a launcher
+    // may cut the icon to any round shape.
+    std::vector<Part> parts = headParts();
+    if (const MeshRenderer* hat = RendererAt(*hero, "Model/Head/HeadSlot/head12"))
+      parts.push_back({hat->mesh.get(), hat->material->color});
+    for (const int size : {192, 512}) {
+      Canvas2 c(size, kSS);
+      c.Shade([](float, float v) {
+        return Mix(RGBA{0.106f, 0.165f, 0.369f, 1}, RGBA{0.043f, 0.063f, 0.149f, 1}, v);
+      });
+      DrawParts(c, parts, 3.14159f + 0.5f, 0.32f, 0.8f);
+      Save(c.Resolve(), std::string(argv[2]) + "/icon-" + std::to_string(size) + ".png", failures);
+    }
+  }
   if (failures) return 1;
   std::printf("make_icons: wrote the pictures to %s\n", out.c_str());
   return 0;

@@ -1,13 +1,5 @@
 #include "platform/device.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -18,14 +10,6 @@
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/worker_threads.h"
-
-#ifdef __EMSCRIPTEN__
-// The page's browser window, when there is one (not under node).
-// clang-format off
-EM_JS(bool, ml_web_can_open, (), { return typeof window === 'object' && !!window.open; });
-EM_JS(void, ml_web_open, (const char* url), { window.open(UTF8ToString(url), '_blank', 'noopener'); });
-// clang-format on
-#endif
 
 namespace ml {
 
@@ -222,49 +206,7 @@ bool SystemDevice::OpenUrl(const std::string& url) {
     if (u.size() >= 64) u.erase(u.begin());
     u.push_back(url);
   }
-#ifdef __EMSCRIPTEN__
-  // The page opens the address in a new tab; under node (driver, tests) it is only logged.
-  const bool page = ml_web_can_open();
-  if (!page || std::getenv("ML_NO_URL_OPENER")) {
-    Debug::Log("device: would open ", url, " (no page)");
-    return true;
-  }
-  Debug::Log("device: opening ", url);
-  ml_web_open(url.c_str());
-  return true;
-#else
-  // Headless runs and tests have no one to show a browser to.
-  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-  if (!display || std::getenv("ML_NO_URL_OPENER")) {
-    Debug::Log("device: would open ", url, " (no display)");
-    return true;
-  }
-  Debug::Log("device: opening ", url);
-  // Two forks, so the opener is never left a zombie; exec without a shell, so the address is
-  // one argument whatever it holds.
-  const pid_t child = fork();
-  if (child < 0) {
-    Debug::LogWarning("device: cannot start the browser");
-    return false;
-  }
-  if (child == 0) {
-    if (fork() == 0) {
-      const int devnull = open("/dev/null", O_RDWR);
-      if (devnull >= 0) {
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-      }
-      const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-      execvp("xdg-open", const_cast<char* const*>(argv));
-      _exit(127);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return true;
-#endif
+  return ShowUrlToPlayer(url);
 }
 
 }  // namespace ml

@@ -59,6 +59,12 @@ class SystemDevice : public DevicePlugin {
   void Join();
 };
 
+/// Shows a checked address to the player, from the backend file the build compiles: a browser
+/// started with xdg-open natively (device_posix.cpp), a new tab of the page on the web
+/// (web/device_web.cpp); where nobody could see it (no display, no page, ML_NO_URL_OPENER set)
+/// it is only logged. False when it could not be shown.
+bool ShowUrlToPlayer(const std::string& url);
+
 class Device {
  public:
   /// The plugin in use: the one given to Use(), else the process-wide SystemDevice.

@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "platform/dispatcher.h"
+#include "platform/log.h"
+
 namespace ml {
 
 namespace {
@@ -85,12 +88,49 @@ bool Http::CheckUrl(std::string_view url, std::string* why) {
   return true;
 }
 
+namespace {
+
+class UnavailableClient final : public HttpClient {
+ public:
+  void Send(HttpRequest request, HttpCallback done) override {
+    if (!warned_) {
+      warned_ = true;
+      Debug::LogWarning("http: web requests are unavailable in this build");
+    }
+    if (!done) return;
+    MainThreadDispatcher::Enqueue([url = std::move(request.url), done = std::move(done)] {
+      HttpResponse r;
+      r.error = "web requests are unavailable in this build";
+      DeliverHttpReply(url, done, std::move(r));
+    });
+  }
+  bool WaitIdle(double) override { return true; }
+
+ private:
+  bool warned_ = false;
+};
+
+}  // namespace
+
+void DeliverHttpReply(const std::string& url, const HttpCallback& done, HttpResponse r) {
+  try {
+    done(std::move(r));
+  } catch (...) {
+    Debug::LogError("http: a reply handler failed for ", url);
+  }
+}
+
+HttpClient& UnavailableHttpClient() {
+  static UnavailableClient client;
+  return client;
+}
+
 void Http::SetClient(HttpClient* client) {
   g_client = client;
 }
 
 HttpClient& Http::Client() {
-  return g_client ? *g_client : CurlHttpClient();
+  return g_client ? *g_client : PlatformHttpClient();
 }
 
 void Http::Send(HttpRequest request, HttpCallback done) {

@@ -60,14 +60,21 @@ class Http {
   /// more than 2048 bytes).
   static bool CheckUrl(std::string_view url, std::string* why = nullptr);
 
-  /// Borrowed client; nullptr restores the libcurl one.
+  /// Borrowed client; nullptr restores the build's own (PlatformHttpClient).
   static void SetClient(HttpClient* client);
   static HttpClient& Client();
   /// Waits for the current client to go idle; true when it did within `seconds`.
   static bool WaitIdle(double seconds) { return Client().WaitIdle(seconds); }
 };
 
-/// The libcurl client (one worker thread per request, joined when done or at exit).
-HttpClient& CurlHttpClient();
+/// The build's own client, from the backend file the build compiles: libcurl natively
+/// (http_curl.cpp: one worker thread per request, joined when done or at exit), the browser's
+/// fetch on the web (web/http_fetch.cpp).
+HttpClient& PlatformHttpClient();
+/// A client that answers every request "web requests are unavailable in this build" on the
+/// next frame (warned once): the backends' answer where they cannot send (no threads, no page).
+HttpClient& UnavailableHttpClient();
+/// Hands `r` to `done` for a backend; a handler that throws is logged with `url`.
+void DeliverHttpReply(const std::string& url, const HttpCallback& done, HttpResponse r);
 
 }  // namespace ml

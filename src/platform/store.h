@@ -76,6 +76,8 @@ class KeyValueStore {
 
 /// One stored value; the variant index follows StoreKind minus one.
 using StoreValue = std::variant<int32_t, float, std::string>;
+/// The kind of a stored value.
+StoreKind StoreKindOf(const StoreValue& value);
 
 /// The map both stores keep in memory; looks keys up by string_view without allocating.
 class StoreTable {
@@ -213,6 +215,9 @@ class PlayerPrefs {
 /// $XDG_DATA_HOME/marchlight when that is an absolute path, else ~/.local/share/marchlight.
 /// Not created here.
 std::filesystem::path DefaultDataDir();
+/// The store of the save file at `path`: a SqliteStore (store_sqlite.cpp, its own library, the
+/// one that links SQLite). A build that keeps its save elsewhere (the page) defines its own.
+std::unique_ptr<KeyValueStore> OpenFileStore(const std::filesystem::path& path);
 /// DefaultDataDir() / "prefs.sqlite": the store file of the player.
 std::filesystem::path DefaultStorePath();
 

@@ -9,9 +9,18 @@
 // events move the crowd; the sound starts with the first touch; a stored value survives a
 // reload; a screenshot is saved; the remote configuration comes over the browser's fetch from
 // the page's server; and, measured rather than checked, the frame rate with 100
-// characters on the track. Prints "N passed, N failed" last; exits 1 when any check failed.
+// characters on the track. Then as a phone player meets it (a fresh profile each visit:
+// fast 3G, 562 ms latency and 180 kB/s, the CPU slowed 4 times, 390 x 844 at DPR 3, touch):
+// the server's compression and cache headers, the first frame of a first and of a later
+// visit (measured), the progress bar, no layout shift, an offline start, the start card and
+// sound during the first hold, the top inset, the "turn your phone" card, a lost and restored
+// GL context, the words without WebGL2, and a video that shows its overlay and pays only at
+// its end. Prints "N passed, N failed" last; exits 1 when any check failed.
+//   --phone-only    only the phone visits' first frames (to measure another build's page,
+//                   with --server its serve.mjs)
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -22,8 +31,9 @@ const testsDir = path.resolve(opt('--tests', 'tests/web'));
 const native = opt('--native', null);
 const nodeDriver = opt('--node-driver', null);
 const shotPath = path.resolve(opt('--shot', path.join(pageDir, '..', 'browser-test.png')));
+const phoneOnly = args.includes('--phone-only');
 const here = path.dirname(new URL(import.meta.url).pathname);
-const serveScript = path.resolve(here, '../../src/platform/web/tools/serve.mjs');
+const serveScript = path.resolve(opt('--server', path.resolve(here, '../../src/platform/web/tools/serve.mjs')));
 
 let passed = 0, failed = 0;
 function check(name, ok, detail = '') {
@@ -100,6 +110,66 @@ class Cdp {
   command(line) { return this.eval(`Module.ccall('ml_web_command', 'string', ['string'], [${JSON.stringify(line)}])`); }
 }
 
+// The phone a player on the move holds: fast 3G (Lighthouse's figures), a CPU 4 times slower,
+// 390 x 844 CSS pixels at DPR 3, touch.
+const PHONE = { latency: 562, download: 180 * 1024, upload: 84 * 1024, cpu: 4, width: 390, height: 844, dpr: 3 };
+async function phoneProfile(tab, { offline = false, width = PHONE.width, height = PHONE.height } = {}) {
+  await tab.send('Network.emulateNetworkConditions', { offline, latency: PHONE.latency,
+    downloadThroughput: PHONE.download, uploadThroughput: PHONE.upload });
+  await tab.send('Emulation.setCPUThrottlingRate', { rate: PHONE.cpu });
+  await tab.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: PHONE.dpr, mobile: true,
+    screenOrientation: width > height ? { type: 'landscapePrimary', angle: 90 } : { type: 'portraitPrimary', angle: 0 } });
+  await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+}
+
+// A tab in a browser context of its own: empty cache, storage and service workers.
+async function freshTab(browser, devtoolsHost) {
+  const { browserContextId } = await browser.send('Target.createBrowserContext', {});
+  const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank', browserContextId });
+  const tab = new Cdp(`ws://${devtoolsHost}/devtools/page/${targetId}`);
+  await tab.open();
+  await tab.send('Page.enable');
+  await tab.send('Runtime.enable');
+  await tab.send('Network.enable');
+  tab.bytes = 0;
+  tab.responses = [];
+  tab.consoleLines = [];
+  tab.listeners.push((m) => {
+    if (m.method === 'Network.loadingFinished') tab.bytes += m.params.encodedDataLength;
+    if (m.method === 'Network.responseReceived') tab.responses.push(m.params.response);
+    if (m.method === 'Runtime.consoleAPICalled') tab.consoleLines.push(m.params.args.map((a) => a.value).join(' '));
+  });
+  tab.close = async () => {
+    try { tab.ws.close(); } catch {}
+    await browser.send('Target.disposeBrowserContext', { browserContextId });
+  };
+  // Closes this tab and opens another in the same profile (a player starting the game again).
+  tab.reopen = async () => {
+    try { tab.ws.close(); } catch {}
+    await browser.send('Target.closeTarget', { targetId });
+    const again = await browser.send('Target.createTarget', { url: 'about:blank', browserContextId });
+    const next = new Cdp(`ws://${devtoolsHost}/devtools/page/${again.targetId}`);
+    await next.open();
+    await next.send('Page.enable');
+    await next.send('Runtime.enable');
+    next.close = tab.close;
+    return next;
+  };
+  return tab;
+}
+
+// One visit: navigates, waits for the first frame; its time after navigation (ms, Infinity
+// when none came in `timeoutMs`) and the bytes that came over the network.
+async function visit(tab, url, timeoutMs = 90000) {
+  tab.bytes = 0;
+  tab.responses.length = 0;
+  await tab.send('Page.navigate', { url });
+  const drawn = await tab.waitFor('typeof Module !== "undefined" && Module.mlFirstFrameMs !== undefined', timeoutMs);
+  const ms = drawn ? await tab.eval('Module.mlFirstFrameMs') : Infinity;
+  await sleep(300);  // the last responses' byte counts
+  return { ms, bytes: tab.bytes };
+}
+
 // A push token is a fresh random identifier each run, natively too: compared as a placeholder.
 const fresh = (lines) => lines.map((l) => l.replace(/local-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/g, 'local-UUID'));
 // The first line that differs, to show with a failed comparison.
@@ -113,6 +183,237 @@ function firstDiff(a, b) {
       return `; line ${i + 1} from ${from}: ${x.slice(from, c + 100)} vs ${y.slice(from, c + 100)}`;
     }
   return '';
+}
+
+
+// The raw answer of the page's server to GET `url` with `headers` (no decoding).
+function rawGet(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers }, (res) => {
+      let n = 0;
+      res.on('data', (d) => { n += d.length; });
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, bytes: n }));
+    }).on('error', reject);
+  });
+}
+
+// Taps the start card once the game is ready behind it (a touch on a phone tab).
+async function tapCard(tab, touch) {
+  const ready = await tab.waitFor('document.getElementById("start").classList.contains("ready")', 30000);
+  const [x, y] = await tab.eval('(() => { const r = document.getElementById("start").getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()');
+  if (touch) {
+    await tab.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await tab.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  } else {
+    await tab.send('Input.dispatchMouseEvent', { type: 'mousePressed', x, y, button: 'left', buttons: 1, clickCount: 1 });
+    await tab.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x, y, button: 'left', buttons: 0, clickCount: 1 });
+  }
+  return ready && await tab.waitFor('document.getElementById("start").hidden === true', 5000);
+}
+
+async function phoneChecks(base, devtoolsHost) {
+  const version = await (await fetch(`http://${devtoolsHost}/json/version`)).json();
+  const browser = new Cdp(version.webSocketDebuggerUrl);
+  await browser.open();
+
+  if (!phoneOnly) {
+    // What the server sends: the compressed copy asked for, and cache headers a later visit
+    // can use.
+    const html = await (await fetch(base)).text();
+    const build = JSON.parse(html.match(/\/\*ML_BUILD\*\/(.*?)\/\*ML_BUILD_END\*\//)[1]);
+    const page = await rawGet(base, { 'Accept-Encoding': 'gzip, deflate, br' });
+    const again = await rawGet(base, { 'Accept-Encoding': 'gzip, deflate, br', 'If-None-Match': page.headers.etag });
+    check('the page comes in brotli, revalidated with its ETag', page.headers['content-encoding'] === 'br' &&
+      /no-cache/.test(page.headers['cache-control']) && !!page.headers.etag && again.status === 304 && again.bytes === 0,
+      `${page.headers['content-encoding']}, ${page.headers['cache-control']}, ${page.headers.etag}, then ${again.status}`);
+    const wasm = await rawGet(base + build.wasm.name, { 'Accept-Encoding': 'br, gzip' });
+    const wasmGz = await rawGet(base + build.wasm.name, { 'Accept-Encoding': 'gzip' });
+    const wasmPlain = await rawGet(base + build.wasm.name, {});
+    const wasmRefused = await rawGet(base + build.wasm.name, { 'Accept-Encoding': 'br;q=0, gzip;q=0.5' });
+    check('the hashed files come compressed as asked, cached for a year', wasm.headers['content-encoding'] === 'br' &&
+      wasmGz.headers['content-encoding'] === 'gzip' && !wasmPlain.headers['content-encoding'] &&
+      wasmRefused.headers['content-encoding'] === 'gzip' &&
+      wasm.headers['content-type'] === 'application/wasm' && /max-age=31536000/.test(wasm.headers['cache-control']) &&
+      /immutable/.test(wasm.headers['cache-control']) && wasmPlain.bytes === build.wasm.size,
+      `${build.wasm.name}: br ${wasm.bytes}, gzip ${wasmGz.bytes}, plain ${wasmPlain.bytes} bytes; ${wasm.headers['cache-control']}`);
+    const sizes = {};
+    for (const k of ['js', 'wasm', 'data']) sizes[k] = (await rawGet(base + build[k].name, { 'Accept-Encoding': 'br' })).bytes;
+    console.log(`MEASURED sizes: wasm ${build.wasm.size} (brotli ${sizes.wasm}), data ${build.data.size} (brotli ${sizes.data}),` +
+      ` js ${build.js.size} (brotli ${sizes.js}) bytes`);
+    const manifest = await (await fetch(base + 'manifest.webmanifest')).json();
+    const icons = await Promise.all(manifest.icons.map((i) => rawGet(new URL(i.src, base).href)));
+    check('the manifest names the game, portrait, with its icons at 192 and 512 px',
+      manifest.name === 'Marchlight' && manifest.orientation === 'portrait' && manifest.icons.some((i) => i.sizes === '192x192') &&
+      manifest.icons.some((i) => i.sizes === '512x512') && icons.every((r) => r.status === 200 && r.headers['content-type'] === 'image/png'),
+      manifest.icons.map((i) => i.src).join(', '));
+  }
+
+  // First visit, a fresh phone: the bar, no layout shift, the first frame.
+  const tab = await freshTab(browser, devtoolsHost);
+  await phoneProfile(tab);
+  await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    window.mlShift = 0;
+    new PerformanceObserver((l) => { for (const e of l.getEntries()) if (!e.hadRecentInput) window.mlShift += e.value; })
+      .observe({ type: 'layout-shift', buffered: true });
+    window.mlBar = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const b = document.getElementById('bytes');
+      if (b) new MutationObserver(() => window.mlBar.push(b.textContent)).observe(b, { childList: true, characterData: true, subtree: true });
+    });` });
+  const cold = await visit(tab, `${base}?seed=5`);
+  console.log(`MEASURED phone first visit: first frame ${(cold.ms / 1000).toFixed(2)} s after navigation, ${cold.bytes} bytes over the network`);
+  if (!phoneOnly) {
+    check('a first visit on the phone profile draws its first frame', Number.isFinite(cold.ms), `${Math.round(cold.ms)} ms`);
+    const bar = await tab.eval('window.mlBar');
+    const shift = await tab.eval('window.mlShift');
+    check('the page shows the bytes loaded over the total while it loads', bar.length >= 3 && /of [0-9.]+ MB/.test(bar[0]) &&
+      new Set(bar).size >= 3, `${bar.length} updates: ${bar[0]} ... ${bar[bar.length - 1]}`);
+    console.log(`MEASURED phone first visit: cumulative layout shift ${shift.toFixed(3)}`);
+    check('the canvas keeps its place from the start (layout shift under 0.1)', shift < 0.1, shift.toFixed(3));
+    const sw = await tab.waitFor('navigator.serviceWorker.ready.then(() => true)', 60000);
+    check('a service worker keeps the game for later', sw);
+    // The fresh profile is an incognito one, which installs nothing: that one is the test's.
+    const installable = (await tab.send('Page.getInstallabilityErrors')).installabilityErrors
+      .map((e) => e.errorId).filter((id) => id !== 'in-incognito');
+    const manifest = await tab.send('Page.getAppManifest');
+    check('the browser finds the page installable', installable.length === 0 && !!manifest.url &&
+      (manifest.errors || []).length === 0, JSON.stringify(installable) + ' ' + JSON.stringify(manifest.errors || []));
+  }
+
+  // A later visit: the same phone, the service worker's copy (or the HTTP cache).
+  const warm = await visit(tab, `${base}?seed=5`);
+  console.log(`MEASURED phone later visit: first frame ${(warm.ms / 1000).toFixed(2)} s after navigation, ${warm.bytes} bytes over the network`);
+  if (phoneOnly) { await tab.close(); browser.ws.close(); return; }
+  check('a later visit draws its first frame', Number.isFinite(warm.ms) && warm.bytes < 50000,
+    `${Math.round(warm.ms)} ms, ${warm.bytes} bytes`);
+
+  // Sound from the first hold: the start card's tap unlocks it.
+  const tapped = await tapCard(tab, true);
+  const canvas = await tab.eval('(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()');
+  const [px, py] = [canvas[0] + canvas[2] / 2, canvas[1] + canvas[3] * 0.7];
+  await tab.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: px, y: py }] });
+  await sleep(700);
+  const held = await tab.eval('Module.mlAudio && Module.mlAudio.ctx ? Module.mlAudio.ctx.state : "none"');
+  await tab.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  check('after the start card the sound runs during the first hold', tapped && held === 'running', `card ${tapped}, context ${held}`);
+
+  // The top inset (a notch of 47 px, a home bar of 34) reaches the game's safe area.
+  let inset = null;
+  try {
+    await tab.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34 } });
+    await visit(tab, `${base}?seed=5`);
+    inset = await tab.eval('Module.mlSafeArea || null');
+    const k = Math.min(PHONE.dpr, 2);
+    check('the CSS safe-area insets become the game\'s safe area', !!inset && inset[1] === 47 * k &&
+      Math.abs(inset[3] - (844 - 47 - 34) * k) <= 1, JSON.stringify(inset));
+    await tab.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
+  } catch (e) {
+    console.log(`note: the safe-area inset was not checked (${e.message})`);
+  }
+  if (inset) {
+    await visit(tab, `${base}?seed=5`);
+  }
+  await tapCard(tab, true);
+
+  // Sideways: the card, and the game holds still until the phone is upright again.
+  const time = async () => JSON.parse(await tab.command('state')).time;
+  await phoneProfile(tab, { width: PHONE.height, height: PHONE.width });
+  await sleep(800);
+  const turnShown = await tab.eval('!document.getElementById("turn").hidden');
+  const tA = await time();
+  await sleep(1000);
+  const tB = await time();
+  await phoneProfile(tab);
+  await sleep(800);
+  const tC = await time();
+  const turnGone = await tab.eval('document.getElementById("turn").hidden');
+  check('sideways the page says "Turn your phone" and the game waits', turnShown && tB === tA && turnGone && tC > tB,
+    `card ${turnShown}, time ${tA} -> ${tB} sideways, ${tC} upright`);
+
+  // A lost GL context comes back and the game draws again.
+  const pixel = `(() => { const gl = document.getElementById('canvas').getContext('webgl2'); const p = new Uint8Array(4);
+    gl.readPixels(gl.drawingBufferWidth >> 1, gl.drawingBufferHeight >> 1, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, p); return p[0] + p[1] + p[2]; })()`;
+  const litBefore = await tab.eval(pixel);
+  tab.consoleLines.length = 0;
+  await tab.eval(`(() => { window.mlLose = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context'); window.mlLose.loseContext(); return true; })()`);
+  await sleep(500);
+  const lostLine = tab.consoleLines.some((l) => /context was lost/.test(l));
+  await tab.eval('window.mlLose.restoreContext(), true');
+  const restored = await tab.waitFor('!!window.mlLose && document.getElementById("canvas").getContext("webgl2").isContextLost() === false', 5000);
+  await sleep(1500);
+  const restoredLine = tab.consoleLines.some((l) => /context was restored/.test(l));
+  const f0 = await tab.eval('Module.mlFrames.count');
+  await sleep(500);
+  const f1 = await tab.eval('Module.mlFrames.count');
+  const litAfter = await tab.eval(pixel);
+  const failShown = await tab.eval('!document.getElementById("fail").hidden');
+  check('a lost GL context is restored and the game draws on', lostLine && restored && restoredLine && f1 > f0 &&
+    litBefore > 0 && litAfter > 0 && !failShown,
+    `lost ${lostLine}, restored ${restoredLine}, frames ${f0} -> ${f1}, centre ${litBefore} -> ${litAfter}`);
+
+  // A video: its overlay with the countdown and the close button, paid only at its end.
+  const coins = async () => Number(JSON.parse(await tab.command('state')).coins);
+  await sleep(1500);  // the network loads its first video
+  await tab.command('endpanel win');
+  const c0 = await coins();
+  const pressed = JSON.parse(await tab.command('press watchAdsButton'));
+  await sleep(300);
+  const overlay = JSON.parse(await tab.command('find AdOverlay'));
+  const counting = JSON.parse(await tab.command('text AdCountdown')).text;
+  const c1 = await coins();
+  let earned = false;
+  for (let i = 0; i < 60 && !earned; ++i) {
+    earned = /earned/.test(JSON.parse(await tab.command('text AdCountdown')).text || '');
+    if (!earned) await sleep(500);
+  }
+  const c2 = await coins();
+  await tab.command('press AdCloseButton');
+  await sleep(1000);
+  const c3 = await coins();
+  const gone = JSON.parse(await tab.command('find AdOverlay'));
+  check('a video shows its overlay and countdown, and pays only at its end', pressed.ok && overlay.ok === true &&
+    /Reward in/.test(counting || '') && earned && c3 > c2 && c2 - c0 === c1 - c0 && gone.ok === false,
+    `coins ${c0} -> ${c1} while it plays (${counting}), ${c2} at its end, ${c3} once closed`);
+
+  // Offline, after the first visit: the service worker's copy starts the game.
+  await phoneProfile(tab, { offline: true });
+  const offline = await visit(tab, `${base}?seed=5`, 30000);
+  check('the game starts offline after the first visit', Number.isFinite(offline.ms), `first frame ${Math.round(offline.ms)} ms`);
+  console.log(`MEASURED phone offline start: first frame ${(offline.ms / 1000).toFixed(2)} s after navigation`);
+  await tab.close();
+
+  // The storage notice on a 360 px phone whose storage refuses every write.
+  const narrow = await freshTab(browser, devtoolsHost);
+  await narrow.send('Emulation.setDeviceMetricsOverride', { width: 360, height: 780, deviceScaleFactor: PHONE.dpr, mobile: true });
+  await narrow.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await narrow.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    Storage.prototype.setItem = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };` });
+  await visit(narrow, `${base}?seed=5`, 30000);
+  await tapCard(narrow, true);
+  let notice = null;
+  for (let i = 0; i < 40 && !(notice && notice.shown); ++i) {
+    notice = JSON.parse(await narrow.command('text saveNotice'));
+    if (!notice.shown) await sleep(250);
+  }
+  const noticeShot = path.join(path.dirname(shotPath), 'browser-test-notice-360.png');
+  fs.writeFileSync(noticeShot, Buffer.from((await narrow.send('Page.captureScreenshot', { format: 'png' })).data, 'base64'));
+  check('a refused save is told on a 360 px phone', !!notice && notice.shown && /cannot be saved/.test(notice.text || ''),
+    `${JSON.stringify(notice && notice.text)}; picture ${noticeShot}`);
+  await narrow.close();
+
+  // No WebGL2: the page says so and downloads nothing of the game.
+  const bare = await freshTab(browser, devtoolsHost);
+  await bare.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, ...rest) { return type === 'webgl2' ? null : get.call(this, type, ...rest); };` });
+  await bare.send('Page.navigate', { url: `${base}?seed=5` });
+  const told = await bare.waitFor('!document.getElementById("fail").hidden', 10000);
+  const words = told ? await bare.eval('document.getElementById("fail").innerText') : '';
+  const fetched = bare.responses.filter((r) => /\.(wasm|data)$/.test(r.url)).length;
+  check('without WebGL2 the page says so in words', told && /WebGL 2/.test(words) && fetched === 0,
+    `${JSON.stringify(words.replace(/\s+/g, ' '))}, ${fetched} game files fetched`);
+  await bare.close();
+  browser.ws.close();
 }
 
 async function main() {
@@ -156,6 +457,11 @@ async function main() {
     if (m.method === 'Runtime.consoleAPICalled' && m.params.type === 'log')
       consoleLines.push(m.params.args.map((a) => a.value).join(' '));
   });
+  if (phoneOnly) {
+    await phoneChecks(base, devtools[1]);
+    await stopChromium(cdp, profile);
+    return;
+  }
 
   // 1. The seeded level from the address, against the native run.
   consoleLines.length = 0;
@@ -183,6 +489,7 @@ async function main() {
   const firstFrame = drawn ? await cdp.eval('Module.mlFirstFrameMs') : Infinity;
   check('the first frame is drawn within 2 s of loading', firstFrame < 2000, `${Math.round(firstFrame)} ms after navigation (${Date.now() - t0} ms wall)`);
 
+  check('the start card is tapped away', await tapCard(cdp, false));
   const box = await cdp.eval('(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()');
   const [cx, cy] = [box[0] + box[2] / 2, box[1] + box[3] * 0.7];
   const state = async () => JSON.parse(await cdp.command('state'));
@@ -194,7 +501,7 @@ async function main() {
   }
   const during = await state();
   const audio = await cdp.eval('Module.mlAudio && Module.mlAudio.ctx ? Module.mlAudio.ctx.state + " " + Module.mlAudio.buffers.size : "none"');
-  check('the sound starts with the first touch', audio.startsWith('running'), `context ${audio} clips made`);
+  check('after the start card the sound runs during the first hold', audio.startsWith('running'), `context ${audio} clips made`);
   await cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: cx, y: cy, button: 'left', buttons: 0, clickCount: 1 });
   const zOf = (s) => (s.crowd.z.length ? s.crowd.z[0] : null);
   check('holding the mouse runs the crowd down the track', during.crowd.count > 0 && zOf(during) > (zOf(before) ?? -Infinity) + 1,
@@ -254,6 +561,7 @@ async function main() {
   await cdp.eval(`localStorage.clear(); localStorage.setItem('marchlight.prefs', ${JSON.stringify(`t${key.length}:${key}${army.length}:${army}`)})`);
   await cdp.load(`${base}?seed=5`);
   await cdp.waitFor('Module.mlFirstFrameMs !== undefined', 20000);
+  await tapCard(cdp, false);
   await cdp.send('Input.dispatchMouseEvent', { type: 'mousePressed', x: cx, y: cy, button: 'left', buttons: 1, clickCount: 1 });
   await sleep(500);
   const f0 = await cdp.eval('Module.mlFrames.count');
@@ -272,6 +580,50 @@ async function main() {
     ` ${times.sceneMs.toFixed(2)} ms, draw ${times.drawMs.toFixed(2)} ms)`);
   console.log(`MEASURED first frame ${Math.round(firstFrame)} ms after navigation`);
 
+  // 7. As a phone player meets it.
+  await phoneChecks(base, devtools[1]);
+  await updateCheck(devtools[1]);
+  await stopChromium(cdp, profile);
+}
+
+
+// A new build on the server: the running game goes on with its own; the next start is the new.
+async function updateCheck(devtoolsHost) {
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'ml-page-'));
+  fs.cpSync(pageDir, copy, { recursive: true });
+  const served = await startAndWait(process.execPath, [serveScript, copy, '--port', '0'], /at (http:\S+)/, 10000);
+  const url = served[1];
+  const version = await (await fetch(`http://${devtoolsHost}/json/version`)).json();
+  const browser = new Cdp(version.webSocketDebuggerUrl);
+  await browser.open();
+  let tab = await freshTab(browser, devtoolsHost);
+  await visit(tab, url, 30000);
+  await tab.waitFor('navigator.serviceWorker.ready.then(() => true)', 30000);
+  await visit(tab, url, 30000);  // now from the service worker
+  // The next build: another page and worker (only the words differ here).
+  for (const f of fs.readdirSync(copy)) if (/\.(br|gz)$/.test(f)) fs.rmSync(path.join(copy, f));
+  const html = path.join(copy, 'index.html'), sw = path.join(copy, 'sw.js');
+  fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('<title>Marchlight</title>', '<title>Marchlight next</title>'));
+  fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const VERSION = '([^']*)'/, "const VERSION = '$1-next'"));
+  await tab.eval('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
+  const waiting = await tab.waitFor('navigator.serviceWorker.getRegistration().then((r) => !!r.waiting)', 20000);
+  const during = await tab.eval('document.title');
+  tab = await tab.reopen();
+  let after = '';
+  for (let i = 0; i < 20 && after !== 'Marchlight next'; ++i) {
+    await tab.send('Page.navigate', { url });
+    await tab.waitFor('document.readyState === "complete"', 5000);
+    after = await tab.eval('document.title');
+    if (after !== 'Marchlight next') await sleep(500);
+  }
+  check('a new build waits while the game runs and takes over on the next start', waiting && during === 'Marchlight' &&
+    after === 'Marchlight next', `waiting ${waiting}, running "${during}", next start "${after}"`);
+  await tab.close();
+  browser.ws.close();
+  fs.rmSync(copy, { recursive: true, force: true });
+}
+
+async function stopChromium(cdp, profile) {
   cdp.ws.close();
   const chromium = children[children.length - 1];
   const exited = new Promise((resolve) => chromium.once('exit', resolve));

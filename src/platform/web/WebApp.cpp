@@ -14,10 +14,10 @@
 #include "platform/web/WebAudio.h"
 
 // clang-format off
-// Lays the canvas out for the window (see WebApp.h) and sets its pixel size; returns
-// width * 65536 + height in pixels.
-// With a fixed size the canvas has those pixels, shown as large as fits.
-EM_JS(int, ml_web_layout_canvas, (int fixedWidth, int fixedHeight), {
+// Lays the canvas out for the window (see WebApp.h) and sets its pixel size. out: width and
+// height in pixels, the safe-area insets (top, right, bottom, left) in canvas pixels, and 1 when
+// a phone is held sideways. With a fixed size the canvas has those pixels, shown as large as fits.
+EM_JS(void, ml_web_layout_canvas, (int fixedWidth, int fixedHeight, int* out), {
   const canvas = document.getElementById('canvas');
   const vw = window.innerWidth, vh = window.innerHeight;
   let w = vw, h = vh;
@@ -33,7 +33,39 @@ EM_JS(int, ml_web_layout_canvas, (int fixedWidth, int fixedHeight), {
   const dpr = Math.min(window.devicePixelRatio || 1, 2);
   canvas.width = fixedWidth > 0 ? fixedWidth : Math.max(1, Math.round(w * dpr));
   canvas.height = fixedWidth > 0 ? fixedHeight : Math.max(1, Math.round(h * dpr));
-  return canvas.width * 65536 + canvas.height;
+  // The insets the page reads from CSS (env(safe-area-inset-*) on #safe), less what lies
+  // outside the canvas, in its pixels.
+  const safe = document.getElementById('safe');
+  const cs = safe ? getComputedStyle(safe) : null;
+  const px = (v) => (cs ? parseFloat(cs[v]) || 0 : 0);
+  const r = canvas.getBoundingClientRect();
+  const k = r.width > 0 ? canvas.width / r.width : 1;
+  const inset = [
+    px('paddingTop') - r.top, px('paddingRight') - (vw - r.right), px('paddingBottom') - (vh - r.bottom),
+    px('paddingLeft') - r.left
+  ];
+  const o = out >> 2;
+  HEAP32[o] = canvas.width;
+  HEAP32[o + 1] = canvas.height;
+  for (let i = 0; i < 4; ++i) HEAP32[o + 2 + i] = Math.max(0, Math.round(inset[i] * k));
+  const touch = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
+  const turned = fixedWidth <= 0 && touch && vw > vh;
+  HEAP32[o + 6] = turned ? 1 : 0;
+  const card = document.getElementById('turn');
+  if (card) card.hidden = !turned;
+});
+
+// The page in words, over the canvas, when the game cannot go on.
+EM_JS(void, ml_web_fail, (const char* why), {
+  if (window.mlFail) window.mlFail(UTF8ToString(why));
+});
+
+// The game's safe area (x, y, width, height in canvas pixels), for the page and its tests.
+EM_JS(void, ml_web_safe_area, (float x, float y, float w, float h), { Module.mlSafeArea = [ x, y, w, h ]; });
+
+// The first frame is on the canvas.
+EM_JS(void, ml_web_shown, (), {
+  if (Module.mlShown) Module.mlShown();
 });
 
 // Canvas pixels of a point in CSS client coordinates, y up: out[0], out[1].
@@ -111,6 +143,16 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* app) {
   return EM_FALSE;
 }
 
+EM_BOOL OnContextLost(int, const void*, void* app) {
+  static_cast<WebApp*>(app)->ContextLost();
+  return EM_TRUE;  // the browser may then restore it
+}
+
+EM_BOOL OnContextRestored(int, const void*, void* app) {
+  static_cast<WebApp*>(app)->ContextRestored();
+  return EM_TRUE;
+}
+
 }  // namespace
 
 struct WebApp::Impl {
@@ -131,10 +173,6 @@ WebApp::~WebApp() {
 }
 
 bool WebApp::Open(std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
   Resize();
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
@@ -146,16 +184,26 @@ bool WebApp::Open(std::string* error) {
   attrs.preserveDrawingBuffer = EM_TRUE;  // screenshots read the frame last shown
   attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   impl_->context = emscripten_webgl_create_context("#canvas", &attrs);
-  if (impl_->context <= 0) return fail("no WebGL2 context");
+  if (impl_->context <= 0) {
+    if (error) *error = "no WebGL2 context";
+    ml_web_fail(
+        "This browser cannot show the game: it gives no WebGL 2 context. Try a current Chrome, "
+        "Firefox, Safari or Edge, and check that hardware acceleration is on.");
+    return false;
+  }
   emscripten_webgl_make_context_current(impl_->context);
   std::string missing;
-  if (!desktop::gl::LoadFunctions(&GetProc, &missing))
-    return fail("WebGL2 function missing: " + missing);
+  if (!desktop::gl::LoadFunctions(&GetProc, &missing)) {
+    if (error) *error = "WebGL2 function missing: " + missing;
+    ml_web_fail("This browser's WebGL 2 lacks what the game draws with. Try a current browser.");
+    return false;
+  }
   Debug::Log("web: ", reinterpret_cast<const char*>(desktop::glGetString(GL_VERSION)), " on ",
              reinterpret_cast<const char*>(desktop::glGetString(GL_RENDERER)));
-  std::string why;
-  if (!impl_->scene.Init(&why)) return fail("scene renderer: " + why);
-  if (!impl_->ui.Init("", &why)) return fail("ui renderer: " + why);
+  if (!StartRenderers(error)) {
+    ml_web_fail("The game's graphics could not start on this browser. Try a current browser.");
+    return false;
+  }
 
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &OnResize);
   emscripten_set_mousedown_callback("#canvas", this, EM_FALSE, &OnMouseDown);
@@ -167,15 +215,93 @@ bool WebApp::Open(std::string* error) {
   emscripten_set_touchend_callback("#canvas", this, EM_FALSE, &OnTouch);
   emscripten_set_touchcancel_callback("#canvas", this, EM_FALSE, &OnTouch);
   emscripten_set_visibilitychange_callback(this, EM_FALSE, &OnVisibility);
+  emscripten_set_webglcontextlost_callback("#canvas", this, EM_FALSE, &OnContextLost);
+  emscripten_set_webglcontextrestored_callback("#canvas", this, EM_FALSE, &OnContextRestored);
   InstallWebAudio();
   return true;
 }
 
+bool WebApp::StartRenderers(std::string* error) {
+  std::string why;
+  if (!impl_->scene.Init(&why)) {
+    if (error) *error = "scene renderer: " + why;
+    return false;
+  }
+  if (!impl_->ui.Init("", &why)) {
+    if (error) *error = "ui renderer: " + why;
+    return false;
+  }
+  return true;
+}
+
+void WebApp::ContextLost() {
+  Debug::LogWarning("web: the WebGL context was lost; waiting for the browser to restore it");
+  lost_ = true;
+  UpdatePause();
+}
+
+void WebApp::ContextRestored() {
+  // Everything the renderers had on the GPU went with the old context: drop the stale names
+  // and upload it all again (meshes and pictures come back as they are next drawn).
+  emscripten_webgl_make_context_current(impl_->context);
+  impl_->ui.Shutdown();
+  impl_->scene.Shutdown();
+  // Deleting the old context's names is refused (INVALID_OPERATION); that is not the renderers'
+  // start failing.
+  for (int i = 0; i < 16 && desktop::glGetError() != GL_NO_ERROR; ++i) {
+  }
+  std::string error;
+  if (!StartRenderers(&error)) {
+    Debug::LogError("web: the WebGL context came back but the renderers did not: ", error);
+    ml_web_fail("The game's graphics were lost and could not be restored. Reload the page.");
+    return;
+  }
+  ++restores_;
+  Debug::Log("web: the WebGL context was restored");
+  lost_ = false;
+  UpdatePause();
+}
+
 void WebApp::Resize() {
-  const int packed = ml_web_layout_canvas(fixedWidth_, fixedHeight_);
-  width_ = packed / 65536;
-  height_ = packed % 65536;
+  int out[7] = {};
+  ml_web_layout_canvas(fixedWidth_, fixedHeight_, out);
+  width_ = out[0];
+  height_ = out[1];
   Input::SetScreenSize(width_, height_);
+  if (!scripted_ && fixedWidth_ <= 0) {
+    // As the --safe-inset path: the interface makes room from the top inset (the status bar
+    // or a notch); the home bar's bottom inset comes off the height.
+    const float top = static_cast<float>(out[2]), bottom = static_cast<float>(out[4]);
+    const float left = static_cast<float>(out[5]), right = static_cast<float>(out[3]);
+    // Once set, it follows the page (a turn may take the notch away again).
+    if (top > 0 || bottom > 0 || left > 0 || right > 0 || safeSet_) {
+      safeSet_ = true;
+      Input::SetSafeArea({left, top, width_ - left - right, height_ - top - bottom});
+    }
+    const Vector4 safe = Input::safeArea();
+    ml_web_safe_area(safe.x, safe.y, safe.z, safe.w);
+  }
+  const bool turned = out[6] != 0;
+  if (turned != turned_) {
+    turned_ = turned;
+    if (turned && held_) PointerUp();
+    UpdatePause();
+  }
+}
+
+void WebApp::SetScene(Scene* scene) {
+  if (scene == scene_) return;
+  scene_ = scene;
+  // A scene built while nothing is played starts paused.
+  if (scene_ && blocked() && !scripted_) scene_->SetPaused(true);
+}
+
+void WebApp::UpdatePause() {
+  const bool blocked = this->blocked();
+  if (blocked == pausedByPage_) return;
+  pausedByPage_ = blocked;
+  Audio::SetPaused(blocked);
+  if (scene_ && !scripted_) scene_->SetPaused(blocked);
 }
 
 void WebApp::SetFixedSize(int width, int height) {
@@ -207,12 +333,12 @@ void WebApp::PointerUp() {
 void WebApp::VisibilityChanged(bool hidden) {
   hidden_ = hidden;
   if (hidden && held_) PointerUp();  // the release would go elsewhere
-  Audio::SetPaused(hidden);
-  if (scene_ && !scripted_) scene_->SetPaused(hidden);
+  UpdatePause();
 }
 
 void WebApp::Frame(Scene& scene, float dt) {
   const Clock::time_point start = Clock::now();
+  SetScene(&scene);
   // A relaunch may have set another size; the game must see the canvas's.
   if (Input::screenWidth() != width_ || Input::screenHeight() != height_)
     Input::SetScreenSize(width_, height_);
@@ -225,11 +351,15 @@ void WebApp::Frame(Scene& scene, float dt) {
 }
 
 void WebApp::Draw(const Scene& scene) {
-  if (!impl_->context) return;
+  if (!impl_->context || lost_) return;
   desktop::RenderStats rs;
   desktop::UiStats us;
   impl_->scene.Render(scene, width_, height_, rs);
   impl_->ui.Render(scene, width_, height_, {}, us);
+  if (!shown_) {
+    shown_ = true;
+    ml_web_shown();
+  }
 }
 
 }  // namespace ml::web

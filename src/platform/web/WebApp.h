@@ -9,7 +9,10 @@
 // column of the window's height. Its pixels are the CSS size times the device pixel ratio
 // (at most 2), so text stays sharp on phones. Mouse (left button) and the first finger are the
 // one finger; further fingers are ignored and touches are kept from scrolling or zooming the
-// page. A hidden tab pauses the scene and the sound.
+// page. A hidden tab, a phone held sideways (the page shows "Turn your phone") and a lost GL
+// context pause the scene and the sound. The CSS safe-area insets become Input's safe area.
+// A lost context is waited for; when the browser gives it back, the renderers start again
+// and upload what they draw anew; if they cannot, the page says so.
 #include <string>
 
 #include "platform/scene.h"
@@ -30,7 +33,7 @@ class WebApp {
   /// False, with `error` set, when there is no WebGL2 context or a renderer cannot start.
   bool Open(std::string* error);
   /// The scene whose pause follows the tab's visibility, and which pointer events reach.
-  void SetScene(Scene* scene) { scene_ = scene; }
+  void SetScene(Scene* scene);
   /// A script drives the game: the real pointer does not reach Input and a hidden tab does not
   /// pause, so the run repeats frame for frame.
   void SetScripted(bool on) { scripted_ = on; }
@@ -44,6 +47,10 @@ class WebApp {
   int width() const { return width_; }
   int height() const { return height_; }
   bool hidden() const { return hidden_; }
+  /// Nothing is played: the tab is hidden, the phone turned or the GL context lost.
+  bool blocked() const { return hidden_ || turned_ || lost_; }
+  /// How many times a lost GL context was restored.
+  int restores() const { return restores_; }
   const FrameTimes& times() const { return times_; }
 
   // Called from the browser's event callbacks.
@@ -52,14 +59,21 @@ class WebApp {
   void PointerMove(double clientX, double clientY);
   void PointerUp();
   void VisibilityChanged(bool hidden);
+  void ContextLost();
+  void ContextRestored();
 
  private:
   struct Impl;
+  bool StartRenderers(std::string* error);
+  void UpdatePause();
+
   Impl* impl_;
   Scene* scene_ = nullptr;
   int width_ = 0, height_ = 0;
   int fixedWidth_ = 0, fixedHeight_ = 0;
-  bool scripted_ = false, hidden_ = false, held_ = false;
+  bool scripted_ = false, hidden_ = false, held_ = false, turned_ = false, lost_ = false;
+  bool shown_ = false, pausedByPage_ = false, safeSet_ = false;
+  int restores_ = 0;
   FrameTimes times_;
 };
 

@@ -1,5 +1,5 @@
-// The game's page. Without a script in its address the player plays: the store is the
-// browser's (WebStore), time is the wall clock. With `?script=URL` the headless driver's
+// The game's page, the web build's app. Without a script in its address the player plays: the store
+// is the browser's (WebStore), time is the wall clock. With `?script=URL` the headless driver's
 // commands at that address play the game as `marchlight --headless` would: 1/60 s a frame, the
 // store in memory, a 1080 x 1920 screen (`screen W H` changes it before `boot`), and every
 // answer is printed to the console as one JSON line. `?seed=N` sets the replay seed either way.
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/Driver.h"
+#include "platform/adnetwork.h"
 #include "platform/headless/HeadlessLoop.h"
 #include "platform/log.h"
 #include "platform/web/WebApp.h"
@@ -126,7 +127,7 @@ EM_BOOL Tick(double nowMs, void* userData) {
   ml::Scene* scene = page.driver->app().scene();
   if (page.scripted) {
     StepScript(page);
-  } else if (scene && !page.app.hidden()) {
+  } else if (scene && !page.app.blocked()) {
     // A frame after a long gap (a stalled tab) counts as a tenth of a second at most.
     const double dt = std::clamp((nowMs - page.lastMs) / 1000.0, 0.0, 0.1);
     page.app.SetScene(scene);
@@ -138,6 +139,17 @@ EM_BOOL Tick(double nowMs, void* userData) {
 }
 
 }  // namespace
+
+namespace ml {
+
+// The page keeps its save in the browser (WebStore) and links no SQLite; a data folder, which
+// nothing in the page names, gets a store in memory.
+std::unique_ptr<KeyValueStore> OpenFileStore(const std::filesystem::path& path) {
+  Debug::LogWarning("web: no save files in the page; ", path.string(), " is kept in memory");
+  return std::make_unique<MemoryStore>();
+}
+
+}  // namespace ml
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ml_web_command(const char* line) {
   static std::string answer;
@@ -184,6 +196,8 @@ int main() {
   } else {
     page->store = std::make_unique<ml::web::WebStore>();
     ml::PlayerPrefs::Use(page->store.get());
+    // The player watches a video on the page and closes it, as in the desktop window.
+    ml::AdNetwork::Instance().SetInteractive(true);
     page->driver->Execute("boot");
   }
   emscripten_request_animation_frame_loop(&Tick, page);
