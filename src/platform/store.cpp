@@ -763,7 +763,13 @@ void SqliteStore::Failed(std::string_view key, std::string why) {
 }
 
 void SqliteStore::Persist(std::string_view key) {
-  if (!db_ && retryOpen_) RetryOpen();  // writes every change of the run when it works
+  if (!db_ && retryOpen_) {
+    // Once the file opens again, every change of the run goes to it, this one included.
+    if (std::find(unsaved_.begin(), unsaved_.end(), key) == unsaved_.end())
+      unsaved_.emplace_back(key);
+    RetryOpen();
+    if (db_) return;
+  }
   if (!db_) {
     Failed(key, lastWriteError_.empty() ? "no file" : lastWriteError_);
     return;
