@@ -343,7 +343,8 @@ class JsonDecoder::Lexer {
     // the next token, which the parser then refuses.
     const auto [end, ec] = std::from_chars(s_.data() + start, s_.data() + p_, number_);
     if (ec == std::errc::result_out_of_range) {
-      // Too small to represent reads as zero; too large is an error.
+      // Too small to represent reads as zero, too large as an infinity: valid JSON, and the
+      // reader of the value applies its own range to it.
       const std::string_view intDigits = s_.substr(intStart, intEnd - intStart);
       long magnitude;
       if (intDigits != "0") {
@@ -353,8 +354,8 @@ class JsonDecoder::Lexer {
         while (fracStart + zeros < fracEnd && s_[fracStart + zeros] == '0') ++zeros;
         magnitude = -static_cast<long>(zeros) - 1;
       }
-      if (magnitude + exponent >= 0) return Token::Bad;
-      number_ = s_[start] == '-' ? -0.0 : 0.0;
+      const double size = magnitude + exponent >= 0 ? HUGE_VAL : 0.0;
+      number_ = s_[start] == '-' ? -size : size;
     } else if (ec != std::errc() || end != s_.data() + p_) {
       return Token::Bad;
     }
@@ -566,8 +567,13 @@ void EncodeString(std::string& out, std::string_view s) {
 }
 
 void EncodeNumber(std::string& out, double d) {
-  if (!std::isfinite(d)) {
+  if (std::isnan(d)) {
     out += "null";
+    return;
+  }
+  if (std::isinf(d)) {
+    // Past any double, as the decoder reads a number that large back.
+    out += d > 0 ? "1e999" : "-1e999";
     return;
   }
   char buf[64];

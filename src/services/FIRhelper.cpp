@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 
+#include "core/JsonDecoder.h"
 #include "core/PlayerPrefsUtil.h"
 #include "level/LevelController.h"
 #include "platform/analytics.h"
@@ -16,7 +17,6 @@
 #include "platform/store.h"
 #include "services/AdsHelper.h"
 #include "services/GameHelper.h"
-#include "core/JsonDecoder.h"
 #include "services/ServiceSettings.h"
 
 namespace ml {
@@ -69,7 +69,16 @@ bool ParseNumber(std::string_view s, double& v) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty() || s.size() > 64) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
+  if (p != s.data() + s.size()) return false;
+  if (ec == std::errc::result_out_of_range) {
+    // A number beyond a double is still a number: its key's range decides what it becomes.
+    // The decoder tells a huge one from a tiny one.
+    const JsonValue n = JsonDecoder().DecodeText(s);
+    if (!n.IsNumber()) return false;
+    v = n.AsDouble();
+    return true;
+  }
+  return ec == std::errc() && std::isfinite(v);  // "nan" and "inf" are words, not numbers
 }
 
 int ToInt(double v) {
@@ -81,7 +90,7 @@ int ToInt(double v) {
 // A number member of a country object, held to [lo, hi]; false when absent or not a number.
 bool Member(const JsonValue& obj, const char* name, int lo, int hi, int& out) {
   const JsonValue* m = obj.Find(name);
-  if (!m || !m->IsNumber() || !std::isfinite(m->AsDouble())) return false;
+  if (!m || !m->IsNumber()) return false;  // one too large for a double is held to hi
   out = std::clamp(ToInt(m->AsDouble()), lo, hi);
   return true;
 }

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <random>
 
+#include "core/JsonDecoder.h"
 #include "local_server.h"
 #include "platform/log.h"
 #include "services/AdsHelper.h"
 #include "services/GameHelper.h"
-#include "core/JsonDecoder.h"
 #include "services/ServiceSettings.h"
 #include "services_fixture.h"
 
@@ -100,6 +100,27 @@ TEST_F(RemoteConfigTest, TuningValuesAreClampedAsStored) {
   EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("maxMoveWhen1", -1), 0.5f);
 }
 
+TEST_F(RemoteConfigTest, ANumberPastADoubleIsOutOfRangeForItsKeyAloneAndTheOthersApply) {
+  LogCapture quiet;
+  ASSERT_TRUE(Deliver(
+      R"({"cf_sensitivity_Android":1e400,"cf_min_velocity_hoz_Android":-1e400,)"
+      R"("cf_max_velocity_hoz_Android":"1e400","cf_max_dx_move1_Android":"-1e400",)"
+      R"("per_get_key_gift":"40","LvShowRate1":17,)"
+      R"("ads_region":{"vn":{"typeBanner":1,"fullTotalOfday":5,"fullLevelStart":4,)"
+      R"("defaultFullNumover":1,"fullDeltatime":1e400,"giftTotalOfday":9,"giftDeltatime":40}}})"))
+      << "the document must not be refused whole";
+  EXPECT_EQ(PlayerPrefs::GetInt("cf_sensitivity", -1), 80);
+  EXPECT_EQ(PlayerPrefs::GetInt("cf_minVelocityHoz", -1), 5);
+  EXPECT_EQ(PlayerPrefs::GetInt("cf_maxVelocityHoz", -1), 20);
+  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("maxMoveWhen1", -1), 0.25f);
+  EXPECT_EQ(PlayerPrefs::GetInt("PerGetKeyAndGift", -1), 40);
+  EXPECT_EQ(PlayerPrefs::GetInt("levelShowRating1", -1), 17);
+  const ObjectAdsCf& c = AdsHelper::Instance().currConfig;
+  EXPECT_EQ(c.countrycode, "vn");
+  EXPECT_EQ(c.fullDeltatime, 86400 * 1000) << "held to the longest a day allows";
+  EXPECT_EQ(c.giftDeltatime, 40 * 1000);
+}
+
 TEST_F(RemoteConfigTest, MalformedHugeOrHostileDocumentsChangeNothing) {
   PlayerPrefs::SetInt("cf_sensitivity", 45);
   const std::string before = Snapshot();
@@ -131,7 +152,6 @@ TEST_F(RemoteConfigTest, MalformedHugeOrHostileDocumentsChangeNothing) {
   // Readable documents whose values cannot be read: each such value is skipped.
   for (const char* doc : {
            R"({"cf_sensitivity_Android":"abc"})",
-           R"({"cf_sensitivity_Android":"1e999"})",
            R"({"cf_sensitivity_Android":"0x50"})",
            R"({"cf_sensitivity_Android":[50]})",
            R"({"cf_sensitivity_Android":{"v":50}})",

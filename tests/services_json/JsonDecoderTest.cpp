@@ -56,7 +56,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"-", "Error: 'Unable to parse value' at line 1"},
         ErrorCase{"1e", "Error: 'Unable to parse value' at line 1"},
         ErrorCase{"1e+", "Error: 'Unable to parse value' at line 1"},
-        ErrorCase{"1e400", "Error: 'Unable to parse value' at line 1"},
         ErrorCase{"0x10", "Error: 'Invalid token' at line 1"},
         ErrorCase{"01", "Error: 'Invalid token' at line 1"},
         ErrorCase{"1.5.2", "Error: 'Invalid token' at line 1"},
@@ -192,6 +191,12 @@ TEST(JsonDecoder, NumbersInTheInvariantForm) {
       {"1e-400", 0},
       {"0.000e5", 0},
       {"1.7976931348623157e308", 1.7976931348623157e308},
+      // Past a double: valid JSON all the same, for the reader's range to deal with.
+      {"1e400", HUGE_VAL},
+      {"-1e400", -HUGE_VAL},
+      {"1.8e308", HUGE_VAL},
+      {"123456789e305", HUGE_VAL},
+      {"0.0001e-320", 0},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
@@ -200,6 +205,13 @@ TEST(JsonDecoder, NumbersInTheInvariantForm) {
     EXPECT_EQ(v.AsDouble(), expected);
   }
   EXPECT_TRUE(std::signbit(Decode("-0").AsDouble()));
+  EXPECT_TRUE(std::signbit(Decode("-1e-400").AsDouble()));
+  // One huge number spoils nothing around it.
+  const JsonValue doc = Decode(R"({"a":1e400,"b":"kept","c":[2,-1e999]})");
+  EXPECT_EQ(doc["b"].AsString(), "kept");
+  EXPECT_EQ(doc["c"][0].AsDouble(), 2);
+  EXPECT_EQ(doc["a"].AsInt(), INT_MAX);
+  EXPECT_EQ(doc["c"][1].AsInt(), INT_MIN);
 }
 
 TEST(JsonDecoder, NumbersAsFloatRoundToFloatPrecision) {
@@ -265,7 +277,8 @@ TEST(EncodeText, NumbersReadBackTheSame) {
   }
   EXPECT_EQ(EncodeText(3.0), "3");
   EXPECT_EQ(EncodeText(std::numeric_limits<double>::quiet_NaN()), "null");
-  EXPECT_EQ(EncodeText(std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(Decode(EncodeText(std::numeric_limits<double>::infinity())).AsDouble(), HUGE_VAL);
+  EXPECT_EQ(Decode(EncodeText(-std::numeric_limits<double>::infinity())).AsDouble(), -HUGE_VAL);
 }
 
 TEST(EncodeText, DecodedTextRoundTrips) {
