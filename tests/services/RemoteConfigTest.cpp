@@ -292,6 +292,56 @@ TEST_F(RemoteConfigTest, ArmyKeysAreHandedOverInOrderSkippingAnEmptyOne) {
   EXPECT_EQ(PlayerPrefs::GetString("cf_map_level_12", ""), "1,2,3");
 }
 
+// A document near its size bound carries about ten thousand levels: stored over frames, a
+// bounded share each, in the order of the texts, every one of them in the end.
+TEST_F(RemoteConfigTest, ALevelDocumentNearItsBoundIsStoredOverFramesAndWhole) {
+  std::string doc = R"({"cf_sensitivity_Android":"66")";
+  int level = 1;
+  for (int d = 0; d <= 3; ++d) {
+    std::string army = "{";
+    while (army.size() < 190 * 1024) {
+      if (army.size() > 1) army += ',';
+      army += R"(\"level_)" + std::to_string(level++) +
+              R"(\":{\"enemys\":{\"count\":6,\"blood\":)" + std::to_string(d) +
+              R"(,\"power\":11,\"armor\":1}})";
+    }
+    doc += ",\"cf_level_army" + std::to_string(d) + "\":\"" + army + "}\"";
+  }
+  // The maps come last and name a level the armies named too: both are stored.
+  doc += R"(,"cf_level_maps":"{\"level_1\":\"2005,0,1000\",\"level_2\":\"2005,0\"}"})";
+  ASSERT_LE(doc.size(), ServiceSettings::kMaxRemoteDocument);
+  const int levels = level - 1;
+  ASSERT_GT(levels, 9000);
+
+  auto storedLevels = [&] {
+    size_t n = 0;
+    for (const std::string& k : store_.Keys())
+      n += k.starts_with("cf_army_level_") || k.starts_with("cf_map_level_");
+    return n;
+  };
+  const int before = fir_->configsApplied;
+  std::string error;
+  ASSERT_TRUE(fir_->DeliverDocument(doc, &error)) << error;
+  size_t stored = 0, most = 0;
+  int frames = 0;
+  while (fir_->configsApplied == before && frames < 1000) {
+    scene_->Frame(1.f / 60.f);
+    ++frames;
+    if (frames == 1) EXPECT_EQ(PlayerPrefs::GetInt("cf_sensitivity", -1), 66) << "at once";
+    const size_t now = storedLevels();
+    most = std::max(most, now - stored);
+    stored = now;
+  }
+  EXPECT_EQ(fir_->configsApplied, before + 1) << "handled once, when the last level is stored";
+  EXPECT_FALSE(fir_->storingLevels());
+  EXPECT_EQ(stored, static_cast<size_t>(levels) + 2);
+  EXPECT_LE(most, FIRhelper::kLevelEntriesPerFrame);
+  EXPECT_GT(frames, levels / static_cast<int>(FIRhelper::kLevelEntriesPerFrame));
+  EXPECT_EQ(PlayerPrefs::GetString("cf_army_level_" + std::to_string(levels), ""),
+            R"({"enemys":{"count":6,"blood":3,"power":11,"armor":1}})");
+  EXPECT_EQ(PlayerPrefs::GetString("cf_map_level_1", ""), "2005,0,1000");
+}
+
 TEST_F(RemoteConfigTest, TheFetchReadsTheConfiguredFileOnceAndAppliesItOnTheFrameLoop) {
   // A new run with a document in a file named by the settings.
   const std::filesystem::path file = std::filesystem::temp_directory_path() /
