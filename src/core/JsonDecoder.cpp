@@ -8,6 +8,8 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "platform/analytics.h"
+
 namespace ml {
 
 // ---------------------------------------------------------------------------------------------
@@ -527,45 +529,6 @@ JsonValue JsonDecoder::DecodeText(std::string_view text) {
 
 namespace {
 
-void EncodeString(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out.push_back(kHex[(c >> 4) & 0xF]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-}
-
 void EncodeNumber(std::string& out, double d) {
   if (std::isnan(d)) {
     out += "null";
@@ -599,7 +562,7 @@ void Encode(std::string& out, const JsonValue& v) {
       EncodeNumber(out, v.AsDouble());
       break;
     case JsonValue::Type::String:
-      EncodeString(out, v.AsString());
+      AppendJsonString(out, v.AsString(), true);
       break;
     case JsonValue::Type::Array: {
       out.push_back('[');
@@ -618,7 +581,7 @@ void Encode(std::string& out, const JsonValue& v) {
       for (const auto& [name, value] : v.AsObject()) {
         if (!first) out.push_back(',');
         first = false;
-        EncodeString(out, name);
+        AppendJsonString(out, name, true);
         out.push_back(':');
         Encode(out, value);
       }

@@ -327,7 +327,9 @@ TEST_F(RemoteConfigTest, ALevelDocumentNearItsBoundIsStoredOverFramesAndWhole) {
   while (fir_->configsApplied == before && frames < 1000) {
     scene_->Frame(1.f / 60.f);
     ++frames;
-    if (frames == 1) EXPECT_EQ(PlayerPrefs::GetInt("cf_sensitivity", -1), 66) << "at once";
+    if (frames == 1) {
+      EXPECT_EQ(PlayerPrefs::GetInt("cf_sensitivity", -1), 66) << "at once";
+    }
     const size_t now = storedLevels();
     most = std::max(most, now - stored);
     stored = now;

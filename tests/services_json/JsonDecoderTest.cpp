@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/analytics.h"
+
 namespace ml {
 namespace {
 
@@ -286,6 +288,25 @@ TEST(EncodeText, DecodedTextRoundTrips) {
                      R"("VN":{"giftTotalOfday":200,"x":[[],{},"\u20ac",-0.25]}})";
   const JsonValue v = Decode(text);
   EXPECT_EQ(Decode(EncodeText(v)), v);
+}
+
+// The encoder and the driver's replies write strings with the one writer: the same text for
+// every valid string, and only bytes that are not UTF-8 differ (kept, or written as \xNN).
+TEST(EncodeText, StringsAreWrittenAsTheDriverWritesThem) {
+  for (const std::string& s :
+       {std::string("plain"), std::string("q\"b\\s/"), std::string("\b\f\n\r\t"),
+        std::string("\x01\x1f\x7f", 3), std::string("nul\0in", 6),
+        std::string("h\xC3\xA9 \xF0\x9F\x98\x80")}) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(EncodeText(JsonValue(s)), JsonQuote(s));
+    EXPECT_EQ(Decode(EncodeText(JsonValue(s))).AsString(), s);
+  }
+  const std::string bad = "ok\xFF\xC3";
+  EXPECT_EQ(Decode(EncodeText(JsonValue(bad))).AsString(), bad) << "a decoded text comes back";
+  EXPECT_EQ(JsonQuote(bad), "\"ok\\\\xff\\\\xc3\"");
+  JsonValue named;
+  named.Set("k\n", 1);
+  EXPECT_EQ(EncodeText(named), "{" + JsonQuote("k\n") + ":1}");
 }
 
 TEST(FormatFloat7, SevenSignificantDigitsLikeTheGamesTexts) {
