@@ -69,6 +69,14 @@ bool IdOfFile(const std::filesystem::path& path, uint64_t& dev, uint64_t& ino) {
   return true;
 }
 
+// When the file was last written and how long it is: in WAL mode only checkpoints write it.
+int64_t StampOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return -1;
+  return (static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) ^
+         (static_cast<int64_t>(st.st_size) << 40);
+}
+
 StoreKind KindOfValue(const StoreValue& value) {
   return static_cast<StoreKind>(value.index() + 1);
 }
@@ -248,6 +256,8 @@ struct SqliteStore::Checkpointer {
   sqlite3* db = nullptr;
   std::mutex mutex;
   std::mutex running;  // held while a checkpoint runs
+  std::filesystem::path path;
+  int64_t* stamp = nullptr;  // the file's after the last checkpoint; under `running`
   std::condition_variable wake;
   bool due = false;
   bool stop = false;
@@ -283,6 +293,7 @@ struct SqliteStore::Checkpointer {
       {
         std::lock_guard busy(running);
         rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        *stamp = StampOf(path);
       }
       if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
         Debug::LogWarning("store: checkpoint failed: ", DbError(db, rc));
@@ -308,6 +319,7 @@ int SqliteStore::OnWalCommit(void* self, sqlite3* db, const char* /*name*/, int 
   if (store->checkpointer_) wait = std::unique_lock(store->checkpointer_->running);
   const int rc =
       sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  store->fileStamp_ = StampOf(store->path_);
   if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
     Debug::LogWarning("store: checkpoint failed: ", DbError(db, rc));
   return SQLITE_OK;
@@ -601,6 +613,7 @@ bool SqliteStore::OpenWritable(bool fresh) {
   walId_ = FileId{};
   journalFrames_ = 0;
   journalFull_ = false;
+  fileStamp_ = StampOf(path_);
 
   if (wal) {
     sqlite3_wal_hook(db_, &SqliteStore::OnWalCommit, this);
@@ -614,6 +627,8 @@ bool SqliteStore::OpenWritable(bool fresh) {
     if (rc == SQLITE_OK) rc = Exec(checkpointer->db, "SELECT count(*) FROM prefs", &ignored);
     if (rc == SQLITE_OK) {
       sqlite3_busy_timeout(checkpointer->db, kOpenBusyMs);
+      checkpointer->path = path_;
+      checkpointer->stamp = &fileStamp_;
       try {
         checkpointer->thread = std::thread([c = checkpointer.get()] { c->Run(); });
         checkpointer_ = std::move(checkpointer);
@@ -642,6 +657,13 @@ int SqliteStore::Write(std::string_view key, const StoreValue& value) {
 bool SqliteStore::StillOurFile() {
   uint64_t dev = 0, ino = 0;
   if (!IdOfFile(path_, dev, ino) || FileId{dev, ino} != fileId_) return false;
+  {
+    // Written over in place (a stale copy copied onto it): only our checkpoints write the
+    // file. While one runs the stamp is moving, and this write does not look.
+    std::unique_lock<std::mutex> idle;
+    if (checkpointer_) idle = std::unique_lock(checkpointer_->running, std::try_to_lock);
+    if ((!checkpointer_ || idle.owns_lock()) && StampOf(path_) != fileStamp_) return false;
+  }
   if (walId_.ino == 0) return true;
   return IdOfFile(WithSuffix(path_, "-wal"), dev, ino) && FileId{dev, ino} == walId_;
 }
@@ -714,6 +736,7 @@ bool SqliteStore::JournalHasRoom() {
     sqlite3_busy_timeout(db_, 0);
     rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_busy_timeout(db_, kWriteBusyMs);
+    fileStamp_ = StampOf(path_);
   }
   if (rc == SQLITE_OK) {
     if (journalFull_)

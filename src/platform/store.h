@@ -229,6 +229,7 @@ class SqliteStore : public MemoryStore {
   FileId lockId_;
   bool ownedElsewhere_ = false;
   FileId fileId_, walId_;     // what the path and its journal were when last seen
+  int64_t fileStamp_ = 0;     // the file's time and size after our last checkpoint
   bool retryOpen_ = false;    // memory only because of a lock: tried again with writes
   bool quiet_ = false;        // a retry: failures were told already
   int busyMs_ = 1000;         // how long opening waits for a lock

@@ -170,6 +170,11 @@ TEST(SqliteStoreUnderfoot, AFileRemovedOrReplacedIsWrittenAgainWithEveryValue) {
          // The player restores last week's backup over the running game.
          std::filesystem::rename(d / "backup.sqlite", f);
        }},
+      {"a stale copy copied over it",
+       [](auto& d, auto& f) {
+         std::filesystem::copy_file(d / "backup.sqlite", f,
+                                    std::filesystem::copy_options::overwrite_existing);
+       }},
       {"the data folder deleted", [](auto& d, auto&) { std::filesystem::remove_all(d / "data"); }},
   };
   for (const Replacement& c : cases) {
