@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -257,7 +258,8 @@ struct SqliteStore::Checkpointer {
   std::mutex mutex;
   std::mutex running;  // held while a checkpoint runs
   std::filesystem::path path;
-  int64_t* stamp = nullptr;  // the file's after the last checkpoint; under `running`
+  int64_t* stamp = nullptr;              // the file's after the last checkpoint; under `running`
+  std::atomic<bool>* foreign = nullptr;  // set when the file changed between checkpoints
   std::condition_variable wake;
   bool due = false;
   bool stop = false;
@@ -292,6 +294,7 @@ struct SqliteStore::Checkpointer {
       int rc;
       {
         std::lock_guard busy(running);
+        if (StampOf(path) != *stamp) *foreign = true;
         rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         *stamp = StampOf(path);
       }
@@ -317,6 +320,7 @@ int SqliteStore::OnWalCommit(void* self, sqlite3* db, const char* /*name*/, int 
   // the rest here, between two writes, so the next write starts the journal from the top.
   std::unique_lock<std::mutex> wait;
   if (store->checkpointer_) wait = std::unique_lock(store->checkpointer_->running);
+  if (StampOf(store->path_) != store->fileStamp_) store->fileForeign_ = true;
   const int rc =
       sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   store->fileStamp_ = StampOf(store->path_);
@@ -614,6 +618,7 @@ bool SqliteStore::OpenWritable(bool fresh) {
   journalFrames_ = 0;
   journalFull_ = false;
   fileStamp_ = StampOf(path_);
+  fileForeign_ = false;
 
   if (wal) {
     sqlite3_wal_hook(db_, &SqliteStore::OnWalCommit, this);
@@ -629,6 +634,7 @@ bool SqliteStore::OpenWritable(bool fresh) {
       sqlite3_busy_timeout(checkpointer->db, kOpenBusyMs);
       checkpointer->path = path_;
       checkpointer->stamp = &fileStamp_;
+      checkpointer->foreign = &fileForeign_;
       try {
         checkpointer->thread = std::thread([c = checkpointer.get()] { c->Run(); });
         checkpointer_ = std::move(checkpointer);
@@ -654,6 +660,20 @@ int SqliteStore::Write(std::string_view key, const StoreValue& value) {
   return rc;
 }
 
+void SqliteStore::WaitForCheckpoints() {
+  if (!checkpointer_) return;
+  for (;;) {
+    {
+      std::lock_guard lock(checkpointer_->mutex);
+      if (!checkpointer_->due) {
+        std::lock_guard idle(checkpointer_->running);
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 bool SqliteStore::StillOurFile() {
   uint64_t dev = 0, ino = 0;
   if (!IdOfFile(path_, dev, ino) || FileId{dev, ino} != fileId_) return false;
@@ -664,6 +684,7 @@ bool SqliteStore::StillOurFile() {
     if (checkpointer_) idle = std::unique_lock(checkpointer_->running, std::try_to_lock);
     if ((!checkpointer_ || idle.owns_lock()) && StampOf(path_) != fileStamp_) return false;
   }
+  if (fileForeign_) return false;  // a checkpoint found it so
   if (walId_.ino == 0) return true;
   return IdOfFile(WithSuffix(path_, "-wal"), dev, ino) && FileId{dev, ino} == walId_;
 }
@@ -734,6 +755,7 @@ bool SqliteStore::JournalHasRoom() {
     std::unique_lock<std::mutex> wait;
     if (checkpointer_) wait = std::unique_lock(checkpointer_->running);
     sqlite3_busy_timeout(db_, 0);
+    if (StampOf(path_) != fileStamp_) fileForeign_ = true;
     rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_busy_timeout(db_, kWriteBusyMs);
     fileStamp_ = StampOf(path_);

@@ -11,6 +11,7 @@
 // A key holds one value of one kind. Writing a key with another kind replaces it; reading it
 // as another kind returns the caller's default. Keys are case-sensitive, any bytes allowed.
 // Stores are used from the frame-loop thread only.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -182,6 +183,8 @@ class SqliteStore : public MemoryStore {
   bool ownedElsewhere() const override { return ownedElsewhere_; }
   void BeginBatch() override;
   void EndBatch() override;
+  /// Returns once no checkpoint is due or running on the checkpoint thread (tests, tools).
+  void WaitForCheckpoints();
   /// Where a damaged file was set aside at open; empty when none was.
   const std::filesystem::path& setAside() const { return setAside_; }
 
@@ -228,14 +231,15 @@ class SqliteStore : public MemoryStore {
   int lockFd_ = -1;
   FileId lockId_;
   bool ownedElsewhere_ = false;
-  FileId fileId_, walId_;     // what the path and its journal were when last seen
-  int64_t fileStamp_ = 0;     // the file's time and size after our last checkpoint
-  bool retryOpen_ = false;    // memory only because of a lock: tried again with writes
-  bool quiet_ = false;        // a retry: failures were told already
-  int busyMs_ = 1000;         // how long opening waits for a lock
-  int64_t lastTryMs_ = 0;     // of the last retry of the open or of the journal
-  int journalFrames_ = 0;     // frames in the journal after our last commit
-  bool journalFull_ = false;  // writes wait in memory for a checkpoint to get through
+  FileId fileId_, walId_;                  // what the path and its journal were when last seen
+  int64_t fileStamp_ = 0;                  // the file's time and size after our last checkpoint
+  std::atomic<bool> fileForeign_ = false;  // written by someone else since
+  bool retryOpen_ = false;                 // memory only because of a lock: tried again with writes
+  bool quiet_ = false;                     // a retry: failures were told already
+  int busyMs_ = 1000;                      // how long opening waits for a lock
+  int64_t lastTryMs_ = 0;                  // of the last retry of the open or of the journal
+  int journalFrames_ = 0;                  // frames in the journal after our last commit
+  bool journalFull_ = false;               // writes wait in memory for a checkpoint to get through
   int batchDepth_ = 0;
   bool inTransaction_ = false;
   bool batchBroken_ = false;            // a write of the batch failed: the rest are kept for later

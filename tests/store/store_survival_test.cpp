@@ -60,8 +60,11 @@ std::filesystem::path Wal(const std::filesystem::path& file) {
   return file.string() + "-wal";
 }
 
-// What the player has after level 5 of a campaign.
+// What the player has at `level`: a few values and the remote tracks of many levels, enough
+// for a file of many pages.
 void Progress(KeyValueStore& store, int level, int coins) {
+  for (int i = 0; i < 300; ++i)
+    store.SetString("cf_map_level_" + std::to_string(i), "2005,0,1000," + std::to_string(level));
   store.SetInt("play_level", level);
   store.SetInt("Current_Coin_Player", coins);
   store.SetString("mem_map_genlv", "2005,0,1000,2012," + std::to_string(level));
@@ -189,6 +192,12 @@ TEST(SqliteStoreUnderfoot, AFileRemovedOrReplacedIsWrittenAgainWithEveryValue) {
     std::optional<SqliteStore> store(std::in_place, file);
     Progress(*store, 6, 900);
     store->SetInt("ATK_Level", 3);
+    // Enough writes that the journal was copied into the file and started over: the file is
+    // where the values are now.
+    for (int i = 1; i <= 200; ++i) store->SetInt("analy_pr_totalEarnMoney", i);
+    // A copy written over the file while a checkpoint writes to it is not told from the
+    // checkpoint's own writes: the players' copy comes between two.
+    store->WaitForCheckpoints();
     c.act(dir.path(), file);
 
     store->SetInt("play_level", 7);  // the next win
@@ -203,6 +212,8 @@ TEST(SqliteStoreUnderfoot, AFileRemovedOrReplacedIsWrittenAgainWithEveryValue) {
       EXPECT_EQ(s.GetInt("ATK_Level", 1), 3);
       EXPECT_EQ(s.GetString("mem_map_genlv", ""), "2005,0,1000,2012,6");
       EXPECT_EQ(s.GetFloat("maxMoveWhen1", 0), 0.86f);
+      for (int i = 0; i < 300; i += 7)
+        EXPECT_EQ(s.GetString("cf_map_level_" + std::to_string(i), ""), "2005,0,1000,6") << i;
     };
     {
       SqliteStore afterKill(file);
