@@ -455,11 +455,15 @@ TEST(SqliteStoreJournal, AReaderThatStaysBoundsTheJournalAndItCatchesUpOnceItGoe
 // ---------------------------------------------------------------------------------------------
 // Batches
 
-TEST(SqliteStoreBatch, WritesOfABatchReadAtOnceAndReachTheFileTogether) {
-  TempDir dir;
-  const std::filesystem::path file = dir / "prefs.sqlite";
-  LogCapture log;
-  SqliteStore store(file);
+class SqliteStoreBatch : public testing::Test {
+ protected:
+  TempDir dir_;
+  const std::filesystem::path file = dir_ / "prefs.sqlite";
+  LogCapture log_;
+  SqliteStore store{file};
+};
+
+TEST_F(SqliteStoreBatch, WritesOfABatchReadAtOnceAndReachTheFileTogether) {
   {
     StoreBatch batch(store);
     for (int i = 0; i < 500; ++i) store.SetString("cf_map_level_" + std::to_string(i), "2005,0");
@@ -472,11 +476,7 @@ TEST(SqliteStoreBatch, WritesOfABatchReadAtOnceAndReachTheFileTogether) {
   EXPECT_EQ(afterKill.GetInt("play_level", 1), 4);
 }
 
-TEST(SqliteStoreBatch, ABatchBlockedByAnotherWriterIsKeptAndSavedLater) {
-  TempDir dir;
-  const std::filesystem::path file = dir / "prefs.sqlite";
-  LogCapture log;
-  SqliteStore store(file);
+TEST_F(SqliteStoreBatch, ABatchBlockedByAnotherWriterIsKeptAndSavedLater) {
   {
     OtherProgram other(file);
     other.Sql("BEGIN IMMEDIATE");  // holds the write lock
