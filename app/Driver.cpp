@@ -250,6 +250,11 @@ bool Driver::Advance(int frames) {
 }
 
 std::string Driver::Boot() {
+  // A bot on a folder another copy owns would play, and be told nothing was saved, for ever.
+  if (!frontEnd_ && app_.store().ownedElsewhere())
+    return json::Error(
+        "the data folder is in use by another copy of the game; give this one a "
+        "--data-dir of its own");
   ResetScreensForBoot();
   app_.Build();
   booted_ = true;

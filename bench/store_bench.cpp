@@ -9,7 +9,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "level/LevelController.h"
+#include "level/LevelLimits.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
@@ -109,6 +112,75 @@ void BM_SqliteStoreJournalAfter100kWrites(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_SqliteStoreJournalAfter100kWrites)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Four remote army texts of about 250 KB, some 15,000 levels: what a remote document near its
+// 1 MiB bound can carry. `round` changes every value, so every entry is written.
+std::vector<std::string> RemoteArmyTexts(int round, int& levels) {
+  std::vector<std::string> texts;
+  int level = 1;
+  for (int t = 0; t < 4; ++t) {
+    std::string text = "{";
+    while (text.size() < ml::kMaxRemoteLevelsText - 200) {
+      if (text.size() > 1) text += ',';
+      text += "\"level_" + std::to_string(level++) +
+              "\":{\"enemys\":{\"count\":6,\"blood\":" + std::to_string(11 + round) +
+              ",\"power\":11,\"armor\":1}}";
+    }
+    texts.push_back(text + "}");
+  }
+  levels = level - 1;
+  return texts;
+}
+
+// The whole document applied in one go (one commit a text): what one frame would cost if the
+// remote configuration did not spread it.
+void BM_SqliteStoreApplyRemoteArmiesNear1MiB(benchmark::State& state) {
+  TempStoreFile file;
+  ml::SqliteStore store(file.path());
+  if (!store.persistent()) state.SkipWithError("store file could not be opened");
+  Fill(store);
+  ml::KeyValueStore* previous = ml::PlayerPrefs::Use(&store);
+  ml::LogCapture quiet;
+  int round = 0, levels = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<std::string> texts = RemoteArmyTexts(round++, levels);
+    state.ResumeTiming();
+    for (const std::string& t : texts) ml::LevelController::parInfoArmy(t);
+  }
+  ml::PlayerPrefs::Use(previous);
+  state.counters["levels"] = levels;
+}
+BENCHMARK(BM_SqliteStoreApplyRemoteArmiesNear1MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The two kinds of frame the remote configuration spreads a level document over: one decodes
+// a text of 250 KB, one stores 1,000 of its entries in one commit.
+void BM_RemoteArmyTextDecode(benchmark::State& state) {
+  int levels = 0;
+  const std::vector<std::string> texts = RemoteArmyTexts(0, levels);
+  for (auto _ : state) benchmark::DoNotOptimize(ml::LevelController::RemoteArmyEntries(texts[0]));
+}
+BENCHMARK(BM_RemoteArmyTextDecode)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteStoreStore1000RemoteEntries(benchmark::State& state) {
+  TempStoreFile file;
+  ml::SqliteStore store(file.path());
+  if (!store.persistent()) state.SkipWithError("store file could not be opened");
+  Fill(store);
+  int levels = 0, round = 0;
+  std::vector<ml::LevelController::RemoteEntry> entries =
+      ml::LevelController::RemoteArmyEntries(RemoteArmyTexts(0, levels)[0]);
+  entries.resize(1000);
+  for (auto _ : state) {
+    const char flip = (++round % 2) ? 'a' : 'b';
+    ml::StoreBatch batch(store);
+    for (auto& [key, text] : entries) {
+      text.back() = flip;
+      store.SetString(key, text);
+    }
+  }
+}
+BENCHMARK(BM_SqliteStoreStore1000RemoteEntries)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteStoreSetIntUnchanged(benchmark::State& state) {
   TempStoreFile file;

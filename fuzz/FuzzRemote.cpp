@@ -90,7 +90,10 @@ int FuzzRemote(const uint8_t* data, size_t size) {
     return 0;
   }
   const int applied = w.fir->configsApplied;
+  // The level texts are stored over several frames: one drain a frame.
   MainThreadDispatcher::RunPending();
+  for (int frame = 0; frame < 100000 && w.fir->storingLevels(); ++frame)
+    MainThreadDispatcher::RunPending();
   ML_FUZZ_CHECK(w.fir->configsApplied == applied + 1, "the document was not handled once");
 
   for (const Range& r : kClamped) {
@@ -118,6 +121,8 @@ int FuzzRemote(const uint8_t* data, size_t size) {
   const std::string once = Snapshot(fresh.store());
   ML_FUZZ_CHECK(w.fir->DeliverDocument(document, &error), "an accepted document was refused");
   MainThreadDispatcher::RunPending();
+  for (int frame = 0; frame < 100000 && w.fir->storingLevels(); ++frame)
+    MainThreadDispatcher::RunPending();
   ML_FUZZ_CHECK(Snapshot(fresh.store()) == once, "handled twice the document changed the store");
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "platform/analytics.h"
+
 namespace ml {
 
 // ---------------------------------------------------------------------------------------------
@@ -343,7 +345,8 @@ class JsonDecoder::Lexer {
     // the next token, which the parser then refuses.
     const auto [end, ec] = std::from_chars(s_.data() + start, s_.data() + p_, number_);
     if (ec == std::errc::result_out_of_range) {
-      // Too small to represent reads as zero; too large is an error.
+      // Too small to represent reads as zero, too large as an infinity: valid JSON, and the
+      // reader of the value applies its own range to it.
       const std::string_view intDigits = s_.substr(intStart, intEnd - intStart);
       long magnitude;
       if (intDigits != "0") {
@@ -353,8 +356,8 @@ class JsonDecoder::Lexer {
         while (fracStart + zeros < fracEnd && s_[fracStart + zeros] == '0') ++zeros;
         magnitude = -static_cast<long>(zeros) - 1;
       }
-      if (magnitude + exponent >= 0) return Token::Bad;
-      number_ = s_[start] == '-' ? -0.0 : 0.0;
+      const double size = magnitude + exponent >= 0 ? HUGE_VAL : 0.0;
+      number_ = s_[start] == '-' ? -size : size;
     } else if (ec != std::errc() || end != s_.data() + p_) {
       return Token::Bad;
     }
@@ -526,48 +529,14 @@ JsonValue JsonDecoder::DecodeText(std::string_view text) {
 
 namespace {
 
-void EncodeString(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out.push_back(kHex[(c >> 4) & 0xF]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-}
-
 void EncodeNumber(std::string& out, double d) {
-  if (!std::isfinite(d)) {
+  if (std::isnan(d)) {
     out += "null";
+    return;
+  }
+  if (std::isinf(d)) {
+    // Past any double, as the decoder reads a number that large back.
+    out += d > 0 ? "1e999" : "-1e999";
     return;
   }
   char buf[64];
@@ -593,7 +562,7 @@ void Encode(std::string& out, const JsonValue& v) {
       EncodeNumber(out, v.AsDouble());
       break;
     case JsonValue::Type::String:
-      EncodeString(out, v.AsString());
+      AppendJsonString(out, v.AsString(), true);
       break;
     case JsonValue::Type::Array: {
       out.push_back('[');
@@ -612,7 +581,7 @@ void Encode(std::string& out, const JsonValue& v) {
       for (const auto& [name, value] : v.AsObject()) {
         if (!first) out.push_back(',');
         first = false;
-        EncodeString(out, name);
+        AppendJsonString(out, name, true);
         out.push_back(':');
         Encode(out, value);
       }

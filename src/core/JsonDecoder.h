@@ -5,7 +5,8 @@
 //   JsonDecoder        DecodeText(text) -> JsonValue; errorMessage names the fault and its line
 //   EncodeText(value)  a value back to compact JSON, members in order
 //   FormatFloat7(f)    a float as the game's texts show it: 7 significant digits, "." point
-// Numbers are read and written in the invariant culture, whatever the process locale.
+// Numbers are read and written in the invariant culture, whatever the process locale. A number
+// too large for a double reads as an infinity, one too small as zero.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,8 +103,8 @@ class JsonDecoder {
 };
 
 /// Compact JSON (no spaces), members in order. Whole numbers up to 2^53 are written without
-/// a fraction; others in the shortest form that reads back the same; NaN and infinities,
-/// which JSON cannot hold, as null.
+/// a fraction; others in the shortest form that reads back the same; an infinity as 1e999 or
+/// -1e999, which read back as one; NaN, which JSON cannot hold, as null.
 std::string EncodeText(const JsonValue& value);
 
 /// A float as the game's texts show it: at most 7 significant digits, "." as the point, no

@@ -8,6 +8,12 @@
 namespace ml {
 
 std::string SaveNotice::TextOf(const StoreNotice& notice) {
+  if (notice.kind == StoreNotice::Kind::InUse) {
+    return MutilLanguage::getStringWithKey(
+        "_save_in_use", StateCapText::None,
+        "The game is already running in another window. This one cannot save: what you play "
+        "here is lost when you quit.");
+  }
   if (notice.kind == StoreNotice::Kind::NotSaving) {
     return MutilLanguage::getStringWithKey(
         "_save_not_saving", StateCapText::None,

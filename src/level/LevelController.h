@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "level/BaseEnemyObj.h"
@@ -125,6 +126,13 @@ class LevelController : public Behaviour<LevelController> {
   static void parLevelMaps(std::string_view jsonString);
   /// Stores the per-level armies of a remote army text.
   static void parInfoArmy(std::string_view jsonString);
+  /// One store entry of a remote level text: key and text.
+  using RemoteEntry = std::pair<std::string, std::string>;
+  /// What parLevelMaps stores, in order, without storing it (a large text is stored over
+  /// several frames by the remote configuration).
+  static std::vector<RemoteEntry> RemoteMapEntries(std::string_view jsonString);
+  /// What parInfoArmy stores, in order, without storing it.
+  static std::vector<RemoteEntry> RemoteArmyEntries(std::string_view jsonString);
   /// A blood, power or armor value of an army text as a float, held to the finite float range
   /// (a remote 1e39 would become an infinity that no army text can hold); `def` when it is
   /// not a number.

@@ -49,15 +49,17 @@ void AppendStats(std::string& out, const JsonValue& v) {
 
 }  // namespace
 
-void LevelController::parLevelMaps(std::string_view jsonString) {
+std::vector<LevelController::RemoteEntry> LevelController::RemoteMapEntries(
+    std::string_view jsonString) {
+  std::vector<RemoteEntry> out;
   const std::optional<JsonValue> root = DecodeRemote(jsonString, "level maps");
-  if (!root) return;
+  if (!root) return out;
   for (const auto& [name, value] : root->AsObject()) {
     const std::optional<int> n = LevelOfMember(name);
     if (!n) continue;
     if (!value.IsString()) {
       Debug::LogWarning("LevelController: remote map \"", name, "\" is not a text; stopped there");
-      return;
+      return out;
     }
     // Stored only when a level could play it: the track loader would refuse it anyway.
     if (value.AsString().size() > kMaxTrackText) {
@@ -65,20 +67,23 @@ void LevelController::parLevelMaps(std::string_view jsonString) {
                         " characters is too long for a level; skipped");
       continue;
     }
-    PlayerPrefs::SetString("cf_map_level_" + std::to_string(*n), value.AsString());
+    out.emplace_back("cf_map_level_" + std::to_string(*n), value.AsString());
   }
+  return out;
 }
 
-void LevelController::parInfoArmy(std::string_view jsonString) {
+std::vector<LevelController::RemoteEntry> LevelController::RemoteArmyEntries(
+    std::string_view jsonString) {
+  std::vector<RemoteEntry> out;
   const std::optional<JsonValue> root = DecodeRemote(jsonString, "level armies");
-  if (!root) return;
+  if (!root) return out;
   for (const auto& [name, level] : root->AsObject()) {
     const std::optional<int> n = LevelOfMember(name);
     if (!n) continue;
     if (!level.IsObject()) {
       Debug::LogWarning("LevelController: remote army \"", name,
                         "\" is not an object; stopped there");
-      return;
+      return out;
     }
     std::string text = "{";
     for (const auto& [section, v] : level.AsObject()) {
@@ -86,7 +91,7 @@ void LevelController::parInfoArmy(std::string_view jsonString) {
       if (!v.IsObject()) {
         Debug::LogWarning("LevelController: remote army \"", name, "\" member \"", section,
                           "\" is not an object; stopped there");
-        return;
+        return out;
       }
       if (text.size() > 10) text += ',';
       text += '"' + section + "\":{";
@@ -95,8 +100,27 @@ void LevelController::parInfoArmy(std::string_view jsonString) {
       text += '}';
     }
     text += '}';
-    PlayerPrefs::SetString("cf_army_level_" + std::to_string(*n), text);
+    out.emplace_back("cf_army_level_" + std::to_string(*n), std::move(text));
   }
+  return out;
+}
+
+namespace {
+
+void Store(const std::vector<LevelController::RemoteEntry>& entries) {
+  // Thousands of entries: one commit for all of them, not one each.
+  StoreBatch batch;
+  for (const auto& [key, text] : entries) PlayerPrefs::SetString(key, text);
+}
+
+}  // namespace
+
+void LevelController::parLevelMaps(std::string_view jsonString) {
+  Store(RemoteMapEntries(jsonString));
+}
+
+void LevelController::parInfoArmy(std::string_view jsonString) {
+  Store(RemoteArmyEntries(jsonString));
 }
 
 }  // namespace ml

@@ -55,18 +55,23 @@ size_t Utf8Length(std::string_view s, size_t i) {
 }
 }  // namespace
 
-std::string JsonQuote(std::string_view s) {
-  std::string out = "\"";
-  out.reserve(s.size() + 2);
+void AppendJsonString(std::string& out, std::string_view s, bool keepBytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
   for (size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    char buf[8];
     switch (c) {
       case '"':
         out += "\\\"";
         break;
       case '\\':
         out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
         break;
       case '\n':
         out += "\\n";
@@ -79,20 +84,31 @@ std::string JsonQuote(std::string_view s) {
         break;
       default:
         if (c < 0x20) {
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
+        } else if (c < 0x80 || keepBytes) {
+          out.push_back(static_cast<char>(c));
         } else if (const size_t n = Utf8Length(s, i)) {
           out.append(s.substr(i, n));
           i += n;
           continue;
         } else {
-          std::snprintf(buf, sizeof buf, "\\\\x%02x", c);
-          out += buf;
+          out += "\\\\x";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
         }
     }
     ++i;
   }
-  return out + "\"";
+  out.push_back('"');
+}
+
+std::string JsonQuote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  AppendJsonString(out, s, false);
+  return out;
 }
 
 void Analytics::Record(std::string channel, std::string name,

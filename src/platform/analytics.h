@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,8 +38,14 @@ class Analytics {
   static void Reset();
 };
 
-/// JSON string literal with the usual escapes. Bytes that are not UTF-8 are written as the
-/// text \xNN (backslash, x, two hex digits), so the result is always valid UTF-8.
+/// Appends `s` as a JSON string literal: quote, backslash, \b, \f, \n, \r and \t escaped
+/// as such, other control bytes as \u00XX. Bytes that are not UTF-8 are written as the text
+/// \xNN (backslash, x, two hex digits), so the result is valid UTF-8; with `keepBytes` they
+/// are kept as they are (a decoded text written back byte for byte). The one JSON string
+/// writer of the game: its JSON encoder, driver replies and event lines all use it.
+void AppendJsonString(std::string& out, std::string_view s, bool keepBytes = false);
+
+/// AppendJsonString to an empty text.
 std::string JsonQuote(std::string_view s);
 
 /// The time of an event line: UTC, ISO 8601 with milliseconds ("2026-12-25T08:16:23.120Z").

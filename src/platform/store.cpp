@@ -124,6 +124,8 @@ std::vector<std::string> MemoryStore::Keys() const {
 // ---------------------------------------------------------------------------------------------
 // PlayerPrefs and the data folder
 
+StoreBatch::StoreBatch() : StoreBatch(PlayerPrefs::Current()) {}
+
 KeyValueStore* PlayerPrefs::Use(KeyValueStore* store) {
   return std::exchange(g_current, store);
 }

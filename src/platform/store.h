@@ -5,11 +5,13 @@
 //   MemoryStore                 values in memory only (tests, headless runs without a data folder)
 //   SqliteStore                 one SQLite file; every write committed at once, reads from memory
 //   PlayerPrefs                 the static facade the game calls, over the store set with Use()
+//   StoreBatch                  writes made while it lives reach the file in one commit
 //   StoreNotice                 what the player should hear about the save (damaged, not saving)
 //   DefaultDataDir / DefaultStorePath   where the player's data lives on this machine
 // A key holds one value of one kind. Writing a key with another kind replaces it; reading it
 // as another kind returns the caller's default. Keys are case-sensitive, any bytes allowed.
 // Stores are used from the frame-loop thread only.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,9 +34,10 @@ enum class StoreKind { None, Int, Float, Text };
 const char* StoreKindName(StoreKind kind);
 
 /// Something about the save the player should be told once: the file was damaged and a new
-/// one started from what could be read, or values cannot be written and live in memory.
+/// one started from what could be read, values cannot be written and live in memory, or
+/// another copy of the game owns the data folder and this one plays unsaved.
 struct StoreNotice {
-  enum class Kind { Recovered, NotSaving };
+  enum class Kind { Recovered, NotSaving, InUse };
   Kind kind = Kind::Recovered;
   std::filesystem::path setAside;  // Recovered: where the damaged file now is
   int kept = 0;                    // Recovered: values carried over into the new file
@@ -72,6 +75,26 @@ class KeyValueStore {
   virtual std::string lastWriteError() const { return {}; }
   /// The notice not yet shown, handed out once; nullopt when there is none.
   virtual std::optional<StoreNotice> TakeNotice() { return std::nullopt; }
+  /// True when another copy of the game owns the data: this one reads it and saves nothing.
+  virtual bool ownedElsewhere() const { return false; }
+
+  /// Writes until the matching EndBatch are committed together (nested pairs count as one):
+  /// many values for one frame's price. Reads see each write at once, as always.
+  virtual void BeginBatch() {}
+  virtual void EndBatch() {}
+};
+
+/// BeginBatch for as long as it lives, on the store given or the current one.
+class StoreBatch {
+ public:
+  explicit StoreBatch(KeyValueStore& store) : store_(store) { store_.BeginBatch(); }
+  StoreBatch();
+  ~StoreBatch() { store_.EndBatch(); }
+  StoreBatch(const StoreBatch&) = delete;
+  StoreBatch& operator=(const StoreBatch&) = delete;
+
+ private:
+  KeyValueStore& store_;
 };
 
 /// One stored value; the variant index follows StoreKind minus one.
@@ -130,7 +153,15 @@ class MemoryStore : public KeyValueStore {
 /// starts with every value that could still be read from it. Only when nothing can be written
 /// (read-only folder, full disk) or the file cannot be read at all (locked, no permission) does
 /// the run keep its values in memory, leaving the file as it was; the next open tries again.
-/// Both cases are logged and leave a notice for the player (TakeNotice).
+/// Both cases are logged and leave a notice for the player (TakeNotice). A lock held by
+/// another program is tried again with a later write, at most once a second.
+///
+/// One store owns a file at a time: an advisory lock on "<name>.lock", which the system drops
+/// when the process ends however it ends. A second store on the same file reads its values
+/// and saves nothing (ownedElsewhere, a notice). The file deleted, moved or replaced while the
+/// store runs is noticed at the next write, and every value is written again to a new file.
+/// While another program holds a read open, the journal grows to a bound and further writes
+/// wait in memory until a checkpoint gets through.
 class SqliteStore : public MemoryStore {
  public:
   /// Opens or creates `path` (and its folders). Never fails: see persistent().
@@ -151,20 +182,39 @@ class SqliteStore : public MemoryStore {
   int failedWrites() const override { return failedWrites_; }
   std::string lastWriteError() const override { return lastWriteError_; }
   std::optional<StoreNotice> TakeNotice() override { return std::exchange(notice_, std::nullopt); }
+  bool ownedElsewhere() const override { return ownedElsewhere_; }
+  void BeginBatch() override;
+  void EndBatch() override;
+  /// Returns once no checkpoint is due or running on the checkpoint thread (tests, tools).
+  void WaitForCheckpoints();
   /// Where a damaged file was set aside at open; empty when none was.
   const std::filesystem::path& setAside() const { return setAside_; }
+
+  /// Frames the journal may hold while a checkpoint cannot get past another program's read.
+  static constexpr int kMaxJournalFrames = 1024;
 
  private:
   struct Checkpointer;
   struct Salvage;
+  struct FileId {
+    uint64_t dev = 0, ino = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+  };
 
   bool Open();
+  bool TakeLock();
   bool OpenWritable(bool fresh);
   bool Recover(const Salvage& salvage, std::string_view why);
-  void MemoryOnly(std::string_view what, std::string_view why);
+  bool WriteNewFile(const StoreTable& rows, std::string_view label, std::filesystem::path& aside,
+                    std::string& what, std::string& why);
+  void MemoryOnly(std::string_view what, std::string_view why, bool retry = false);
   void CloseDb();
   int Write(std::string_view key, const StoreValue& value);
   void Persist(std::string_view key);
+  bool StillOurFile();
+  void WriteAgain(std::string_view why);
+  void RetryOpen();
+  bool JournalHasRoom();
   void RetryUnsaved();
   void Failed(std::string_view key, std::string why);
   static int OnWalCommit(void* self, sqlite3* db, const char* name, int frames);
@@ -179,6 +229,24 @@ class SqliteStore : public MemoryStore {
   bool toldNotSaving_ = false;
   int failedWrites_ = 0;
   std::string lastWriteError_;
+
+  int lockFd_ = -1;
+  FileId lockId_;
+  bool ownedElsewhere_ = false;
+  FileId fileId_, walId_;                  // what the path and its journal were when last seen
+  int64_t fileStamp_ = 0;                  // the file's time and size after our last checkpoint
+  std::atomic<bool> fileForeign_ = false;  // written by someone else since
+  bool retryOpen_ = false;                 // memory only because of a lock: tried again with writes
+  bool quiet_ = false;                     // a retry: failures were told already
+  int busyMs_ = 1000;                      // how long opening waits for a lock
+  int64_t lastTryMs_ = 0;                  // of the last retry of the open or of the journal
+  int journalFrames_ = 0;                  // frames in the journal after our last commit
+  bool journalFull_ = false;               // writes wait in memory for a checkpoint to get through
+  int batchDepth_ = 0;
+  bool inTransaction_ = false;
+  bool batchBroken_ = false;            // a write of the batch failed: the rest are kept for later
+  std::vector<std::string> batchKeys_;  // written in the open transaction
+  bool committingBatch_ = false;
 };
 
 /// The static store facade of the game: one current store, borrowed, set by the app or a test.

@@ -1,13 +1,17 @@
-// The SQLite backend of the store (SqliteStore, platform/store.h): its own library, so only
-// what opens a save file links SQLite.
+// The SQLite store: the save file, its journal, its lock and what is read back from damage.
 #include "platform/store.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -20,18 +24,21 @@
 #include <thread>
 
 #include "platform/log.h"
+#include "platform/store_file.h"
 #include "platform/threads.h"
 
 namespace ml {
 
+using storefile::DbError;
+using storefile::Exec;
+using storefile::FileState;
+using storefile::Probe;
+using storefile::ProbeResult;
+using storefile::SalvageFromCopy;
+using storefile::SalvagePages;
+
 namespace {
 
-// The kind column holds these numbers; they are part of the file format.
-constexpr int kKindInt = 1;
-constexpr int kKindFloat = 2;
-constexpr int kKindText = 3;
-
-constexpr const char* kSelectAll = "SELECT key, kind, ival, rval, tval FROM prefs";
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
     "ival INTEGER, rval REAL, tval TEXT) WITHOUT ROWID";
@@ -43,31 +50,32 @@ constexpr const char* kUpsert =
 // A write waits this long for a lock held by another process before it is kept for later.
 constexpr int kWriteBusyMs = 20;
 constexpr int kOpenBusyMs = 1000;
+// A lock held at launch, or a journal another program's read holds up, is tried again with a
+// later write, this often at most: each try costs the frame a few file operations.
+constexpr int64_t kRetryMs = 1000;
 
-std::string DbError(sqlite3* db, int rc) {
-  std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  text += " (code ";
-  text += std::to_string(rc);
-  text += ')';
-  return text;
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
-// Runs one statement that may return rows; the first column of the first row goes to
-// `firstText` when given.
-int Exec(sqlite3* db, const char* sql, std::string* firstText = nullptr) {
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) return rc;
-  bool first = true;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    if (first && firstText) {
-      const unsigned char* text = sqlite3_column_text(stmt, 0);
-      *firstText = text ? reinterpret_cast<const char*>(text) : "";
-    }
-    first = false;
-  }
-  sqlite3_finalize(stmt);
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+// The device and inode of the plain file at `path` (a link is not followed); false when
+// there is none.
+bool IdOfFile(const std::filesystem::path& path, uint64_t& dev, uint64_t& ino) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  dev = static_cast<uint64_t>(st.st_dev);
+  ino = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+// When the file was last written and how long it is: in WAL mode only checkpoints write it.
+int64_t StampOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return -1;
+  return (static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) ^
+         (static_cast<int64_t>(st.st_size) << 40);
 }
 
 // Binds one row to the upsert; the texts are borrowed until the statement is reset.
@@ -101,26 +109,6 @@ constexpr int kCheckpointFrames = 16;
 constexpr int kForceCheckpointFrames = 64;
 // What a reset journal is cut back to.
 constexpr int kJournalSizeLimit = 128 * 1024;
-
-// Rows read from a damaged file are capped: a save holds a few hundred keys.
-constexpr int kMaxSalvagedRows = 100000;
-
-bool IsOurColumns(sqlite3* db) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &stmt, nullptr) != SQLITE_OK)
-    return false;
-  static constexpr std::string_view kNames[] = {"key", "kind", "ival", "rval", "tval"};
-  size_t n = 0;
-  bool ok = true;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-    const int pk = sqlite3_column_int(stmt, 5);
-    if (n >= std::size(kNames) || !name || name != kNames[n] || (pk != 0) != (n == 0)) ok = false;
-    ++n;
-  }
-  sqlite3_finalize(stmt);
-  return ok && n == std::size(kNames);
-}
 
 // "YYYYMMDD-HHMMSS" in local time.
 std::string Stamp() {
@@ -162,6 +150,9 @@ struct SqliteStore::Checkpointer {
   sqlite3* db = nullptr;
   std::mutex mutex;
   std::mutex running;  // held while a checkpoint runs
+  std::filesystem::path path;
+  int64_t* stamp = nullptr;              // the file's after the last checkpoint; under `running`
+  std::atomic<bool>* foreign = nullptr;  // set when the file changed between checkpoints
   std::condition_variable wake;
   bool due = false;
   bool stop = false;
@@ -196,7 +187,9 @@ struct SqliteStore::Checkpointer {
       int rc;
       {
         std::lock_guard busy(running);
+        if (StampOf(path) != *stamp) *foreign = true;
         rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        *stamp = StampOf(path);
       }
       if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
         Debug::LogWarning("store: checkpoint failed: ", DbError(db, rc));
@@ -206,190 +199,12 @@ struct SqliteStore::Checkpointer {
   }
 };
 
-// Reads what it can from a store file without changing it, and tells whether it is a sound
-// store of ours.
-namespace {
-
-enum class FileState { Ours, Empty, Damaged, Unreadable };
-
-struct ProbeResult {
-  FileState state = FileState::Damaged;
-  std::string why;
-};
-
-void ReadRows(sqlite3* db, const char* sql, StoreTable& into, int& skipped, int& rc, bool onlyNew) {
-  sqlite3_stmt* select = nullptr;
-  rc = sqlite3_prepare_v2(db, sql, -1, &select, nullptr);
-  if (rc != SQLITE_OK) return;
-  int rows = 0;
-  while ((rc = sqlite3_step(select)) == SQLITE_ROW && rows++ < kMaxSalvagedRows) {
-    const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-    const std::string_view key(keyText ? keyText : "", sqlite3_column_bytes(select, 0));
-    if (onlyNew && into.Find(key)) continue;
-    switch (sqlite3_column_int(select, 1)) {
-      case kKindInt: {
-        const sqlite3_int64 v = sqlite3_column_int64(select, 2);
-        if (sqlite3_column_type(select, 2) != SQLITE_INTEGER ||
-            v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-          Debug::LogWarning("store: key '", key, "' holds no 32-bit int; read as absent");
-          ++skipped;
-          break;
-        }
-        into.Put(key, static_cast<int32_t>(v));
-        break;
-      }
-      case kKindFloat:
-        if (sqlite3_column_type(select, 2) == SQLITE_INTEGER) {
-          into.Put(key,
-                   std::bit_cast<float>(static_cast<uint32_t>(sqlite3_column_int64(select, 2))));
-        } else if (sqlite3_column_type(select, 3) != SQLITE_NULL) {
-          into.Put(key, static_cast<float>(sqlite3_column_double(select, 3)));
-        } else {
-          Debug::LogWarning("store: key '", key, "' holds no float; read as absent");
-          ++skipped;
-        }
-        break;
-      case kKindText: {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 4));
-        into.Put(key, std::string(text ? text : "", sqlite3_column_bytes(select, 4)));
-        break;
-      }
-      default:
-        Debug::LogWarning("store: key '", key, "' has unknown kind ", sqlite3_column_int(select, 1),
-                          "; read as absent");
-        ++skipped;
-        break;
-    }
-  }
-  if (rc == SQLITE_ROW) rc = SQLITE_DONE;  // stopped at the cap
-  sqlite3_finalize(select);
-}
-
-// A truncated file still names its old page count in its header, which makes SQLite refuse
-// it whole. A copy in memory with the count put right gives up the pages that are left.
-void SalvageFromCopy(const std::filesystem::path& path, StoreTable& rows, int& skipped) {
-  constexpr std::uintmax_t kMaxCopy = 64u << 20;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size < 512 || size > kMaxCopy) return;
-  std::FILE* f = std::fopen(path.c_str(), "rbe");
-  if (!f) return;
-  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(size));
-  const size_t got = bytes ? std::fread(bytes, 1, size, f) : 0;
-  std::fclose(f);
-  if (!bytes || got != size || std::memcmp(bytes, "SQLite format 3", 16) != 0) {
-    sqlite3_free(bytes);
-    return;
-  }
-  uint32_t pageSize = (bytes[16] << 8) | bytes[17];
-  if (pageSize == 1) pageSize = 65536;
-  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) {
-    sqlite3_free(bytes);
-    return;
-  }
-  const uint32_t pages = static_cast<uint32_t>(size / pageSize);
-  bytes[18] = bytes[19] = 1;  // no journal file to look for
-  bytes[28] = static_cast<unsigned char>(pages >> 24);
-  bytes[29] = static_cast<unsigned char>(pages >> 16);
-  bytes[30] = static_cast<unsigned char>(pages >> 8);
-  bytes[31] = static_cast<unsigned char>(pages);
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-          SQLITE_OK ||
-      sqlite3_deserialize(db, "main", bytes, static_cast<sqlite3_int64>(pages) * pageSize,
-                          static_cast<sqlite3_int64>(size),
-                          SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) !=
-          SQLITE_OK) {
-    sqlite3_close_v2(db);
-    return;
-  }
-  std::string isTable;
-  if (Exec(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
-           &isTable) == SQLITE_OK &&
-      isTable == "1") {
-    int rc = SQLITE_OK;
-    ReadRows(db, kSelectAll, rows, skipped, rc, true);
-    ReadRows(db, "SELECT key, kind, ival, rval, tval FROM prefs ORDER BY key DESC", rows, skipped,
-             rc, true);
-  }
-  sqlite3_close_v2(db);
-}
-
-ProbeResult Probe(const std::filesystem::path& path, StoreTable& rows, int& skipped) {
-  ProbeResult out;
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto done = [&](FileState state, std::string why) {
-    sqlite3_close_v2(db);
-    out.state = state;
-    out.why = std::move(why);
-    return out;
-  };
-  if (rc != SQLITE_OK) return done(FileState::Unreadable, "open: " + DbError(db, rc));
-  sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kOpenBusyMs);
-
-  sqlite3_stmt* schema = nullptr;
-  rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM sqlite_master", -1, &schema,
-                          nullptr);
-  bool ourTable = false, others = false, any = false;
-  if (rc == SQLITE_OK) {
-    while ((rc = sqlite3_step(schema)) == SQLITE_ROW) {
-      any = true;
-      auto col = [&](int i) {
-        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(schema, i));
-        return std::string_view(t ? t : "");
-      };
-      if (col(0) == "table" && col(1) == "prefs") {
-        ourTable = true;
-      } else if (!(col(0) == "index" && col(2) == "prefs" &&
-                   col(1).starts_with("sqlite_autoindex_prefs"))) {
-        others = true;
-      }
-    }
-    sqlite3_finalize(schema);
-    if (rc == SQLITE_DONE) rc = SQLITE_OK;
-  }
-  if (rc != SQLITE_OK) {
-    const int primary = rc & 0xff;
-    // A lock or an I/O fault says nothing about the bytes: leave the file for the next run.
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR ||
-        primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_NOMEM ||
-        primary == SQLITE_READONLY)
-      return done(FileState::Unreadable, "reading: " + DbError(db, rc));
-    return done(FileState::Damaged, "reading: " + DbError(db, rc));
-  }
-  if (!any) return done(FileState::Empty, "");
-
-  // Whatever else the file holds, the rows of a table of ours are worth carrying over.
-  bool rowsOk = false;
-  if (ourTable) {
-    ReadRows(db, kSelectAll, rows, skipped, rc, false);
-    rowsOk = rc == SQLITE_DONE;
-    if (!rowsOk && rc != SQLITE_ERROR) {
-      // A damaged page ends the scan; the rows past it are reached from the other end.
-      int rcBack = SQLITE_OK;
-      ReadRows(db, "SELECT key, kind, ival, rval, tval FROM prefs ORDER BY key DESC", rows, skipped,
-               rcBack, true);
-    }
-  }
-  if (!ourTable) return done(FileState::Damaged, "it holds no table of ours");
-  if (others) return done(FileState::Damaged, "it holds other tables, views or triggers");
-  if (!IsOurColumns(db)) return done(FileState::Damaged, "its table is not laid out as ours");
-  if (!rowsOk) return done(FileState::Damaged, "reading the table: " + DbError(db, rc));
-  std::string check;
-  rc = Exec(db, "PRAGMA quick_check", &check);
-  if (rc != SQLITE_OK) return done(FileState::Damaged, "checking: " + DbError(db, rc));
-  if (check != "ok") return done(FileState::Damaged, "checking: " + check);
-  return done(FileState::Ours, "");
-}
-
-}  // namespace
-
 int SqliteStore::OnWalCommit(void* self, sqlite3* db, const char* /*name*/, int frames) {
   auto* store = static_cast<SqliteStore*>(self);
+  store->journalFrames_ = frames;
   if (frames < kCheckpointFrames) return SQLITE_OK;
-  if (store->checkpointer_ && frames < kForceCheckpointFrames) {
+  // A batch is one commit: its copy is the thread's work, not the frame's.
+  if (store->checkpointer_ && (frames < kForceCheckpointFrames || store->committingBatch_)) {
     store->checkpointer_->Request();
     return SQLITE_OK;
   }
@@ -398,8 +213,10 @@ int SqliteStore::OnWalCommit(void* self, sqlite3* db, const char* /*name*/, int 
   // the rest here, between two writes, so the next write starts the journal from the top.
   std::unique_lock<std::mutex> wait;
   if (store->checkpointer_) wait = std::unique_lock(store->checkpointer_->running);
+  if (StampOf(store->path_) != store->fileStamp_) store->fileForeign_ = true;
   const int rc =
       sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  store->fileStamp_ = StampOf(store->path_);
   if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
     Debug::LogWarning("store: checkpoint failed: ", DbError(db, rc));
   return SQLITE_OK;
@@ -410,6 +227,10 @@ SqliteStore::SqliteStore(std::filesystem::path path) : path_(std::move(path)) {
 }
 
 SqliteStore::~SqliteStore() {
+  if (!db_ && retryOpen_ && !unsaved_.empty()) {
+    lastTryMs_ = 0;  // a last try, whenever the one before was
+    RetryOpen();
+  }
   if (db_ && !unsaved_.empty()) {
     sqlite3_busy_timeout(db_, kOpenBusyMs);
     RetryUnsaved();
@@ -419,6 +240,8 @@ SqliteStore::~SqliteStore() {
     }
   }
   CloseDb();
+  // Only once the file is closed may another copy take it over.
+  if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 void SqliteStore::CloseDb() {
@@ -429,16 +252,51 @@ void SqliteStore::CloseDb() {
   upsert_ = nullptr;
   sqlite3_close_v2(db_);
   db_ = nullptr;
+  inTransaction_ = false;
+  batchKeys_.clear();
 }
 
-void SqliteStore::MemoryOnly(std::string_view what, std::string_view why) {
+void SqliteStore::MemoryOnly(std::string_view what, std::string_view why, bool retry) {
   CloseDb();
+  retryOpen_ = retry;
+  lastWriteError_ = std::string(why);
+  if (quiet_) return;  // a retry that failed again: said before
+  lastTryMs_ = NowMs();
   Debug::LogError("store: cannot write '", path_, "' (", what, ": ", why,
-                  "); this run keeps its values in memory only and tries again at the next "
-                  "launch");
+                  retry ? "); this run keeps its values in memory and tries again with later "
+                          "writes"
+                        : "); this run keeps its values in memory only and tries again at the "
+                          "next launch");
   notice_ = StoreNotice{StoreNotice::Kind::NotSaving, {}, 0, std::string(why)};
   toldNotSaving_ = true;
-  lastWriteError_ = std::string(why);
+}
+
+bool SqliteStore::TakeLock() {
+  const std::filesystem::path lockPath = WithSuffix(path_, ".lock");
+  if (lockFd_ >= 0) {
+    uint64_t dev = 0, ino = 0;
+    if (IdOfFile(lockPath, dev, ino) && FileId{dev, ino} == lockId_) return true;
+    ::close(lockFd_);  // the folder was replaced: the lock that counts is the new file's
+    lockFd_ = -1;
+  }
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    // Without a lock file a second copy goes unnoticed, but this one still saves.
+    if (!quiet_) Debug::LogWarning("store: no lock file '", lockPath, "': ", std::strerror(errno));
+    return true;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return false;
+    if (!quiet_) Debug::LogWarning("store: cannot lock '", lockPath, "': ", std::strerror(err));
+    return true;
+  }
+  struct stat st {};
+  ::fstat(fd, &st);
+  lockFd_ = fd;
+  lockId_ = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
 }
 
 bool SqliteStore::Open() {
@@ -451,12 +309,32 @@ bool SqliteStore::Open() {
     }
   }
 
+  if (!TakeLock()) {
+    // Another copy of the game owns the folder: its values are the player's latest, and a
+    // write from here would put an older one back.
+    CloseDb();
+    Salvage salvage;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path_, ec)))
+      Probe(path_, salvage.rows, salvage.skipped, busyMs_);
+    table_ = std::move(salvage.rows);
+    ownedElsewhere_ = true;
+    retryOpen_ = false;
+    lastWriteError_ = "another copy of the game is running on this data folder";
+    Debug::LogError("store: '", path_,
+                    "' belongs to another copy of the game that is running; "
+                    "this one reads its ",
+                    static_cast<int>(table_.size()), " values and saves nothing");
+    notice_ = StoreNotice{StoreNotice::Kind::InUse, {}, 0, lastWriteError_};
+    toldNotSaving_ = true;
+    return false;
+  }
+
   const std::filesystem::file_status st = std::filesystem::symlink_status(path_, ec);
   if (!std::filesystem::exists(st)) return OpenWritable(true);
 
   Salvage salvage;
   if (std::filesystem::is_regular_file(st)) {
-    const ProbeResult probe = Probe(path_, salvage.rows, salvage.skipped);
+    const ProbeResult probe = Probe(path_, salvage.rows, salvage.skipped, busyMs_);
     switch (probe.state) {
       case FileState::Ours:
         table_ = std::move(salvage.rows);
@@ -470,42 +348,44 @@ bool SqliteStore::Open() {
         // copy in memory still gives the player's values for this run.
         SalvageFromCopy(path_, salvage.rows, salvage.skipped);
         table_ = std::move(salvage.rows);
-        MemoryOnly("cannot read it", probe.why);
+        MemoryOnly("cannot read it", probe.why, probe.locked);
         return false;
       case FileState::Damaged:
         SalvageFromCopy(path_, salvage.rows, salvage.skipped);
+        SalvagePages(path_, salvage.rows, salvage.skipped);
         return Recover(salvage, probe.why);
     }
   }
   if (std::filesystem::is_symlink(st)) {
     // A link is not our file, but what it leads to may still hold the player's values.
     if (std::filesystem::is_regular_file(std::filesystem::status(path_, ec)))
-      Probe(path_, salvage.rows, salvage.skipped);
+      Probe(path_, salvage.rows, salvage.skipped, busyMs_);
     return Recover(salvage, "a link stands in its place");
   }
   return Recover(salvage, std::filesystem::is_directory(st) ? "a folder stands in its place"
                                                             : "it is not a plain file");
 }
 
-bool SqliteStore::Recover(const Salvage& salvage, std::string_view why) {
+bool SqliteStore::WriteNewFile(const StoreTable& rows, std::string_view label,
+                               std::filesystem::path& aside, std::string& what, std::string& why) {
   std::error_code ec;
+  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
   const std::filesystem::path temp = WithSuffix(path_, ".new");
   std::filesystem::remove(temp, ec);  // a leftover of a recovery that was cut short
 
-  // The new file is complete before the damaged one moves, so a failure here leaves the
-  // damaged file where it was for the next launch.
+  // The new file is complete before the old one moves, so a failure here leaves the old one
+  // where it was for the next launch.
   {
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(temp.c_str(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    auto fail = [&](std::string_view what) {
-      const std::string reason = DbError(db, rc);
+    auto fail = [&](std::string_view step) {
+      what = step;
+      why = DbError(db, rc);
       sqlite3_close_v2(db);
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);
-      table_ = salvage.rows;
-      MemoryOnly(what, reason);
       return false;
     };
     if (rc != SQLITE_OK) return fail("starting a new file");
@@ -516,8 +396,8 @@ bool SqliteStore::Recover(const Salvage& salvage, std::string_view why) {
     sqlite3_stmt* insert = nullptr;
     rc = sqlite3_prepare_v2(db, kUpsert, -1, &insert, nullptr);
     if (rc != SQLITE_OK) return fail("starting a new file");
-    for (const std::string& key : salvage.rows.Keys()) {
-      BindRow(insert, key, *salvage.rows.Find(key));
+    for (const std::string& key : rows.Keys()) {
+      BindRow(insert, key, *rows.Find(key));
       rc = sqlite3_step(insert);
       sqlite3_reset(insert);
       sqlite3_clear_bindings(insert);
@@ -529,32 +409,55 @@ bool SqliteStore::Recover(const Salvage& salvage, std::string_view why) {
     sqlite3_close_v2(db);
   }
 
-  std::filesystem::path aside = WithSuffix(path_, ".damaged-" + Stamp());
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n)
-    aside = WithSuffix(path_, ".damaged-" + Stamp() + "-" + std::to_string(n));
-  std::filesystem::rename(path_, aside, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    table_ = salvage.rows;
-    MemoryOnly("setting the damaged file aside", ec.message());
+  const std::string base = std::string(label) + Stamp();
+  aside = WithSuffix(path_, base);
+  auto taken = [&](const std::filesystem::path& p) {
+    std::error_code e;
+    if (std::filesystem::exists(std::filesystem::symlink_status(p, e))) return true;
+    for (const char* side : kSideFiles)
+      if (std::filesystem::exists(std::filesystem::symlink_status(WithSuffix(p, side), e)))
+        return true;
     return false;
+  };
+  for (int n = 2; taken(aside); ++n) aside = WithSuffix(path_, base + "-" + std::to_string(n));
+  const bool something = std::filesystem::exists(std::filesystem::symlink_status(path_, ec));
+  if (something) {
+    std::filesystem::rename(path_, aside, ec);
+    if (ec) {
+      what = "setting the old file aside";
+      why = ec.message();
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
   }
+  bool movedSide = false;
   for (const char* side : kSideFiles) {
-    if (std::filesystem::exists(std::filesystem::symlink_status(WithSuffix(path_, side), ec)))
+    if (std::filesystem::exists(std::filesystem::symlink_status(WithSuffix(path_, side), ec))) {
       std::filesystem::rename(WithSuffix(path_, side), WithSuffix(aside, side), ec);
+      movedSide = movedSide || !ec;
+    }
   }
   std::filesystem::rename(temp, path_, ec);
   if (ec) {
-    const std::string reason = ec.message();
-    std::filesystem::rename(aside, path_, ec);  // put it back for the next launch
+    what = "starting a new file";
+    why = ec.message();
+    if (something) std::filesystem::rename(aside, path_, ec);  // put it back for the next launch
     std::filesystem::remove(temp, ec);
-    table_ = salvage.rows;
-    MemoryOnly("starting a new file", reason);
     return false;
   }
   SyncFolder(path_.parent_path());
+  if (!something && !movedSide) aside.clear();
+  return true;
+}
 
+bool SqliteStore::Recover(const Salvage& salvage, std::string_view why) {
   table_ = salvage.rows;
+  std::filesystem::path aside;
+  std::string what, reason;
+  if (!WriteNewFile(salvage.rows, ".damaged-", aside, what, reason)) {
+    MemoryOnly(what, reason);
+    return false;
+  }
   setAside_ = aside;
   const int kept = static_cast<int>(table_.size());
   Debug::LogError("store: '", path_, "' was damaged (", why, "); set aside as '", aside,
@@ -569,7 +472,8 @@ bool SqliteStore::OpenWritable(bool fresh) {
   if (fresh) flags |= SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
   auto fail = [&](std::string_view what) {
-    MemoryOnly(what, DbError(db_, rc));
+    const int primary = rc & 0xff;
+    MemoryOnly(what, DbError(db_, rc), primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
     return false;
   };
   if (rc != SQLITE_OK) return fail("open");
@@ -578,7 +482,7 @@ bool SqliteStore::OpenWritable(bool fresh) {
     MemoryOnly("open", "the file is read-only");
     return false;
   }
-  sqlite3_busy_timeout(db_, kOpenBusyMs);
+  sqlite3_busy_timeout(db_, busyMs_);
 
   std::string mode;
   rc = Exec(db_, "PRAGMA journal_mode=WAL", &mode);
@@ -591,11 +495,23 @@ bool SqliteStore::OpenWritable(bool fresh) {
   if ((rc = Exec(db_, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail("setting up");
   const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimit);
   if ((rc = Exec(db_, limit.c_str())) != SQLITE_OK) return fail("setting up");
+  // Freed pages and cells are zeroed, so that reading a damaged file page by page never
+  // finds an old value beside the current one.
+  if ((rc = Exec(db_, "PRAGMA secure_delete=ON")) != SQLITE_OK) return fail("setting up");
   if (fresh && (rc = Exec(db_, kCreateTable)) != SQLITE_OK) return fail("creating the table");
 
   rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
   if (rc != SQLITE_OK) return fail("preparing writes");
   sqlite3_busy_timeout(db_, kWriteBusyMs);
+
+  uint64_t dev = 0, ino = 0;
+  IdOfFile(path_, dev, ino);
+  fileId_ = FileId{dev, ino};
+  walId_ = FileId{};
+  journalFrames_ = 0;
+  journalFull_ = false;
+  fileStamp_ = StampOf(path_);
+  fileForeign_ = false;
 
   if (wal) {
     sqlite3_wal_hook(db_, &SqliteStore::OnWalCommit, this);
@@ -609,6 +525,9 @@ bool SqliteStore::OpenWritable(bool fresh) {
     if (rc == SQLITE_OK) rc = Exec(checkpointer->db, "SELECT count(*) FROM prefs", &ignored);
     if (rc == SQLITE_OK) {
       sqlite3_busy_timeout(checkpointer->db, kOpenBusyMs);
+      checkpointer->path = path_;
+      checkpointer->stamp = &fileStamp_;
+      checkpointer->foreign = &fileForeign_;
       try {
         checkpointer->thread = std::thread([c = checkpointer.get()] { c->Run(); });
         checkpointer_ = std::move(checkpointer);
@@ -634,6 +553,124 @@ int SqliteStore::Write(std::string_view key, const StoreValue& value) {
   return rc;
 }
 
+void SqliteStore::WaitForCheckpoints() {
+  if (!checkpointer_) return;
+  for (;;) {
+    {
+      std::lock_guard lock(checkpointer_->mutex);
+      if (!checkpointer_->due) {
+        std::lock_guard idle(checkpointer_->running);
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool SqliteStore::StillOurFile() {
+  uint64_t dev = 0, ino = 0;
+  if (!IdOfFile(path_, dev, ino) || FileId{dev, ino} != fileId_) return false;
+  {
+    // Written over in place (a stale copy copied onto it): only our checkpoints write the
+    // file. While one runs the stamp is moving, and this write does not look.
+    std::unique_lock<std::mutex> idle;
+    if (checkpointer_) idle = std::unique_lock(checkpointer_->running, std::try_to_lock);
+    if ((!checkpointer_ || idle.owns_lock()) && StampOf(path_) != fileStamp_) return false;
+  }
+  if (fileForeign_) return false;  // a checkpoint found it so
+  if (walId_.ino == 0) return true;
+  return IdOfFile(WithSuffix(path_, "-wal"), dev, ino) && FileId{dev, ino} == walId_;
+}
+
+void SqliteStore::WriteAgain(std::string_view why) {
+  Debug::LogError("store: '", path_, "' ", why,
+                  " while the game ran; every value is written again to a new file");
+  // The journal must not be folded into whatever stands at the path now; the checkpointer
+  // closes first and is not the last connection, so it folds nothing either.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  CloseDb();
+  if (!TakeLock()) {
+    // The folder went with the file, and another copy started in the new one meanwhile.
+    ownedElsewhere_ = true;
+    lastWriteError_ = "another copy of the game is running on this data folder";
+    Debug::LogError("store: another copy of the game now owns '", path_,
+                    "'; this one saves "
+                    "nothing more");
+    notice_ = StoreNotice{StoreNotice::Kind::InUse, {}, 0, lastWriteError_};
+    toldNotSaving_ = true;
+    return;
+  }
+  std::filesystem::path aside;
+  std::string what, reason;
+  if (!WriteNewFile(table_, ".replaced-", aside, what, reason)) {
+    MemoryOnly(what, reason);
+    return;
+  }
+  if (!OpenWritable(false)) return;
+  unsaved_.clear();
+  Debug::Log("store: a new '", path_, "' holds all ", static_cast<int>(table_.size()), " values",
+             aside.empty() ? std::string()
+                           : "; what stood there was set aside as '" + aside.string() + "'");
+}
+
+void SqliteStore::RetryOpen() {
+  const int64_t now = NowMs();
+  if (now - lastTryMs_ < kRetryMs) return;
+  lastTryMs_ = now;
+  const StoreTable mine = table_;
+  const std::vector<std::string> changed = unsaved_;
+  quiet_ = true;
+  busyMs_ = kWriteBusyMs;  // the frame loop is waiting
+  const bool opened = Open();
+  quiet_ = false;
+  busyMs_ = kOpenBusyMs;
+  if (!opened || !db_) {
+    table_ = mine;
+    return;
+  }
+  // The file's values, and this run's changes on top of them.
+  for (const std::string& key : changed)
+    if (const StoreValue* v = mine.Find(key)) table_.Put(key, *v);
+  unsaved_ = changed;
+  Debug::Log("store: '", path_, "' can be written again");
+  RetryUnsaved();
+}
+
+bool SqliteStore::JournalHasRoom() {
+  if (journalFrames_ < kMaxJournalFrames) return true;
+  const int64_t now = NowMs();
+  if (journalFull_ && now - lastTryMs_ < kRetryMs) return false;
+  lastTryMs_ = now;
+  // Another program's open read holds every checkpoint short of the journal's end, so the
+  // journal only grows. Once it lets go, this copies everything and cuts the journal away.
+  int rc;
+  {
+    std::unique_lock<std::mutex> wait;
+    if (checkpointer_) wait = std::unique_lock(checkpointer_->running);
+    sqlite3_busy_timeout(db_, 0);
+    if (StampOf(path_) != fileStamp_) fileForeign_ = true;
+    rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, kWriteBusyMs);
+    fileStamp_ = StampOf(path_);
+  }
+  if (rc == SQLITE_OK) {
+    if (journalFull_)
+      Debug::Log("store: the journal of '", path_, "' caught up; waiting writes are saved");
+    journalFrames_ = 0;
+    journalFull_ = false;
+    return true;
+  }
+  if (!journalFull_)
+    Debug::LogWarning("store: another program keeps '", path_,
+                      "' open for reading; the journal "
+                      "holds ",
+                      journalFrames_,
+                      " pages and later writes wait in memory until it "
+                      "lets go");
+  journalFull_ = true;
+  return false;
+}
+
 void SqliteStore::RetryUnsaved() {
   while (!unsaved_.empty()) {
     if (const StoreValue* value = table_.Find(unsaved_.back())) {
@@ -647,12 +684,13 @@ void SqliteStore::RetryUnsaved() {
 void SqliteStore::Failed(std::string_view key, std::string why) {
   ++failedWrites_;
   lastWriteError_ = why;
+  const bool known = std::find(unsaved_.begin(), unsaved_.end(), key) != unsaved_.end();
+  if (!known) unsaved_.emplace_back(key);
   if (!db_) return;  // memory only: said once at open
   // One line per key and failure streak: a stuck disk must not flood the log.
-  if (std::find(unsaved_.begin(), unsaved_.end(), key) == unsaved_.end()) {
+  if (!known) {
     Debug::LogError("store: writing '", key, "' to '", path_, "' failed: ", why,
                     "; kept in memory and retried with the next writes");
-    unsaved_.emplace_back(key);
   }
   // A notice still waiting to be shown (a damaged file) is not replaced; this one comes with
   // the next failure then.
@@ -663,8 +701,28 @@ void SqliteStore::Failed(std::string_view key, std::string why) {
 }
 
 void SqliteStore::Persist(std::string_view key) {
+  if (!db_ && retryOpen_) {
+    // Once the file opens again, every change of the run goes to it, this one included.
+    if (std::find(unsaved_.begin(), unsaved_.end(), key) == unsaved_.end())
+      unsaved_.emplace_back(key);
+    RetryOpen();
+    if (db_) return;
+  }
   if (!db_) {
     Failed(key, lastWriteError_.empty() ? "no file" : lastWriteError_);
+    return;
+  }
+  if (batchDepth_ == 0 && !StillOurFile()) {
+    WriteAgain("was removed or replaced");  // every value, this one included
+    if (!db_) Failed(key, lastWriteError_);
+    return;
+  }
+  if (batchBroken_) {
+    Failed(key, lastWriteError_);
+    return;
+  }
+  if (!inTransaction_ && !JournalHasRoom()) {
+    Failed(key, "another program keeps the file open for reading");
     return;
   }
   const StoreValue* value = table_.Find(key);
@@ -672,12 +730,52 @@ void SqliteStore::Persist(std::string_view key) {
   const int rc = Write(key, *value);
   if (rc != SQLITE_DONE) {
     Failed(key, DbError(db_, rc));
+    if (inTransaction_) {
+      // The rest of the batch would wait for the same lock, write by write.
+      Exec(db_, "ROLLBACK");
+      inTransaction_ = false;
+      batchBroken_ = true;
+      for (const std::string& k : batchKeys_) Failed(k, lastWriteError_);
+      batchKeys_.clear();
+    }
     return;
+  }
+  if (inTransaction_) {
+    batchKeys_.emplace_back(key);
+  } else if (walId_.ino == 0) {
+    uint64_t dev = 0, ino = 0;
+    if (IdOfFile(WithSuffix(path_, "-wal"), dev, ino)) walId_ = FileId{dev, ino};
   }
   if (!unsaved_.empty()) {
     std::erase(unsaved_, key);
     RetryUnsaved();
   }
+}
+
+void SqliteStore::BeginBatch() {
+  if (batchDepth_++ > 0 || !db_) return;
+  if (!StillOurFile()) {
+    WriteAgain("was removed or replaced");
+    if (!db_) return;
+  }
+  if (!JournalHasRoom()) return;  // the writes then wait one by one
+  if (Exec(db_, "BEGIN") == SQLITE_OK) inTransaction_ = true;
+}
+
+void SqliteStore::EndBatch() {
+  if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+  batchBroken_ = false;
+  if (!inTransaction_) return;
+  inTransaction_ = false;
+  committingBatch_ = true;
+  const int rc = Exec(db_, "COMMIT");
+  committingBatch_ = false;
+  if (rc != SQLITE_OK) {
+    const std::string why = DbError(db_, rc);
+    Exec(db_, "ROLLBACK");
+    for (const std::string& key : batchKeys_) Failed(key, why);
+  }
+  batchKeys_.clear();
 }
 
 void SqliteStore::SetInt(std::string_view key, int value) {

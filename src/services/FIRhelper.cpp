@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 
+#include "core/JsonDecoder.h"
 #include "core/PlayerPrefsUtil.h"
 #include "level/LevelController.h"
 #include "platform/analytics.h"
@@ -16,7 +17,6 @@
 #include "platform/store.h"
 #include "services/AdsHelper.h"
 #include "services/GameHelper.h"
-#include "core/JsonDecoder.h"
 #include "services/ServiceSettings.h"
 
 namespace ml {
@@ -69,7 +69,16 @@ bool ParseNumber(std::string_view s, double& v) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty() || s.size() > 64) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
+  if (p != s.data() + s.size()) return false;
+  if (ec == std::errc::result_out_of_range) {
+    // A number beyond a double is still a number: its key's range decides what it becomes.
+    // The decoder tells a huge one from a tiny one.
+    const JsonValue n = JsonDecoder().DecodeText(s);
+    if (!n.IsNumber()) return false;
+    v = n.AsDouble();
+    return true;
+  }
+  return ec == std::errc() && std::isfinite(v);  // "nan" and "inf" are words, not numbers
 }
 
 int ToInt(double v) {
@@ -81,7 +90,7 @@ int ToInt(double v) {
 // A number member of a country object, held to [lo, hi]; false when absent or not a number.
 bool Member(const JsonValue& obj, const char* name, int lo, int hi, int& out) {
   const JsonValue* m = obj.Find(name);
-  if (!m || !m->IsNumber() || !std::isfinite(m->AsDouble())) return false;
+  if (!m || !m->IsNumber()) return false;  // one too large for a double is held to hi
   out = std::clamp(ToInt(m->AsDouble()), lo, hi);
   return true;
 }
@@ -447,16 +456,84 @@ bool FIRhelper::ParseAdsRegion(const std::string& text) {
   return true;
 }
 
+// The remote level texts, in their order, and the entries of the one being stored.
+struct FIRhelper::LevelJob {
+  std::vector<std::pair<bool, std::string>> texts;  // true: an army text, false: the maps
+  size_t nextText = 0;
+  std::vector<LevelController::RemoteEntry> entries;
+  size_t stored = 0;
+};
+
 void FIRhelper::parserConfig() {
-  try {
-    const std::string region = GetValue("ads_region");
-    if (!region.empty()) ParseAdsRegion(region);
-    parserOtherConfig();
-  } catch (const std::exception& e) {
-    Debug::LogWarning("service: remote configuration handling stopped: ", e.what());
+  // A document that comes while the levels of the one before are being stored: those first,
+  // so that every level of both ends up as the later one says.
+  if (levelJob_) {
+    StepLevels(true);
+    EndOfHandling();
   }
+  {
+    // What the document brings besides levels reaches the file in one commit, now.
+    StoreBatch batch;
+    try {
+      const std::string region = GetValue("ads_region");
+      if (!region.empty()) ParseAdsRegion(region);
+      parserOtherConfig();
+    } catch (const std::exception& e) {
+      Debug::LogWarning("service: remote configuration handling stopped: ", e.what());
+    }
+  }
+  if (levelJob_ && !StepLevels(false)) {
+    ContinueLevels();
+    return;
+  }
+  EndOfHandling();
+}
+
+void FIRhelper::EndOfHandling() {
   ++configsApplied;
   Debug::Log("service: remote configuration handled");
+}
+
+void FIRhelper::ContinueLevels() {
+  Ref<FIRhelper> self(this);
+  MainThreadDispatcher::Enqueue([self, job = std::weak_ptr<LevelJob>(levelJob_)] {
+    FIRhelper* f = self.get();
+    if (!f || !f->levelJob_ || f->levelJob_ != job.lock()) return;  // finished meanwhile
+    if (f->StepLevels(false))
+      f->EndOfHandling();
+    else
+      f->ContinueLevels();
+  });
+}
+
+// One frame's share: decodes the next text, or stores the next entries of the one decoded.
+// `all` does everything at once. True when nothing is left.
+bool FIRhelper::StepLevels(bool all) {
+  LevelJob& job = *levelJob_;
+  try {
+    do {
+      if (job.stored < job.entries.size()) {
+        StoreBatch batch;
+        const size_t end = all ? job.entries.size()
+                               : std::min(job.entries.size(), job.stored + kLevelEntriesPerFrame);
+        for (; job.stored < end; ++job.stored)
+          PlayerPrefs::SetString(job.entries[job.stored].first, job.entries[job.stored].second);
+      } else if (job.nextText < job.texts.size()) {
+        const auto& [army, text] = job.texts[job.nextText++];
+        job.entries = army ? LevelController::RemoteArmyEntries(text)
+                           : LevelController::RemoteMapEntries(text);
+        job.stored = 0;
+      } else {
+        levelJob_.reset();
+        return true;
+      }
+    } while (all);
+  } catch (const std::exception& e) {
+    Debug::LogWarning("service: remote level values stopped: ", e.what());
+    levelJob_.reset();
+    return true;
+  }
+  return false;
 }
 
 void FIRhelper::parserOtherConfig() {
@@ -480,12 +557,15 @@ void FIRhelper::parserOtherConfig() {
                           IntKey{"LvShowRate2", "levelShowRating2", 0, 1000000},
                           IntKey{"cf_type_battle", "cf_TypeBattleFight", INT_MIN, INT_MAX}})
     apply(k);
+  // The level texts are stored over the next frames, in this order (StepLevels).
+  auto job = std::make_shared<LevelJob>();
   for (int d = 0; d <= 9; ++d) {
-    const std::string army = GetValue("cf_level_army" + std::to_string(d));
-    if (!army.empty()) LevelController::parInfoArmy(army);
+    std::string army = GetValue("cf_level_army" + std::to_string(d));
+    if (!army.empty()) job->texts.emplace_back(true, std::move(army));
   }
-  if (const std::string maps = GetValue("cf_level_maps"); !maps.empty())
-    LevelController::parLevelMaps(maps);
+  if (std::string maps = GetValue("cf_level_maps"); !maps.empty())
+    job->texts.emplace_back(false, std::move(maps));
+  if (!job->texts.empty()) levelJob_ = std::move(job);
   for (const IntKey& k : {IntKey{"cf_up_info_ally", "cf_IsUpInfoAlly", INT_MIN, INT_MAX},
                           IntKey{"cf_sensitivity_Android", "cf_sensitivity", 30, 80},
                           IntKey{"cf_min_velocity_hoz_Android", "cf_minVelocityHoz", 5, 12},

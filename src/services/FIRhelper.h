@@ -11,6 +11,7 @@
 // A remote document changes only what it holds in a readable form: a value that cannot be read
 // is skipped with a log line and every other value is still applied.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,6 +76,11 @@ class FIRhelper : public Behaviour<FIRhelper> {
   void OnFetchComplete(FetchResult result);
   void parserConfig();
   void parserOtherConfig();
+  /// Remote level entries stored in one frame at most: a document near its size bound holds
+  /// some 15,000, too many for one frame. Texts are decoded one a frame.
+  static constexpr size_t kLevelEntriesPerFrame = 1000;
+  /// True while remote level texts are still being stored.
+  bool storingLevels() const { return levelJob_ != nullptr; }
   /// The per-country ad settings of "ads_region"; false when nothing could be read.
   bool ParseAdsRegion(const std::string& text);
   /// A push token, on the frame loop.
@@ -86,8 +92,15 @@ class FIRhelper : public Behaviour<FIRhelper> {
   bool WantsFrameCalls() const override { return false; }
 
  private:
+  struct LevelJob;
+
   void OnDependencies(DependencyStatus status);
   void StartFetch();
+  bool StepLevels(bool all);
+  void ContinueLevels();
+  void EndOfHandling();
+
+  std::shared_ptr<LevelJob> levelJob_;
 };
 
 }  // namespace ml

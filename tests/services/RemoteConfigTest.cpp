@@ -5,11 +5,11 @@
 #include <fstream>
 #include <random>
 
+#include "core/JsonDecoder.h"
 #include "local_server.h"
 #include "platform/log.h"
 #include "services/AdsHelper.h"
 #include "services/GameHelper.h"
-#include "core/JsonDecoder.h"
 #include "services/ServiceSettings.h"
 #include "services_fixture.h"
 
@@ -100,6 +100,27 @@ TEST_F(RemoteConfigTest, TuningValuesAreClampedAsStored) {
   EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("maxMoveWhen1", -1), 0.5f);
 }
 
+TEST_F(RemoteConfigTest, ANumberPastADoubleIsOutOfRangeForItsKeyAloneAndTheOthersApply) {
+  LogCapture quiet;
+  ASSERT_TRUE(Deliver(
+      R"({"cf_sensitivity_Android":1e400,"cf_min_velocity_hoz_Android":-1e400,)"
+      R"("cf_max_velocity_hoz_Android":"1e400","cf_max_dx_move1_Android":"-1e400",)"
+      R"("per_get_key_gift":"40","LvShowRate1":17,)"
+      R"("ads_region":{"vn":{"typeBanner":1,"fullTotalOfday":5,"fullLevelStart":4,)"
+      R"("defaultFullNumover":1,"fullDeltatime":1e400,"giftTotalOfday":9,"giftDeltatime":40}}})"))
+      << "the document must not be refused whole";
+  EXPECT_EQ(PlayerPrefs::GetInt("cf_sensitivity", -1), 80);
+  EXPECT_EQ(PlayerPrefs::GetInt("cf_minVelocityHoz", -1), 5);
+  EXPECT_EQ(PlayerPrefs::GetInt("cf_maxVelocityHoz", -1), 20);
+  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("maxMoveWhen1", -1), 0.25f);
+  EXPECT_EQ(PlayerPrefs::GetInt("PerGetKeyAndGift", -1), 40);
+  EXPECT_EQ(PlayerPrefs::GetInt("levelShowRating1", -1), 17);
+  const ObjectAdsCf& c = AdsHelper::Instance().currConfig;
+  EXPECT_EQ(c.countrycode, "vn");
+  EXPECT_EQ(c.fullDeltatime, 86400 * 1000) << "held to the longest a day allows";
+  EXPECT_EQ(c.giftDeltatime, 40 * 1000);
+}
+
 TEST_F(RemoteConfigTest, MalformedHugeOrHostileDocumentsChangeNothing) {
   PlayerPrefs::SetInt("cf_sensitivity", 45);
   const std::string before = Snapshot();
@@ -131,7 +152,6 @@ TEST_F(RemoteConfigTest, MalformedHugeOrHostileDocumentsChangeNothing) {
   // Readable documents whose values cannot be read: each such value is skipped.
   for (const char* doc : {
            R"({"cf_sensitivity_Android":"abc"})",
-           R"({"cf_sensitivity_Android":"1e999"})",
            R"({"cf_sensitivity_Android":"0x50"})",
            R"({"cf_sensitivity_Android":[50]})",
            R"({"cf_sensitivity_Android":{"v":50}})",
@@ -270,6 +290,58 @@ TEST_F(RemoteConfigTest, ArmyKeysAreHandedOverInOrderSkippingAnEmptyOne) {
       EXPECT_EQ(stored, R"({"enemys":{"count":6,"blood":11,"power":11,"armor":1}})") << d;
   }
   EXPECT_EQ(PlayerPrefs::GetString("cf_map_level_12", ""), "1,2,3");
+}
+
+// A document near its size bound carries about ten thousand levels: stored over frames, a
+// bounded share each, in the order of the texts, every one of them in the end.
+TEST_F(RemoteConfigTest, ALevelDocumentNearItsBoundIsStoredOverFramesAndWhole) {
+  std::string doc = R"({"cf_sensitivity_Android":"66")";
+  int level = 1;
+  for (int d = 0; d <= 3; ++d) {
+    std::string army = "{";
+    while (army.size() < 190 * 1024) {
+      if (army.size() > 1) army += ',';
+      army += R"(\"level_)" + std::to_string(level++) +
+              R"(\":{\"enemys\":{\"count\":6,\"blood\":)" + std::to_string(d) +
+              R"(,\"power\":11,\"armor\":1}})";
+    }
+    doc += ",\"cf_level_army" + std::to_string(d) + "\":\"" + army + "}\"";
+  }
+  // The maps come last and name a level the armies named too: both are stored.
+  doc += R"(,"cf_level_maps":"{\"level_1\":\"2005,0,1000\",\"level_2\":\"2005,0\"}"})";
+  ASSERT_LE(doc.size(), ServiceSettings::kMaxRemoteDocument);
+  const int levels = level - 1;
+  ASSERT_GT(levels, 9000);
+
+  auto storedLevels = [&] {
+    size_t n = 0;
+    for (const std::string& k : store_.Keys())
+      n += k.starts_with("cf_army_level_") || k.starts_with("cf_map_level_");
+    return n;
+  };
+  const int before = fir_->configsApplied;
+  std::string error;
+  ASSERT_TRUE(fir_->DeliverDocument(doc, &error)) << error;
+  size_t stored = 0, most = 0;
+  int frames = 0;
+  while (fir_->configsApplied == before && frames < 1000) {
+    scene_->Frame(1.f / 60.f);
+    ++frames;
+    if (frames == 1) {
+      EXPECT_EQ(PlayerPrefs::GetInt("cf_sensitivity", -1), 66) << "at once";
+    }
+    const size_t now = storedLevels();
+    most = std::max(most, now - stored);
+    stored = now;
+  }
+  EXPECT_EQ(fir_->configsApplied, before + 1) << "handled once, when the last level is stored";
+  EXPECT_FALSE(fir_->storingLevels());
+  EXPECT_EQ(stored, static_cast<size_t>(levels) + 2);
+  EXPECT_LE(most, FIRhelper::kLevelEntriesPerFrame);
+  EXPECT_GT(frames, levels / static_cast<int>(FIRhelper::kLevelEntriesPerFrame));
+  EXPECT_EQ(PlayerPrefs::GetString("cf_army_level_" + std::to_string(levels), ""),
+            R"({"enemys":{"count":6,"blood":3,"power":11,"armor":1}})");
+  EXPECT_EQ(PlayerPrefs::GetString("cf_map_level_1", ""), "2005,0,1000");
 }
 
 TEST_F(RemoteConfigTest, TheFetchReadsTheConfiguredFileOnceAndAppliesItOnTheFrameLoop) {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/analytics.h"
+
 namespace ml {
 namespace {
 
@@ -56,7 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"-", "Error: 'Unable to parse value' at line 1"},
         ErrorCase{"1e", "Error: 'Unable to parse value' at line 1"},
         ErrorCase{"1e+", "Error: 'Unable to parse value' at line 1"},
-        ErrorCase{"1e400", "Error: 'Unable to parse value' at line 1"},
         ErrorCase{"0x10", "Error: 'Invalid token' at line 1"},
         ErrorCase{"01", "Error: 'Invalid token' at line 1"},
         ErrorCase{"1.5.2", "Error: 'Invalid token' at line 1"},
@@ -192,6 +193,12 @@ TEST(JsonDecoder, NumbersInTheInvariantForm) {
       {"1e-400", 0},
       {"0.000e5", 0},
       {"1.7976931348623157e308", 1.7976931348623157e308},
+      // Past a double: valid JSON all the same, for the reader's range to deal with.
+      {"1e400", HUGE_VAL},
+      {"-1e400", -HUGE_VAL},
+      {"1.8e308", HUGE_VAL},
+      {"123456789e305", HUGE_VAL},
+      {"0.0001e-320", 0},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
@@ -200,6 +207,13 @@ TEST(JsonDecoder, NumbersInTheInvariantForm) {
     EXPECT_EQ(v.AsDouble(), expected);
   }
   EXPECT_TRUE(std::signbit(Decode("-0").AsDouble()));
+  EXPECT_TRUE(std::signbit(Decode("-1e-400").AsDouble()));
+  // One huge number spoils nothing around it.
+  const JsonValue doc = Decode(R"({"a":1e400,"b":"kept","c":[2,-1e999]})");
+  EXPECT_EQ(doc["b"].AsString(), "kept");
+  EXPECT_EQ(doc["c"][0].AsDouble(), 2);
+  EXPECT_EQ(doc["a"].AsInt(), INT_MAX);
+  EXPECT_EQ(doc["c"][1].AsInt(), INT_MIN);
 }
 
 TEST(JsonDecoder, NumbersAsFloatRoundToFloatPrecision) {
@@ -265,7 +279,8 @@ TEST(EncodeText, NumbersReadBackTheSame) {
   }
   EXPECT_EQ(EncodeText(3.0), "3");
   EXPECT_EQ(EncodeText(std::numeric_limits<double>::quiet_NaN()), "null");
-  EXPECT_EQ(EncodeText(std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(Decode(EncodeText(std::numeric_limits<double>::infinity())).AsDouble(), HUGE_VAL);
+  EXPECT_EQ(Decode(EncodeText(-std::numeric_limits<double>::infinity())).AsDouble(), -HUGE_VAL);
 }
 
 TEST(EncodeText, DecodedTextRoundTrips) {
@@ -273,6 +288,25 @@ TEST(EncodeText, DecodedTextRoundTrips) {
                      R"("VN":{"giftTotalOfday":200,"x":[[],{},"\u20ac",-0.25]}})";
   const JsonValue v = Decode(text);
   EXPECT_EQ(Decode(EncodeText(v)), v);
+}
+
+// The encoder and the driver's replies write strings with the one writer: the same text for
+// every valid string, and only bytes that are not UTF-8 differ (kept, or written as \xNN).
+TEST(EncodeText, StringsAreWrittenAsTheDriverWritesThem) {
+  for (const std::string& s :
+       {std::string("plain"), std::string("q\"b\\s/"), std::string("\b\f\n\r\t"),
+        std::string("\x01\x1f\x7f", 3), std::string("nul\0in", 6),
+        std::string("h\xC3\xA9 \xF0\x9F\x98\x80")}) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(EncodeText(JsonValue(s)), JsonQuote(s));
+    EXPECT_EQ(Decode(EncodeText(JsonValue(s))).AsString(), s);
+  }
+  const std::string bad = "ok\xFF\xC3";
+  EXPECT_EQ(Decode(EncodeText(JsonValue(bad))).AsString(), bad) << "a decoded text comes back";
+  EXPECT_EQ(JsonQuote(bad), "\"ok\\\\xff\\\\xc3\"");
+  JsonValue named;
+  named.Set("k\n", 1);
+  EXPECT_EQ(EncodeText(named), "{" + JsonQuote("k\n") + ":1}");
 }
 
 TEST(FormatFloat7, SevenSignificantDigitsLikeTheGamesTexts) {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "app/Driver.h"
+#include "core/JsonDecoder.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/ui.h"
-#include "core/JsonDecoder.h"
 #include "temp_dir.h"
 
 namespace ml {
@@ -44,6 +44,27 @@ TEST(DriverSave, SetAnswersAnErrorWhenTheValueWasNotSaved) {
   // Writing the same value again changes nothing, so there is nothing that failed.
   EXPECT_FALSE(IsOk(Answer(d, "set play_level 4")));
   EXPECT_TRUE(IsOk(Answer(d, "set play_level 4")));
+}
+
+TEST(DriverSave, ASecondHeadlessCopyOnTheSameFolderIsRefusedAtBoot) {
+  TempDir dir;
+  LogCapture quiet;
+  {
+    Driver first(GameOptions{dir.path(), std::nullopt});
+    ASSERT_TRUE(IsOk(Answer(first, "set play_level 6")));
+    Driver second(GameOptions{dir.path(), std::nullopt});
+    EXPECT_EQ(Answer(second, "get play_level")["value"].AsInt(0), 6);
+    const JsonValue boot = Answer(second, "boot");
+    EXPECT_FALSE(IsOk(boot));
+    EXPECT_NE(boot["error"].AsString().find("another copy"), std::string::npos)
+        << boot["error"].AsString();
+    EXPECT_NE(boot["error"].AsString().find("--data-dir"), std::string::npos);
+    EXPECT_FALSE(IsOk(Answer(second, "set play_level 5")))
+        << "a bot must not be told a value was saved";
+  }
+  Driver relaunch(GameOptions{dir.path(), std::nullopt});
+  EXPECT_EQ(Answer(relaunch, "get play_level")["value"].AsInt(0), 6);
+  EXPECT_TRUE(IsOk(Answer(relaunch, "boot"))) << "the folder is free once the first copy quits";
 }
 
 TEST(DriverSave, SetAnswersOkWhenSaved) {
