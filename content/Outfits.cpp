@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/Characters.h"
+#include "core/MutilLanguage.h"
 #include "economy/BonusGiftPanel.h"
 #include "economy/ChestController.h"
 #include "economy/ChestPanelController.h"
@@ -30,6 +31,11 @@ const Color kRed{0.9f, 0.28f, 0.25f, 1};
 const Color kOrange{1.f, 0.6f, 0.15f, 1};
 const Color kBlue{0.2f, 0.5f, 0.95f, 1};
 const Color kGold{1.f, 0.84f, 0.25f, 1};
+
+// A text of the language files, in capitals unless `cap` says otherwise.
+std::string Tr(const char* key, const char* fallback, StateCapText cap = StateCapText::AllCap) {
+  return MutilLanguage::getStringWithKey(key, cap, fallback);
+}
 
 Color Darker(Color c, float k) {
   return {c.r * k, c.g * k, c.b * k, c.a};
@@ -171,7 +177,8 @@ GameObject& OutfitItem(Scene& s, Transform& page, int index, const std::string& 
   GameObject& locked = Full(s, item.transform(), "Locked");
   Picture(locked, "Images/ItemLocked");
   if (placeholder) {
-    Label(s, locked.transform(), "Soon", "SOON", {0.5f, 0.5f}, {kCell, 100}, 44, {1, 1, 1, 0.45f});
+    Label(s, locked.transform(), "Soon", Tr("_soon", "SOON"), {0.5f, 0.5f}, {kCell, 100}, 44,
+          {1, 1, 1, 0.45f});
   } else {
     GameObject& shadow = Full(s, locked.transform(), "Icon");
     Picture(shadow, icon, {0.08f, 0.09f, 0.16f, 0.8f});
@@ -209,7 +216,7 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
   GameObject* back = ClearPanel(menu, "backBtn");
   if (auto* bg = menu.GetComponent<Image>()) bg->color = {0.07f, 0.09f, 0.2f, 0.96f};
   Transform& root = menu.transform();
-  Label(s, root, "outfitTitle", "OUTFITS", {0.5f, 0.885f}, {800, 130}, 100, kGold);
+  Label(s, root, "outfitTitle", Tr("_outfits", "OUTFITS"), {0.5f, 0.885f}, {800, 130}, 100, kGold);
   if (back) {
     Restyle(s, *back, "X", {0.1f, 0.945f}, {120, 120}, kRed, 64);
   } else {
@@ -337,7 +344,7 @@ void Chest(Scene& s, Transform& grid, int index, GameObject& sparks) {
   Picture(icon, "Images/IconOutfit/none");
   GameObject& ribbon = Node(s, item.transform(), "New", {0.5f, 0}, {200, 60});
   Picture(ribbon, "#pill", kRed);
-  Caption(Full(s, ribbon.transform(), "Text"), "NEW!", 40);
+  Caption(Full(s, ribbon.transform(), "Text"), Tr("_new", "NEW!"), 40);
   c.AddComponent<ChestController>().coinFX = sparks;
   c.SetActive(false);
 }
@@ -346,19 +353,20 @@ void BuildChestRoom(Scene& s, GameObject& panel) {
   ClearPanel(panel);
   DarkBackground(panel);
   Transform& root = panel.transform();
-  Label(s, root, "chestTitle", "OPEN 3 CHESTS", {0.5f, 0.885f}, {900, 130}, 92, kGold);
+  Label(s, root, "chestTitle", Tr("_openChests", "OPEN 3 CHESTS"), {0.5f, 0.885f}, {900, 130}, 92,
+        kGold);
   GameObject& coins = CoinBar(s, root, {0.8f, 0.955f});
   GameObject& keys = KeyBar(s, root, {0.5f, 0.79f});
   GameObject& grid = Node(s, root, "chests", {0.5f, 0.5f},
                           {3 * kChest + 2 * kChestGap, 3 * kChest + 2 * kChestGap});
   GameObject& sparks = CoinSparks(s);
   for (int i = 0; i < 9; ++i) Chest(s, grid.transform(), i, sparks);
-  GameObject& more = FancyButton(s, root, "getMoreKeysButton", "+2 KEYS", {0.5f, 0.175f},
-                                 {560, 150}, kPurple, "Images/Video", 60);
-  GameObject& cont = FancyButton(s, root, "chestContinueButton", "CONTINUE", {0.5f, 0.175f},
-                                 {560, 150}, kGreen, "", 64);
-  GameObject& skip = FancyButton(s, root, "chestSkipButton", "NO, THANKS", {0.5f, 0.075f},
-                                 {420, 100}, kGrey, "", 44);
+  GameObject& more = FancyButton(s, root, "getMoreKeysButton", Tr("_moreKeys", "+2 KEYS"),
+                                 {0.5f, 0.175f}, {560, 150}, kPurple, "Images/Video", 60);
+  GameObject& cont = FancyButton(s, root, "chestContinueButton", Tr("_continue", "CONTINUE"),
+                                 {0.5f, 0.175f}, {560, 150}, kGreen, "", 64);
+  GameObject& skip = FancyButton(s, root, "chestSkipButton", Tr("_nothanks", "NO,THANKS"),
+                                 {0.5f, 0.075f}, {420, 100}, kGrey, "", 44);
   ToNextScreen(cont);
   ToNextScreen(skip);
   auto& room = grid.AddComponent<ChestPanelController>();
@@ -397,9 +405,12 @@ void BuildBonusGift(Scene& s, GameObject& panel) {
   GameObject* flowContinue = ClearPanel(panel, "backToMenuButton1");
   DarkBackground(panel);
   Transform& root = panel.transform();
-  Label(s, root, "bonusTitle", "BONUS GIFT", {0.5f, 0.86f}, {900, 130}, 96, kGold);
-  GameObject& hint = Label(s, root, "bonusHint", "Fill the bar to win this costume", {0.5f, 0.79f},
-                           {1000, 70}, 44, {1, 1, 1, 0.75f});
+  Label(s, root, "bonusTitle", Tr("_bonusGift", "BONUS GIFT"), {0.5f, 0.86f}, {900, 130}, 96,
+        kGold);
+  GameObject& hint =
+      Label(s, root, "bonusHint",
+            Tr("_fillCostume", "Fill the bar to win this costume", StateCapText::None),
+            {0.5f, 0.79f}, {1000, 70}, 44, {1, 1, 1, 0.75f});
   GameObject& icon = PrizeFrame(s, root, "bonusFrame", {0.5f, 0.585f}, 500);
   GameObject& coins = CoinPrize(s, root, "coinEarn", {0.5f, 0.585f});
   GameObject& bar = Node(s, root, "processItem", {0.5f, 0.385f}, {820, 84});
@@ -411,18 +422,18 @@ void BuildBonusGift(Scene& s, GameObject& panel) {
   fillImg.fillAmount = 0;
   GameObject& pct = Full(s, bar.transform(), "Percent");
   Caption(pct, "0%", 52);
-  GameObject& video = FancyButton(s, root, "watchAdsButton", "GET IT", {0.5f, 0.24f}, {560, 150},
-                                  kPurple, "Images/Video", 64);
+  GameObject& video = FancyButton(s, root, "watchAdsButton", Tr("_getIt", "GET IT"), {0.5f, 0.24f},
+                                  {560, 150}, kPurple, "Images/Video", 64);
   GameObject* cont = flowContinue;
   if (cont) {
-    Restyle(s, *cont, "CONTINUE", {0.5f, 0.24f}, {560, 150}, kGreen, 64);
+    Restyle(s, *cont, Tr("_continue", "CONTINUE"), {0.5f, 0.24f}, {560, 150}, kGreen, 64);
   } else {
-    cont = &FancyButton(s, root, "bonusContinueButton", "CONTINUE", {0.5f, 0.24f}, {560, 150},
-                        kGreen, "", 64);
+    cont = &FancyButton(s, root, "bonusContinueButton", Tr("_continue", "CONTINUE"), {0.5f, 0.24f},
+                        {560, 150}, kGreen, "", 64);
     ToNextScreen(*cont);
   }
-  GameObject& skip = FancyButton(s, root, "bonusSkipButton", "NO, THANKS", {0.5f, 0.12f},
-                                 {420, 100}, kGrey, "", 44);
+  GameObject& skip = FancyButton(s, root, "bonusSkipButton", Tr("_nothanks", "NO,THANKS"),
+                                 {0.5f, 0.12f}, {420, 100}, kGrey, "", 44);
   ToNextScreen(skip);
   auto& gift = panel.AddComponent<BonusGiftPanel>();
   gift.processItem = bar;
@@ -438,23 +449,24 @@ void BuildSurpriseGift(Scene& s, GameObject& panel) {
   ClearPanel(panel);
   DarkBackground(panel);
   Transform& root = panel.transform();
-  Label(s, root, "surpriseTitle", "SURPRISE!", {0.5f, 0.86f}, {900, 130}, 100, kGold);
-  Label(s, root, "surpriseText", "You found a mystery box", {0.5f, 0.79f}, {1000, 70}, 44,
-        {1, 1, 1, 0.75f});
+  Label(s, root, "surpriseTitle", Tr("_surpriseGift", "SURPRISE!"), {0.5f, 0.86f}, {900, 130}, 100,
+        kGold);
+  Label(s, root, "surpriseText", Tr("_mysteryBox", "You found a mystery box", StateCapText::None),
+        {0.5f, 0.79f}, {1000, 70}, 44, {1, 1, 1, 0.75f});
   GameObject& box = Node(s, root, "giftBox", {0.5f, 0.57f}, {480, 480});
   auto& boxImg = Picture(box, "Images/GiftBox");
   boxImg.raycastTarget = true;
   box.AddComponent<GiftBoxController>();
-  GameObject& hint =
-      Label(s, root, "tapBoxHint", "TAP THE BOX!", {0.5f, 0.36f}, {800, 90}, 60, kGold);
+  GameObject& hint = Label(s, root, "tapBoxHint", Tr("_tapBox", "TAP THE BOX!"), {0.5f, 0.36f},
+                           {800, 90}, 60, kGold);
   GameObject& icon = PrizeFrame(s, root, "surpriseFrame", {0.5f, 0.57f}, 500);
   GameObject& coins = CoinPrize(s, root, "textReward", {0.5f, 0.57f});
-  GameObject& video = FancyButton(s, root, "WatchAds", "OPEN", {0.5f, 0.24f}, {560, 150}, kPurple,
-                                  "Images/Video", 64);
-  GameObject& cont = FancyButton(s, root, "surpriseContinueButton", "CONTINUE", {0.5f, 0.24f},
-                                 {560, 150}, kGreen, "", 64);
-  GameObject& skip = FancyButton(s, root, "surpriseSkipButton", "NO, THANKS", {0.5f, 0.12f},
-                                 {420, 100}, kGrey, "", 44);
+  GameObject& video = FancyButton(s, root, "WatchAds", Tr("_open", "OPEN"), {0.5f, 0.24f},
+                                  {560, 150}, kPurple, "Images/Video", 64);
+  GameObject& cont = FancyButton(s, root, "surpriseContinueButton", Tr("_continue", "CONTINUE"),
+                                 {0.5f, 0.24f}, {560, 150}, kGreen, "", 64);
+  GameObject& skip = FancyButton(s, root, "surpriseSkipButton", Tr("_nothanks", "NO,THANKS"),
+                                 {0.5f, 0.12f}, {420, 100}, kGrey, "", 44);
   ToNextScreen(cont);
   ToNextScreen(skip);
   auto& gift = panel.AddComponent<SurpriseGiftPanel>();

@@ -281,8 +281,8 @@ namespace {
 void BuildSaveNotice(Scene& s, GameObject& canvas) {
   GameObject& panel = Panel(s, canvas.transform(), "saveNotice", {0.05f, 0.05f, 0.1f, 0.94f}, true);
   GameObject& message = Label(s, panel.transform(), "message", "", {0.5f, 0.58f}, {1000, 600}, 42);
-  GameObject& ok =
-      Button(s, panel.transform(), "closeSaveNoticeBtn", "OK", {0.5f, 0.3f}, {400, 140}, kGreen);
+  GameObject& ok = Button(s, panel.transform(), "closeSaveNoticeBtn",
+                          Tr("_ok", "OK", StateCapText::AllCap), {0.5f, 0.3f}, {400, 140}, kGreen);
   Ref<GameObject> shown = panel;
   UIController::SetPressAction(&ok, panel, [shown] { SetShown(shown, false); });
   panel.SetActive(false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/MutilLanguage.h"
 #include "core/PlayerPrefsUtil.h"
 #include "economy/CostumeUnlock.h"
 #include "economy/PlayerStats.h"
@@ -60,7 +61,10 @@ void BonusGiftPanel::OnEnable() {
     }
   }
   const bool coins = UnlockAllItems() || !CheckItem(currentGiftIcon);
-  Hint(coins ? "Fill the bar to win these coins" : "Fill the bar to win this costume");
+  Hint(coins ? MutilLanguage::getStringWithKey("_fillCoins", StateCapText::None,
+                                               "Fill the bar to win these coins")
+             : MutilLanguage::getStringWithKey("_fillCostume", StateCapText::None,
+                                               "Fill the bar to win this costume"));
   if (coins) {
     if (GameObject* f = Frame()) f->SetActive(false);
     SetShown(coinEarn, true);
@@ -106,7 +110,8 @@ Routine BonusGiftPanel::Progress() {
     SetShown(continueButton, false);
     SetShown(watchAdsButton, true);
     SetShown(skipButton, true);
-    Hint("Watch a video to take it!");
+    Hint(MutilLanguage::getStringWithKey("_watchToTake", StateCapText::None,
+                                         "Watch a video to take it!"));
     if (GameObject* b = watchAdsButton.get())
       Tweens::PunchScale(*b, {0.12f, 0.12f, 0}, 0.6f, 6, 0.5f).SetLoops(-1);
   } else {
@@ -138,7 +143,7 @@ void BonusGiftPanel::OnItemVideo(AD_State state) {
     Tweens::Kill(*b);
     b->transform().SetLocalScale({1, 1, 1});
   }
-  Hint("It is yours!");
+  Hint(MutilLanguage::getStringWithKey("_itIsYours", StateCapText::None, "It is yours!"));
   SetShown(processItem, false);
   SetShown(skipButton, false);
   SetShown(watchAdsButton, false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MutilLanguage.h"
 #include "economy/CostumeUnlock.h"
 #include "economy/ItemOutfit.h"
 #include "economy/PlayerStats.h"
@@ -203,12 +204,14 @@ void OutfitPanel::UnlockItem() {
   const int b = Random::Range(5, 10);
   const int landing = JackPotLanding(locked, b, &highlights);
   if (landing < 0) {
-    Say("Every costume on this page is yours!");
+    Say(MutilLanguage::getStringWithKey("_pageOwned", StateCapText::None,
+                                        "Every costume on this page is yours!"));
     return;
   }
   const std::string name = items[static_cast<size_t>(landing)]->GetItemName();
   if (CurrentCoins() < coinRequire) {
-    Say("Not enough coins yet");
+    Say(MutilLanguage::getStringWithKey("_notEnoughCoins", StateCapText::None,
+                                        "Not enough coins yet"));
     return;
   }
   // Bought before the roulette is shown, the costume first: what the player paid for is on
@@ -245,7 +248,8 @@ void OutfitPanel::WatchAdToGetCoin() {
   FIRhelper::logEvent("watch_ad_to_get_coin");
   AdsHelper& ads = AdsHelper::Instance();
   if (!ads.isGift4Show(true)) {
-    Say("No video right now, try again later");
+    Say(MutilLanguage::getStringWithKey("_noVideo", StateCapText::None,
+                                        "No video right now, try again later"));
     return;
   }
   // The video answers in a later frame, when this panel may be gone.
