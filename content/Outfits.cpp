@@ -41,6 +41,12 @@ Color Darker(Color c, float k) {
   return {c.r * k, c.g * k, c.b * k, c.a};
 }
 
+// Declares `o` meant to lie under texts and with other pictures (a surface, a shine, a badge).
+GameObject& Meant(GameObject& o) {
+  o.AddComponent<UIOverlap>().kind = UIOverlap::Kind::Meant;
+  return o;
+}
+
 GameObject& Node(Scene& s, Transform& parent, const std::string& name, Vector2 anchor, Vector2 size,
                  Vector2 pos = {0, 0}) {
   GameObject& o = s.CreateObject(name, &parent);
@@ -87,10 +93,10 @@ GameObject& FancyButton(Scene& s, Transform& parent, const std::string& name,
   rim.sprite = "#rounded:44";
   rim.color = Darker(color, 0.55f);
   if (pressable) b.AddComponent<UIEvents>();
-  GameObject& face = s.CreateObject("Face", &b.transform());
+  GameObject& face = Meant(s.CreateObject("Face", &b.transform()));
   RectTransform::Add(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
   Picture(face, "#rounded:40", color);
-  GameObject& gloss = s.CreateObject("Gloss", &face.transform());
+  GameObject& gloss = Meant(s.CreateObject("Gloss", &face.transform()));
   RectTransform::Add(gloss, {0.04f, 0.52f}, {0.96f, 0.93f});
   Picture(gloss, "#rounded:30", {1, 1, 1, 0.22f});
   const bool hasIcon = !icon.empty();
@@ -145,11 +151,11 @@ void Restyle(Scene& s, GameObject& b, const std::string& text, Vector2 anchor, V
   rim->sprite = "#rounded:44";
   rim->color = Darker(color, 0.55f);
   for (GameObject* c : b.transform().children()) c->SetActive(false);
-  GameObject& face = s.CreateObject("Face", &b.transform());
+  GameObject& face = Meant(s.CreateObject("Face", &b.transform()));
   face.transform().SetSiblingIndex(0);
   RectTransform::Add(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
   Picture(face, "#rounded:40", color);
-  GameObject& gloss = s.CreateObject("Gloss", &face.transform());
+  GameObject& gloss = Meant(s.CreateObject("Gloss", &face.transform()));
   RectTransform::Add(gloss, {0.04f, 0.52f}, {0.96f, 0.93f});
   Picture(gloss, "#rounded:30", {1, 1, 1, 0.22f});
   GameObject& label = s.CreateObject("Text", &face.transform());
@@ -182,7 +188,7 @@ GameObject& OutfitItem(Scene& s, Transform& page, int index, const std::string& 
   } else {
     GameObject& shadow = Full(s, locked.transform(), "Icon");
     Picture(shadow, icon, {0.08f, 0.09f, 0.16f, 0.8f});
-    GameObject& lock = Node(s, locked.transform(), "Lock", {0.8f, 0.2f}, {90, 90});
+    GameObject& lock = Meant(Node(s, locked.transform(), "Lock", {0.8f, 0.2f}, {90, 90}));
     Picture(lock, "Images/Lock");
   }
   auto& outfit = item.AddComponent<ItemOutfit>();
@@ -198,7 +204,7 @@ GameObject& OutfitItem(Scene& s, Transform& page, int index, const std::string& 
   GameObject& pic = Full(s, face.transform(), "Icon");
   Picture(pic, icon);
   face.SetActive(defaultHead);
-  GameObject& glow = s.CreateObject("Highlight", &item.transform());
+  GameObject& glow = Meant(s.CreateObject("Highlight", &item.transform()));
   RectTransform::Add(glow, {0, 0}, {1, 1}, {24, 24});
   Picture(glow, "Images/ItemHighlight");
   glow.SetActive(false);
@@ -249,7 +255,7 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
       FancyButton(s, root, "outfitPrevPage", "<", {0.045f, 0.555f}, {84, 180}, kBlue, "", 64);
   GameObject& next =
       FancyButton(s, root, "outfitNextPage", ">", {0.955f, 0.555f}, {84, 180}, kBlue, "", 64);
-  GameObject& message = Label(s, root, "outfitMessage", "", {0.5f, 0.275f}, {1000, 70}, 44, kGold);
+  GameObject& message = Label(s, root, "outfitMessage", "", {0.5f, 0.275f}, {880, 70}, 44, kGold);
 
   GameObject& buy = FancyButton(s, root, "buttonUnlock", "1000", {0.5f, 0.195f}, {560, 150}, kGreen,
                                 "Images/Coin", 64);
@@ -324,9 +330,9 @@ void Chest(Scene& s, Transform& grid, int index, GameObject& sparks) {
   GameObject& c = Node(s, grid, "chest" + std::to_string(index + 1), {0.5f, 0.5f}, {kChest, kChest},
                        {(col - 1) * (kChest + kChestGap), (1 - row) * (kChest + kChestGap)});
   c.AddComponent<Image>().color = {0, 0, 0, 0};  // catches the tap
-  GameObject& closed = Full(s, c.transform(), "Chest");
+  GameObject& closed = Meant(Full(s, c.transform(), "Chest"));
   Picture(closed, "Images/ChestClosed");
-  GameObject& effect = Full(s, c.transform(), "OpenEffect");
+  GameObject& effect = Meant(Full(s, c.transform(), "OpenEffect"));
   GameObject& glow =
       Node(s, effect.transform(), "Glow", {0.5f, 0.5f}, {kChest * 1.15f, kChest * 1.15f});
   Picture(glow, "#circle", {1.f, 0.85f, 0.35f, 0.3f});
@@ -386,7 +392,7 @@ GameObject& PrizeFrame(Scene& s, Transform& parent, const std::string& name, Vec
   Picture(frame, "Images/ItemBackground");
   GameObject& icon = Full(s, frame.transform(), "Icon");
   Picture(icon, "Images/IconOutfit/none");
-  GameObject& rim = Node(s, frame.transform(), "Rim", {0.5f, 0.5f}, {size + 30, size + 30});
+  GameObject& rim = Meant(Node(s, frame.transform(), "Rim", {0.5f, 0.5f}, {size + 30, size + 30}));
   Picture(rim, "Images/ItemHighlight");
   return icon;
 }
@@ -410,7 +416,7 @@ void BuildBonusGift(Scene& s, GameObject& panel) {
   GameObject& hint =
       Label(s, root, "bonusHint",
             Tr("_fillCostume", "Fill the bar to win this costume", StateCapText::None),
-            {0.5f, 0.79f}, {1000, 70}, 44, {1, 1, 1, 0.75f});
+            {0.5f, 0.79f}, {880, 70}, 44, {1, 1, 1, 0.75f});
   GameObject& icon = PrizeFrame(s, root, "bonusFrame", {0.5f, 0.585f}, 500);
   GameObject& coins = CoinPrize(s, root, "coinEarn", {0.5f, 0.585f});
   GameObject& bar = Node(s, root, "processItem", {0.5f, 0.385f}, {820, 84});
@@ -452,7 +458,7 @@ void BuildSurpriseGift(Scene& s, GameObject& panel) {
   Label(s, root, "surpriseTitle", Tr("_surpriseGift", "SURPRISE!"), {0.5f, 0.86f}, {900, 130}, 100,
         kGold);
   Label(s, root, "surpriseText", Tr("_mysteryBox", "You found a mystery box", StateCapText::None),
-        {0.5f, 0.79f}, {1000, 70}, 44, {1, 1, 1, 0.75f});
+        {0.5f, 0.79f}, {880, 70}, 44, {1, 1, 1, 0.75f});
   GameObject& box = Node(s, root, "giftBox", {0.5f, 0.57f}, {480, 480});
   auto& boxImg = Picture(box, "Images/GiftBox");
   boxImg.raycastTarget = true;

@@ -1,5 +1,7 @@
 #include "content/Screens.h"
 
+#include <algorithm>
+
 #include "core/MutilLanguage.h"
 #include "crowd/ItemPickUp.h"
 #include "economy/ButtonController.h"
@@ -39,8 +41,15 @@ std::string Tr(const char* key, const char* fallback, StateCapText cap = StateCa
   return MutilLanguage::getStringWithKey(key, cap, fallback);
 }
 
+// Declares `o` meant to lie under texts and with other pictures (a surface, a shine, a badge).
+GameObject& Meant(GameObject& o, UIOverlap::Kind kind = UIOverlap::Kind::Meant) {
+  o.AddComponent<UIOverlap>().kind = kind;
+  return o;
+}
+
 GameObject& Panel(Scene& s, Transform& parent, const char* name, Color bg, bool catchesPointer) {
   GameObject& o = s.CreateObject(name, &parent);
+  Meant(o, UIOverlap::Kind::Backdrop);
   RectTransform::Add(o, {0, 0}, {1, 1});
   auto& img = o.AddComponent<Image>();
   img.color = bg;
@@ -82,13 +91,13 @@ GameObject& Raised(Scene& s, Transform& parent, const char* name, Vector2 anchor
   edge.color = p.edge;
   o.AddComponent<UIEvents>();
   o.AddComponent<ButtonController>().buttonType = type;
-  GameObject& face = s.CreateObject("Face", &o.transform());
+  GameObject& face = Meant(s.CreateObject("Face", &o.transform()));
   RectTransform::Add(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
   auto& f = face.AddComponent<Image>();
   f.sprite = edge.sprite;
   f.color = p.face;
   f.raycastTarget = false;
-  GameObject& shine = s.CreateObject("Shine", &face.transform());
+  GameObject& shine = Meant(s.CreateObject("Shine", &face.transform()));
   RectTransform::Add(shine, {0.07f, 0.72f}, {0.93f, 0.93f});
   auto& sh = shine.AddComponent<Image>();
   sh.sprite = "#pill";
@@ -115,11 +124,11 @@ GameObject& RoundButton(Scene& s, Transform& parent, const char* name, const std
 // A card with a soft drop shadow; returns the card.
 GameObject& Card(Scene& s, Transform& parent, const char* name, Vector2 anchor, Vector2 size,
                  Color color = kCard) {
-  Picture(s, parent, std::string(name) + "Shadow", "#rounded:56", {0, 0, 0, 0.35f}, anchor,
-          size + Vector2(12, 12), {0, -14});
+  Meant(Picture(s, parent, std::string(name) + "Shadow", "#rounded:56", {0, 0, 0, 0.35f}, anchor,
+                size + Vector2(12, 12), {0, -14}));
   GameObject& edge = Picture(s, parent, name, "#rounded:56", kCardEdge, anchor, size);
   edge.GetComponent<Image>()->raycastTarget = true;  // the card itself is not the backdrop
-  GameObject& face = s.CreateObject("Face", &edge.transform());
+  GameObject& face = Meant(s.CreateObject("Face", &edge.transform()));
   RectTransform::Add(face, {0, 0}, {1, 1}, {-16, -16});
   auto& f = face.AddComponent<Image>();
   f.sprite = "#rounded:48";
@@ -198,7 +207,7 @@ GameObject& SettingsButton(Scene& s, Transform& page, const char* name, float y)
   img.color = {1, 1, 1, 1};
   // A plain element: the page recolours it on every press, which a tinting button would undo.
   b.AddComponent<UIEvents>();
-  GameObject& face = s.CreateObject("Shine", &b.transform());
+  GameObject& face = Meant(s.CreateObject("Shine", &b.transform()));
   RectTransform::Add(face, {0.05f, 0.56f}, {0.95f, 0.92f});
   auto& f = face.AddComponent<Image>();
   f.sprite = "#pill";
@@ -236,6 +245,39 @@ void BuildSettingsPage(Scene& s, GameObject& page) {
   settings.tintButtons = true;
 }
 
+// The interface drawn before the topmost open panel fades out while that panel is up, so
+// labels and buttons behind a dim panel never ghost through it. Only alpha changes: what is
+// shown, and so the screen flow, stays as it is.
+class CoverBehind : public Behaviour<CoverBehind> {
+ public:
+  void LateUpdate() override {
+    const Transform& root = transform();
+    int top = -1;
+    for (int i = 0; i < root.childCount(); ++i) {
+      const GameObject& c = root.GetChild(i).gameObject();
+      const auto* d = c.GetComponent<UIOverlap>();
+      const auto* img = c.GetComponent<Image>();
+      if (c.activeSelf() && d && d->kind == UIOverlap::Kind::Backdrop && img && img->color.a > 0)
+        top = i;
+    }
+    for (int i = 0; i < root.childCount(); ++i) {
+      GameObject& c = root.GetChild(i).gameObject();
+      auto* g = c.GetComponent<CanvasGroup>();
+      const bool ours = std::find(faded_.begin(), faded_.end(), &c) != faded_.end();
+      if (g && !ours) continue;  // a panel that fades itself keeps its alpha
+      if (!g && i >= top) continue;
+      if (!g) {
+        g = &c.AddComponent<CanvasGroup>();
+        faded_.push_back(&c);
+      }
+      g->alpha = i < top ? 0.f : 1.f;
+    }
+  }
+
+ private:
+  std::vector<const GameObject*> faded_;  // children of this canvas: they live as long as it
+};
+
 struct UpgradeButtons {
   GameObject *on, *off;
 };
@@ -251,17 +293,17 @@ UpgradeButtons UpgradeCard(Scene& s, Transform& parent, const char* name, const 
     const std::string n = std::string(name) + (on ? "" : "Disable");
     GameObject& b = Raised(s, parent, n.c_str(), {x, 0.5f}, {300, 390}, on ? p : kGrey);
     Transform& t = b.transform();
-    Label(s, t.GetChild(0), "Level", "Level 1", {0.5f, 0.86f}, {280, 60}, 38);
+    Label(s, t.GetChild(0), "Level", "Level 1", {0.42f, 0.86f}, {200, 60}, 38);
     Label(s, t, "Title", title, {0.5f, 0.7f}, {290, 60}, 40);
     GameObject& value =
         Picture(s, t, "Value", "#circle", {1, 1, 1, 0.22f}, {0.5f, 0.47f}, {130, 130});
     Label(s, value.transform(), "Text", valueText, {0.5f, 0.5f}, {130, 130}, 40);
-    Picture(s, t, "Icon", kCoin, {1, 1, 1, on ? 1.f : 0.6f}, {0.24f, 0.15f}, {76, 76});
+    Picture(s, t, "Icon", kCoin, {1, 1, 1, on ? 1.f : 0.6f}, {0.2f, 0.15f}, {76, 76});
     GameObject& price =
-        Picture(s, t, "Price", "#pill", {0, 0, 0, 0.25f}, {0.58f, 0.15f}, {190, 70});
-    Label(s, price.transform(), "Text", "200", {0.5f, 0.5f}, {190, 70}, 42);
+        Picture(s, t, "Price", "#pill", {0, 0, 0, 0.25f}, {0.62f, 0.15f}, {170, 70});
+    Label(s, price.transform(), "Text", "200", {0.5f, 0.5f}, {150, 70}, 42);
     if (on) {
-      badge = &Picture(s, t, "Badge", "#circle", kRed.face, {0.92f, 0.95f}, {70, 70});
+      badge = &Meant(Picture(s, t, "Badge", "#circle", kRed.face, {0.92f, 0.95f}, {70, 70}));
       Label(s, badge->transform(), "Text", "!", {0.5f, 0.5f}, {70, 70}, 44);
       fx = &Sparkles(s, t, "UpgradeFX", {0.5f, 0.5f}, {1, 0.9f, 0.4f, 1}, 24, 600);
       fx->SetActive(false);
@@ -280,7 +322,7 @@ namespace {
 // The save notice: on top of everything, closed by its OK button.
 void BuildSaveNotice(Scene& s, GameObject& canvas) {
   GameObject& panel = Panel(s, canvas.transform(), "saveNotice", {0.05f, 0.05f, 0.1f, 0.94f}, true);
-  GameObject& message = Label(s, panel.transform(), "message", "", {0.5f, 0.58f}, {1000, 600}, 42);
+  GameObject& message = Label(s, panel.transform(), "message", "", {0.5f, 0.58f}, {880, 640}, 42);
   GameObject& ok = Button(s, panel.transform(), "closeSaveNoticeBtn",
                           Tr("_ok", "OK", StateCapText::AllCap), {0.5f, 0.3f}, {400, 140}, kGreen);
   Ref<GameObject> shown = panel;
@@ -330,8 +372,9 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   badgeAtk->SetName("notificationUpgradeATK");
   badgeDef->SetName("notificationUpgradeDEF");
   badgeCoin->SetName("notificationUpgradeCOIN");
+  // The top row: purse left, level label centre, settings right, apart at any purse.
   GameObject& coinDisplay = AmountPill(s, menuUI.transform(), "coinDisplay", kCoin, "0",
-                                       {0.2f, 0.955f}, {340, 90}, {0, 0, 0, 0.45f});
+                                       {0.165f, 0.955f}, {300, 90}, {0, 0, 0, 0.45f});
   GameObject& settingButton = RoundButton(s, menuUI.transform(), "settingButton", "\xE2\x9A\x99",
                                           {0.9f, 0.955f}, 120, kBlue);
   GameObject& outfitButton =
@@ -381,7 +424,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   }
 
   GameObject& levelDisplay =
-      Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.955f}, {600, 90}, 66);
+      Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.955f}, {300, 90}, 66);
 
   GameObject& settingOption = Panel(s, root, "settingOption", dim, true);
   BuildSettingsPage(s, settingOption);
@@ -570,6 +613,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   fit.alsoDown = {outfitButton};
   gm.uiController = c;
   BuildSaveNotice(s, canvas);
+  canvas.AddComponent<CoverBehind>();
   canvas.SetActive(true);
 }
 
