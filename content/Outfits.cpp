@@ -170,7 +170,8 @@ GameObject& CloseButton(Scene& s, Transform& parent, const std::string& name, Ve
 
 // ---- Outfit shop
 
-constexpr float kCell = 280, kGap = 24;
+// The grid leaves room at both sides for the page arrows on the narrowest screens.
+constexpr float kCell = 256, kGap = 22;
 
 GameObject& OutfitItem(Scene& s, Transform& page, int index, const std::string& costume,
                        bool defaultHead, bool placeholder) {
@@ -252,9 +253,12 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
   GameObject& pageLabel =
       Label(s, root, "outfitPageLabel", "1 / 4", {0.5f, 0.82f}, {300, 70}, 48, {1, 1, 1, 0.8f});
   GameObject& prev =
-      FancyButton(s, root, "outfitPrevPage", "<", {0.045f, 0.555f}, {84, 180}, kBlue, "", 64);
+      FancyButton(s, root, "outfitPrevPage", "<", {0, 0.555f}, {64, 180}, kBlue, "", 60);
   GameObject& next =
-      FancyButton(s, root, "outfitNextPage", ">", {0.955f, 0.555f}, {84, 180}, kBlue, "", 64);
+      FancyButton(s, root, "outfitNextPage", ">", {1, 0.555f}, {64, 180}, kBlue, "", 60);
+  // At the screen's edges, clear of the grid.
+  prev.GetComponent<RectTransform>()->anchoredPosition = {38, 0};
+  next.GetComponent<RectTransform>()->anchoredPosition = {-38, 0};
   GameObject& message = Label(s, root, "outfitMessage", "", {0.5f, 0.275f}, {880, 70}, 44, kGold);
 
   GameObject& buy = FancyButton(s, root, "buttonUnlock", "1000", {0.5f, 0.195f}, {560, 150}, kGreen,
@@ -334,7 +338,7 @@ void Chest(Scene& s, Transform& grid, int index, GameObject& sparks) {
   Picture(closed, "Images/ChestClosed");
   GameObject& effect = Meant(Full(s, c.transform(), "OpenEffect"));
   GameObject& glow =
-      Node(s, effect.transform(), "Glow", {0.5f, 0.5f}, {kChest * 1.15f, kChest * 1.15f});
+      Meant(Node(s, effect.transform(), "Glow", {0.5f, 0.5f}, {kChest * 1.15f, kChest * 1.15f}));
   Picture(glow, "#circle", {1.f, 0.85f, 0.35f, 0.3f});
   GameObject& open = Full(s, effect.transform(), "OpenChest");
   Picture(open, "Images/ChestOpen");
@@ -348,7 +352,7 @@ void Chest(Scene& s, Transform& grid, int index, GameObject& sparks) {
   GameObject& item = Node(s, c.transform(), "Item", {0.5f, 0.6f}, {220, 220});
   GameObject& icon = Full(s, item.transform(), "Icon");
   Picture(icon, "Images/IconOutfit/none");
-  GameObject& ribbon = Node(s, item.transform(), "New", {0.5f, 0}, {200, 60});
+  GameObject& ribbon = Meant(Node(s, item.transform(), "New", {0.5f, 0}, {200, 60}));
   Picture(ribbon, "#pill", kRed);
   Caption(Full(s, ribbon.transform(), "Text"), Tr("_new", "NEW!"), 40);
   c.AddComponent<ChestController>().coinFX = sparks;
@@ -421,7 +425,7 @@ void BuildBonusGift(Scene& s, GameObject& panel) {
   GameObject& coins = CoinPrize(s, root, "coinEarn", {0.5f, 0.585f});
   GameObject& bar = Node(s, root, "processItem", {0.5f, 0.385f}, {820, 84});
   Picture(bar, "#pill", {0, 0, 0, 0.55f});
-  GameObject& fill = s.CreateObject("Fill", &bar.transform());
+  GameObject& fill = Meant(s.CreateObject("Fill", &bar.transform()));
   RectTransform::Add(fill, {0, 0}, {1, 1}, {-16, -16});
   auto& fillImg = Picture(fill, "#pill", kOrange);
   fillImg.filled = true;

@@ -139,7 +139,9 @@ GameObject& Card(Scene& s, Transform& parent, const char* name, Vector2 anchor, 
 
 GameObject& Ribbon(Scene& s, Transform& parent, const char* name, const std::string& text,
                    Vector2 anchor, Vector2 size, const Palette& p) {
-  GameObject& r = Picture(s, parent, std::string(name) + "Ribbon", "#pill", p.edge, anchor, size);
+  // A banner across the top of the card below it.
+  GameObject& r =
+      Meant(Picture(s, parent, std::string(name) + "Ribbon", "#pill", p.edge, anchor, size));
   GameObject& face = Picture(s, r.transform(), "Face", "#pill", p.face, {0.5f, 0.5f},
                              size - Vector2(16, 16), {0, 4});
   Label(s, face.transform(), name, text, {0.5f, 0.5f}, size, size.y * 0.4f);
@@ -152,8 +154,10 @@ GameObject& AmountPill(Scene& s, Transform& parent, const char* name, const char
   GameObject& pill = Picture(s, parent, name, "#pill", bg, anchor, size);
   Picture(s, pill.transform(), "Icon", icon, {1, 1, 1, 1}, {0, 0.5f},
           {size.y * 1.15f, size.y * 1.15f}, {size.y * 0.45f, 0});
-  Label(s, pill.transform(), "Amount", text, {0.58f, 0.5f}, {size.x - size.y, size.y},
-        size.y * 0.62f);
+  // The amount fills the room right of the coin; a long one shrinks rather than reach it.
+  const float left = size.y * 1.06f, right = size.y * 0.3f;
+  Label(s, pill.transform(), "Amount", text, {0, 0.5f}, {size.x - left - right, size.y},
+        size.y * 0.62f, {1, 1, 1, 1}, {left + (size.x - left - right) / 2, 0});
   return pill;
 }
 
@@ -303,7 +307,7 @@ UpgradeButtons UpgradeCard(Scene& s, Transform& parent, const char* name, const 
         Picture(s, t, "Price", "#pill", {0, 0, 0, 0.25f}, {0.62f, 0.15f}, {170, 70});
     Label(s, price.transform(), "Text", "200", {0.5f, 0.5f}, {150, 70}, 42);
     if (on) {
-      badge = &Meant(Picture(s, t, "Badge", "#circle", kRed.face, {0.92f, 0.95f}, {70, 70}));
+      badge = &Meant(Picture(s, t, "Badge", "#circle", kRed.face, {0.88f, 0.95f}, {70, 70}));
       Label(s, badge->transform(), "Text", "!", {0.5f, 0.5f}, {70, 70}, 44);
       fx = &Sparkles(s, t, "UpgradeFX", {0.5f, 0.5f}, {1, 0.9f, 0.4f, 1}, 24, 600);
       fx->SetActive(false);
@@ -354,7 +358,14 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   RectTransform::Add(menuUI, {0, 0}, {1, 1});
   GameObject& grid = s.CreateObject("GroupBtUpdate", &menuUI.transform());
   RectTransform::Add(grid, {0.03f, 0.025f}, {0.97f, 0.25f});
-  grid.AddComponent<GridLayoutGroup>().cellSize = {318, 408};
+  {
+    // Three cards abreast on every screen shape, in the middle of the row.
+    auto& g = grid.AddComponent<GridLayoutGroup>();
+    g.cellSize = {300, 408};
+    g.spacing = {12, 0};
+    g.constraintCount = 3;
+    g.centerColumns = true;
+  }
   GameObject *badgeAtk, *badgeDef, *badgeCoin, *fxAtk, *fxDef, *fxCoin;
   const UpgradeButtons atk = UpgradeCard(s, grid.transform(), "upgradeATKbutton",
                                          Tr("_attack", "ATTACK", StateCapText::AllCap), "ATK",
@@ -400,7 +411,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   auto& barImg = bar.AddComponent<Image>();
   barImg.color = {0, 0, 0, 0.4f};
   barImg.sprite = "#pill";
-  GameObject& fill = s.CreateObject("Fill", &bar.transform());
+  GameObject& fill = Meant(s.CreateObject("Fill", &bar.transform()));
   RectTransform::Add(fill, {0, 0}, {1, 1}, {-10, -10});
   auto& fillImg = fill.AddComponent<Image>();
   fillImg.color = kGreen.face;
@@ -410,7 +421,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   GameObject& keysRoot = s.CreateObject("ingameKeys", &ingameUI.transform());
   RectTransform::Add(keysRoot, {0, 0}, {1, 1});
   GameObject& keys = s.CreateObject("keysDisplay", &keysRoot.transform());
-  RectTransform::Add(keys, {0.5f, 0.86f}, {0.5f, 0.86f}, {300, 90});
+  RectTransform::Add(keys, {0.5f, 0.84f}, {0.5f, 0.84f}, {300, 90});
   for (int i = 0; i < 3; ++i) {
     GameObject& slot = s.CreateObject("keySlot" + std::to_string(i), &keys.transform());
     RectTransform::Add(slot, {0, 0.5f}, {0, 0.5f}, {84, 84}, {50.f + 100.f * i, 0});
@@ -538,7 +549,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
              {0.5f, 0.18f}, {480, 150}, kGreen);
   rating.submitBtn = submit;
   GameObject& closeRating =
-      RoundButton(s, r, "closeRatingPanelBtn", "X", {0.88f, 0.73f}, 110, kRed);
+      RoundButton(s, r, "closeRatingPanelBtn", "X", {0.88f, 0.76f}, 110, kRed);
   ratingPanel.SetActive(false);  // the menu opens it only on its rating levels
 
   GameObject& halloween = Panel(s, root, "halloweenGiftPopup", dim, true);

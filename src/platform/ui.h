@@ -122,7 +122,8 @@ class GridLayoutGroup : public Behaviour<GridLayoutGroup> {
  public:
   Vector2 cellSize{100, 100};
   Vector2 spacing{0, 0};
-  int constraintCount = 0;  // fixed column count; 0 fits as many as the width allows
+  int constraintCount = 0;     // fixed column count; 0 fits as many as the width allows
+  bool centerColumns = false;  // the columns in the middle of the width, else from its left
   /// Places the active children in cells, left to right, top to bottom.
   void Layout();
 

@@ -95,8 +95,8 @@ struct Walker {
     if (b && b->kind == UIOverlap::Kind::Backdrop)
       return upper.chain.size() != k + 1;  // the backdrop itself reports what shows through
     if (a && a->kind == UIOverlap::Kind::Backdrop) return true;
-    if (lower.text) return false;  // nothing may cover a text
-    if (upper.text) return a != nullptr;
+    if (lower.text) return false;                         // nothing may cover a text
+    if (upper.text) return a != nullptr || b != nullptr;  // on a surface, or a badge's own
     return a != nullptr || b != nullptr;
   }
 };

@@ -59,6 +59,7 @@ class ScreensLayout : public ::testing::Test {
     run("sets mem_set_lang " + lang);
     run("set play_level 14");
     run("set Current_Coin_Player 9999999");
+    run("set halloween_gift 1");  // the seasonal popup has its own step
     run("boot");
     auto ui = [] { return UIController::Instance; };
     const std::vector<Step> steps = {
@@ -90,7 +91,6 @@ class ScreensLayout : public ::testing::Test {
          }},
         {"chest opened", {"wait 2", "press chest1", "wait 1"}, nullptr},
         {"menu after the chests", {"frames 1"}, [ui] { ui()->OpenMenuUI(false); }},
-        {"lose", {"frames 1"}, [ui] { ui()->OnGameOver(); }},
         {"save notice",
          {"frames 1"},
          [&d] {
@@ -101,6 +101,7 @@ class ScreensLayout : public ::testing::Test {
            notice->message->GetComponent<Text>()->text = SaveNotice::TextOf(n);
            notice->panel->SetActive(true);
          }},
+        {"lose", {"press closeSaveNoticeBtn", "frames 1"}, [ui] { ui()->OnGameOver(); }},
         {"rating", {"set play_level 15", "set is_show_rate 0", "restart", "frames 2"}, nullptr},
         {"seasonal popup",
          {"set play_level 9", "set halloween_gift 0", "restart", "frames 2"},
@@ -188,7 +189,7 @@ TEST_F(ScreensLayout, NoEnglishOnAFrenchOrRussianScreen) {
       for (size_t i = 0; i + 1 < english.size(); ++i)
         hasWord = hasWord || (std::isalpha(static_cast<unsigned char>(english[i])) &&
                               std::isalpha(static_cast<unsigned char>(english[i + 1])));
-      if (!hasWord || english == "OK" || english.find("Marchlight") != std::string::npos) continue;
+      if (!hasWord || Own(lang).count(english)) continue;  // the language's own word too
       EXPECT_NE(it->second, english) << lang << " shows English at " << where;
     }
   EXPECT_GT(compared, 50u);
