@@ -10,6 +10,7 @@
 #include "economy/ParticlesRenderer.h"
 #include "economy/PlayerStats.h"
 #include "economy/RattingPanel.h"
+#include "economy/VideoToast.h"
 #include "game/GameMaster.h"
 #include "game/SaveNotice.h"
 #include "game/SettingsController.h"
@@ -571,6 +572,13 @@ void BuildScreens(Scene& s, GameMaster& gm) {
       Label(s, root, "tutorialBonusLevel",
             Tr("_tutorialBonus", "TAP TO SEND SOLDIERS", StateCapText::AllCap), {0.5f, 0.3f},
             {900, 120}, 56);
+
+  // Why a video button did nothing: a line over every screen for a moment.
+  GameObject& toast = Picture(s, root, "videoToast", "#pill", {0.05f, 0.06f, 0.12f, 0.92f},
+                              {0.5f, 0.66f}, {860, 110});
+  Label(s, toast.transform(), "Text", "", {0.5f, 0.5f}, {800, 100}, 42);
+  toast.SetActive(false);
+  canvas.AddComponent<VideoToast>().toast = toast;
 
   UIController& c = canvas.AddComponent<UIController>();
   c.panelStart = panelStart;

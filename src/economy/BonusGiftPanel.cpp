@@ -7,6 +7,7 @@
 #include "economy/CostumeUnlock.h"
 #include "economy/PlayerStats.h"
 #include "economy/RandomItem.h"
+#include "economy/VideoToast.h"
 #include "game/AudioManager.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
@@ -122,13 +123,18 @@ Routine BonusGiftPanel::Progress() {
 void BonusGiftPanel::WatchAdToGetItem() {
   FIRhelper::logEvent("watch_ad_to_get_item");
   AdsHelper& ads = AdsHelper::Instance();
-  if (!ads.isGift4Show(true)) return;
+  if (!ads.isGift4Show(true)) {
+    VideoToast::VideoRefused();
+    return;
+  }
   Ref<BonusGiftPanel> self(this);
   const int shown = ads.showGift([self](AD_State s) {
     if (BonusGiftPanel* p = self.get()) p->OnItemVideo(s);
   });
   if (shown == 0)
     AnalyticCommonParam::countGiftGetMoreBox = AnalyticCommonParam::countGiftGetMoreBox + 1;
+  else
+    VideoToast::VideoRefused();
 }
 
 void BonusGiftPanel::OnItemVideo(AD_State state) {

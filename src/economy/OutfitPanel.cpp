@@ -8,6 +8,7 @@
 #include "economy/ItemOutfit.h"
 #include "economy/PlayerStats.h"
 #include "economy/SwipeMenu.h"
+#include "economy/VideoToast.h"
 #include "game/AudioManager.h"
 #include "game/UIController.h"
 #include "platform/log.h"
@@ -248,8 +249,7 @@ void OutfitPanel::WatchAdToGetCoin() {
   FIRhelper::logEvent("watch_ad_to_get_coin");
   AdsHelper& ads = AdsHelper::Instance();
   if (!ads.isGift4Show(true)) {
-    Say(MutilLanguage::getStringWithKey("_noVideo", StateCapText::None,
-                                        "No video right now, try again later"));
+    VideoToast::VideoRefused();
     return;
   }
   // The video answers in a later frame, when this panel may be gone.
@@ -259,6 +259,8 @@ void OutfitPanel::WatchAdToGetCoin() {
   });
   if (shown == 0)
     AnalyticCommonParam::countGiftGetMoneyInSkin = AnalyticCommonParam::countGiftGetMoneyInSkin + 1;
+  else
+    VideoToast::VideoRefused();
 }
 
 void OutfitPanel::OnCoinVideo(AD_State state) {
