@@ -188,7 +188,8 @@ GameObject& OutfitItem(Scene& s, Transform& page, int index, const std::string& 
           {1, 1, 1, 0.45f});
   } else {
     GameObject& shadow = Full(s, locked.transform(), "Icon");
-    Picture(shadow, icon, {0.08f, 0.09f, 0.16f, 0.8f});
+    // A light silhouette on the dark tile: the shape reads, the colours wait for the unlock.
+    Picture(shadow, icon, {0.8f, 0.84f, 0.96f, 0.5f});
     GameObject& lock = Meant(Node(s, locked.transform(), "Lock", {0.8f, 0.2f}, {90, 90}));
     Picture(lock, "Images/Lock");
   }

@@ -34,9 +34,11 @@ const Palette kGrey{{0.56f, 0.58f, 0.64f, 1}, {0.32f, 0.34f, 0.4f, 1}};
 const Color kInk{0.16f, 0.17f, 0.24f, 1};
 const Color kCard{0.98f, 0.96f, 0.9f, 1};
 const Color kCardEdge{0.8f, 0.74f, 0.6f, 1};
-constexpr const char* kCoin = "Images/coin";
-constexpr const char* kKey = "Images/key";
-constexpr const char* kVideo = "Images/video";
+// One coin, key and video picture on every screen (tools/MakeIcons.cpp draws them).
+constexpr const char* kCoin = "Images/Coin";
+constexpr const char* kKey = "Images/Key";
+constexpr const char* kVideo = "Images/Video";
+const Color kShadow{0, 0, 0, 0.6f};  // under light text drawn over the world
 
 std::string Tr(const char* key, const char* fallback, StateCapText cap = StateCapText::None) {
   return MutilLanguage::getStringWithKey(key, cap, fallback);
@@ -205,7 +207,7 @@ void ContinueToMenuButton(Scene& s, GameObject& page, const char* name) {
 }
 
 // A settings button: its picture on itself, its label on the second child.
-GameObject& SettingsButton(Scene& s, Transform& page, const char* name, float y) {
+GameObject& SettingsButton(Scene& s, Transform& page, const char* name, float y, const char* icon) {
   GameObject& b = s.CreateObject(name, &page);
   RectTransform::Add(b, {0.5f, y}, {0.5f, y}, {560, 130});
   auto& img = b.AddComponent<Image>();
@@ -218,7 +220,8 @@ GameObject& SettingsButton(Scene& s, Transform& page, const char* name, float y)
   f.sprite = "#pill";
   f.color = {1, 1, 1, 0.2f};
   f.raycastTarget = false;
-  Label(s, b.transform(), "Text", "ON", {0.5f, 0.5f}, {520, 120}, 56);
+  Label(s, b.transform(), "Text", "ON", {0.58f, 0.5f}, {400, 120}, 56);
+  Picture(s, b.transform(), "Icon", icon, {1, 1, 1, 1}, {0.12f, 0.5f}, {96, 96});
   return b;
 }
 
@@ -229,11 +232,11 @@ void BuildSettingsPage(Scene& s, GameObject& page) {
          {0.5f, 0.8f}, {720, 150}, kBlue);
   Label(s, c, "soundLabel", Tr("_sound", "SOUND", StateCapText::AllCap), {0.5f, 0.8f}, {700, 80},
         50, kInk);
-  GameObject& audio = SettingsButton(s, c, "audioButton", 0.7f);
+  GameObject& audio = SettingsButton(s, c, "audioButton", 0.7f, "Images/Speaker");
   Label(s, c, "vibrationLabel", Tr("_vibration", "VIBRATION", StateCapText::AllCap), {0.5f, 0.56f},
         {700, 80}, 50, kInk);
-  GameObject& vibration = SettingsButton(s, c, "vibrationButton", 0.46f);
-  GameObject& rate = SettingsButton(s, c, "rattingButton", 0.26f);
+  GameObject& vibration = SettingsButton(s, c, "vibrationButton", 0.46f, "Images/Vibration");
+  GameObject& rate = SettingsButton(s, c, "rattingButton", 0.26f, "Images/star");
   rate.GetComponent<Image>()->color = kOrange.face;
   rate.GetComponent<Image>()->sprite = "#rounded:40";
   rate.transform().GetChild(1).gameObject().GetComponent<Text>()->text =
@@ -290,7 +293,7 @@ struct UpgradeButtons {
 // One upgrade card with its greyed twin in the same place. Children: 0 the face with the level,
 // 1 the title, 2 the stat's value, 3 the price icon, 4 the price, 5 (enabled only) the badge.
 UpgradeButtons UpgradeCard(Scene& s, Transform& parent, const char* name, const std::string& title,
-                           const char* valueText, float x, const Palette& p, GameObject*& badge,
+                           const char* emblem, float x, const Palette& p, GameObject*& badge,
                            GameObject*& fx) {
   UpgradeButtons out{};
   for (int twin = 0; twin < 2; ++twin) {
@@ -300,13 +303,17 @@ UpgradeButtons UpgradeCard(Scene& s, Transform& parent, const char* name, const 
     Transform& t = b.transform();
     Label(s, t.GetChild(0), "Level", "Level 1", {0.42f, 0.86f}, {200, 60}, 38);
     Label(s, t, "Title", title, {0.5f, 0.7f}, {290, 60}, 40);
-    GameObject& value =
-        Picture(s, t, "Value", "#circle", {1, 1, 1, 0.22f}, {0.5f, 0.47f}, {130, 130});
-    Label(s, value.transform(), "Text", valueText, {0.5f, 0.5f}, {130, 130}, 40);
-    Picture(s, t, "Icon", kCoin, {1, 1, 1, on ? 1.f : 0.6f}, {0.2f, 0.15f}, {76, 76});
+    // What the card gives: its emblem and the stat's value beside it.
+    GameObject& value = s.CreateObject("Value", &t);
+    RectTransform::Add(value, {0.5f, 0.47f}, {0.5f, 0.47f}, {270, 130});
+    Picture(s, value.transform(), "Emblem", emblem, {1, 1, 1, on ? 1.f : 0.7f}, {0.25f, 0.5f},
+            {120, 120});
+    Label(s, value.transform(), "Text", "10", {0.74f, 0.5f}, {130, 100}, 44);
+    // Room for the longest word of FREE in the price pill, clear of the icon.
+    Picture(s, t, "Icon", kCoin, {1, 1, 1, on ? 1.f : 0.6f}, {0.15f, 0.15f}, {64, 64});
     GameObject& price =
-        Picture(s, t, "Price", "#pill", {0, 0, 0, 0.25f}, {0.62f, 0.15f}, {170, 70});
-    Label(s, price.transform(), "Text", "200", {0.5f, 0.5f}, {150, 70}, 42);
+        Picture(s, t, "Price", "#pill", {0, 0, 0, 0.25f}, {0.6f, 0.15f}, {200, 70});
+    Label(s, price.transform(), "Text", "200", {0.5f, 0.5f}, {188, 70}, 42);
     if (on) {
       badge = &Meant(Picture(s, t, "Badge", "#circle", kRed.face, {0.88f, 0.95f}, {70, 70}));
       Label(s, badge->transform(), "Text", "!", {0.5f, 0.5f}, {70, 70}, 44);
@@ -369,14 +376,14 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   }
   GameObject *badgeAtk, *badgeDef, *badgeCoin, *fxAtk, *fxDef, *fxCoin;
   const UpgradeButtons atk = UpgradeCard(s, grid.transform(), "upgradeATKbutton",
-                                         Tr("_attack", "ATTACK", StateCapText::AllCap), "ATK",
-                                         0.18f, kRed, badgeAtk, fxAtk);
+                                         Tr("_attack", "ATTACK", StateCapText::AllCap),
+                                         "Images/EmblemSword", 0.18f, kRed, badgeAtk, fxAtk);
   const UpgradeButtons def = UpgradeCard(s, grid.transform(), "upgradeDEFbutton",
-                                         Tr("_defense", "DEFENSE", StateCapText::AllCap), "DEF",
-                                         0.5f, kBlue, badgeDef, fxDef);
-  const UpgradeButtons coin = UpgradeCard(s, grid.transform(), "upgradeCoinHavest",
-                                          Tr("_income", "INCOME", StateCapText::AllCap), "$", 0.82f,
-                                          kOrange, badgeCoin, fxCoin);
+                                         Tr("_defense", "DEFENSE", StateCapText::AllCap),
+                                         "Images/EmblemShield", 0.5f, kBlue, badgeDef, fxDef);
+  const UpgradeButtons coin = UpgradeCard(
+      s, grid.transform(), "upgradeCoinHavest", Tr("_income", "INCOME", StateCapText::AllCap),
+      "Images/EmblemCoinBag", 0.82f, kOrange, badgeCoin, fxCoin);
   coin.off->SetName("upgradeCoinbuttonDisable");
   fxCoin->SetName("upgradeCOINFX");
   fxAtk->SetName("upgradeATKFX");
@@ -402,8 +409,9 @@ void BuildScreens(Scene& s, GameMaster& gm) {
     rt->anchorMax = {0.9f, 0.3725f};
   }
   Label(s, tutorialPill.transform(), "Text",
-        Tr("_tutorial", "HOLD AND DRAG TO RUN", StateCapText::AllCap), {0.5f, 0.5f}, {840, 110},
-        50);
+        Tr("_tutorial", "HOLD AND DRAG TO RUN", StateCapText::AllCap), {0.5f, 0.5f}, {820, 110}, 50)
+      .GetComponent<Text>()
+      ->shadow = kShadow;
 
   GameObject& ingameUI = s.CreateObject("ingameUI", &root);
   RectTransform::Add(ingameUI, {0, 0}, {1, 1});
@@ -437,6 +445,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
 
   GameObject& levelDisplay =
       Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.955f}, {300, 90}, 66);
+  levelDisplay.GetComponent<Text>()->shadow = kShadow;
 
   GameObject& settingOption = Panel(s, root, "settingOption", dim, true);
   BuildSettingsPage(s, settingOption);
@@ -558,7 +567,8 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   Label(s, giftCard.transform(), "title",
         Tr("_halloweenGift", "A gift for you: the pumpkin hat!", StateCapText::None), {0.5f, 0.75f},
         {820, 200}, 54, kInk);
-  Picture(s, giftCard.transform(), "pumpkin", "#circle", kOrange.face, {0.5f, 0.45f}, {200, 180});
+  Picture(s, giftCard.transform(), "pumpkin", "Images/IconOutfit/head28", {1, 1, 1, 1},
+          {0.5f, 0.45f}, {240, 240});
   GameObject& closeGift =
       Button(s, giftCard.transform(), "closeHalloweenGiftBtn",
              Tr("_wearIt", "WEAR IT", StateCapText::AllCap), {0.5f, 0.16f}, {460, 150}, kGreen);
@@ -572,6 +582,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
       Label(s, root, "tutorialBonusLevel",
             Tr("_tutorialBonus", "TAP TO SEND SOLDIERS", StateCapText::AllCap), {0.5f, 0.3f},
             {900, 120}, 56);
+  tutorialBonus.GetComponent<Text>()->shadow = kShadow;
 
   // Why a video button did nothing: a line over every screen for a moment.
   GameObject& toast = Picture(s, root, "videoToast", "#pill", {0.05f, 0.06f, 0.12f, 0.92f},

@@ -69,7 +69,7 @@ class ScreensLayout : public ::testing::Test {
         {"outfit roulette", {"press buttonUnlock", "frames 40"}, nullptr},
         {"outfit page 2", {"wait 3", "press outfitNextPage", "wait 1"}, nullptr},
         {"upgrades with FREE cards",
-         {"press backBtn", "set Current_Coin_Player 0", "frames 2"},
+         {"press backBtn", "press upgradeATKbutton", "frames 2"},
          [] {
            PlayerStats::Instance->currentCoins = 0;
            PlayerStats::Instance->UpdateDisplay();
