@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/Parts.h"
 #include "core/MutilLanguage.h"
 #include "crowd/ItemPickUp.h"
 #include "economy/ButtonController.h"
@@ -17,6 +18,7 @@
 #include "game/UIController.h"
 #include "platform/particles.h"
 #include "platform/ui.h"
+#include "platform/ui_build.h"
 
 namespace ml::content {
 
@@ -40,46 +42,17 @@ constexpr const char* kKey = "Images/Key";
 constexpr const char* kVideo = "Images/Video";
 const Color kShadow{0, 0, 0, 0.6f};  // under light text drawn over the world
 
-std::string Tr(const char* key, const char* fallback, StateCapText cap = StateCapText::None) {
-  return MutilLanguage::getStringWithKey(key, cap, fallback);
-}
-
-// Declares `o` meant to lie under texts and with other pictures (a surface, a shine, a badge).
-GameObject& Meant(GameObject& o, UIOverlap::Kind kind = UIOverlap::Kind::Meant) {
-  o.AddComponent<UIOverlap>().kind = kind;
-  return o;
-}
+using ui::Declare;
+using ui::Label;
+using ui::Picture;
 
 GameObject& Panel(Scene& s, Transform& parent, const char* name, Color bg, bool catchesPointer) {
   GameObject& o = s.CreateObject(name, &parent);
-  Meant(o, UIOverlap::Kind::Backdrop);
+  Declare(o, UIOverlap::Kind::Backdrop);
   RectTransform::Add(o, {0, 0}, {1, 1});
   auto& img = o.AddComponent<Image>();
   img.color = bg;
   img.raycastTarget = catchesPointer;
-  return o;
-}
-
-GameObject& Picture(Scene& s, Transform& parent, const std::string& name, const std::string& sprite,
-                    Color color, Vector2 anchor, Vector2 size, Vector2 pos = {0, 0}) {
-  GameObject& o = s.CreateObject(name, &parent);
-  RectTransform::Add(o, anchor, anchor, size, pos);
-  auto& img = o.AddComponent<Image>();
-  img.sprite = sprite;
-  img.color = color;
-  img.raycastTarget = false;
-  return o;
-}
-
-GameObject& Label(Scene& s, Transform& parent, const std::string& name, const std::string& text,
-                  Vector2 anchor, Vector2 size, float fontSize, Color color = {1, 1, 1, 1},
-                  Vector2 pos = {0, 0}) {
-  GameObject& o = s.CreateObject(name, &parent);
-  RectTransform::Add(o, anchor, anchor, size, pos);
-  auto& t = o.AddComponent<Text>();
-  t.text = text;
-  t.fontSize = fontSize;
-  t.color = color;
   return o;
 }
 
@@ -94,13 +67,13 @@ GameObject& Raised(Scene& s, Transform& parent, const char* name, Vector2 anchor
   edge.color = p.edge;
   o.AddComponent<UIEvents>();
   o.AddComponent<ButtonController>().buttonType = type;
-  GameObject& face = Meant(s.CreateObject("Face", &o.transform()));
+  GameObject& face = Declare(s.CreateObject("Face", &o.transform()));
   RectTransform::Add(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
   auto& f = face.AddComponent<Image>();
   f.sprite = edge.sprite;
   f.color = p.face;
   f.raycastTarget = false;
-  GameObject& shine = Meant(s.CreateObject("Shine", &face.transform()));
+  GameObject& shine = Declare(s.CreateObject("Shine", &face.transform()));
   RectTransform::Add(shine, {0.07f, 0.72f}, {0.93f, 0.93f});
   auto& sh = shine.AddComponent<Image>();
   sh.sprite = "#pill";
@@ -127,11 +100,11 @@ GameObject& RoundButton(Scene& s, Transform& parent, const char* name, const std
 // A card with a soft drop shadow; returns the card.
 GameObject& Card(Scene& s, Transform& parent, const char* name, Vector2 anchor, Vector2 size,
                  Color color = kCard) {
-  Meant(Picture(s, parent, std::string(name) + "Shadow", "#rounded:56", {0, 0, 0, 0.35f}, anchor,
-                size + Vector2(12, 12), {0, -14}));
+  Declare(Picture(s, parent, std::string(name) + "Shadow", "#rounded:56", {0, 0, 0, 0.35f}, anchor,
+                  size + Vector2(12, 12), {0, -14}));
   GameObject& edge = Picture(s, parent, name, "#rounded:56", kCardEdge, anchor, size);
   edge.GetComponent<Image>()->raycastTarget = true;  // the card itself is not the backdrop
-  GameObject& face = Meant(s.CreateObject("Face", &edge.transform()));
+  GameObject& face = Declare(s.CreateObject("Face", &edge.transform()));
   RectTransform::Add(face, {0, 0}, {1, 1}, {-16, -16});
   auto& f = face.AddComponent<Image>();
   f.sprite = "#rounded:48";
@@ -144,7 +117,7 @@ GameObject& Ribbon(Scene& s, Transform& parent, const char* name, const std::str
                    Vector2 anchor, Vector2 size, const Palette& p) {
   // A banner across the top of the card below it.
   GameObject& r =
-      Meant(Picture(s, parent, std::string(name) + "Ribbon", "#pill", p.edge, anchor, size));
+      Declare(Picture(s, parent, std::string(name) + "Ribbon", "#pill", p.edge, anchor, size));
   GameObject& face = Picture(s, r.transform(), "Face", "#pill", p.face, {0.5f, 0.5f},
                              size - Vector2(16, 16), {0, 4});
   Label(s, face.transform(), name, text, {0.5f, 0.5f}, size, size.y * 0.4f);
@@ -214,7 +187,7 @@ GameObject& SettingsButton(Scene& s, Transform& page, const char* name, float y,
   img.color = {1, 1, 1, 1};
   // A plain element: the page recolours it on every press, which a tinting button would undo.
   b.AddComponent<UIEvents>();
-  GameObject& face = Meant(s.CreateObject("Shine", &b.transform()));
+  GameObject& face = Declare(s.CreateObject("Shine", &b.transform()));
   RectTransform::Add(face, {0.05f, 0.56f}, {0.95f, 0.92f});
   auto& f = face.AddComponent<Image>();
   f.sprite = "#pill";
@@ -311,11 +284,10 @@ UpgradeButtons UpgradeCard(Scene& s, Transform& parent, const char* name, const 
     Label(s, value.transform(), "Text", "10", {0.74f, 0.5f}, {130, 100}, 44);
     // Room for the longest word of FREE in the price pill, clear of the icon.
     Picture(s, t, "Icon", kCoin, {1, 1, 1, on ? 1.f : 0.6f}, {0.15f, 0.15f}, {64, 64});
-    GameObject& price =
-        Picture(s, t, "Price", "#pill", {0, 0, 0, 0.25f}, {0.6f, 0.15f}, {200, 70});
+    GameObject& price = Picture(s, t, "Price", "#pill", {0, 0, 0, 0.25f}, {0.6f, 0.15f}, {200, 70});
     Label(s, price.transform(), "Text", "200", {0.5f, 0.5f}, {188, 70}, 42);
     if (on) {
-      badge = &Meant(Picture(s, t, "Badge", "#circle", kRed.face, {0.88f, 0.95f}, {70, 70}));
+      badge = &Declare(Picture(s, t, "Badge", "#circle", kRed.face, {0.88f, 0.95f}, {70, 70}));
       Label(s, badge->transform(), "Text", "!", {0.5f, 0.5f}, {70, 70}, 44);
       fx = &Sparkles(s, t, "UpgradeFX", {0.5f, 0.5f}, {1, 0.9f, 0.4f, 1}, 24, 600);
       fx->SetActive(false);
@@ -420,7 +392,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   auto& barImg = bar.AddComponent<Image>();
   barImg.color = {0, 0, 0, 0.4f};
   barImg.sprite = "#pill";
-  GameObject& fill = Meant(s.CreateObject("Fill", &bar.transform()));
+  GameObject& fill = Declare(s.CreateObject("Fill", &bar.transform()));
   RectTransform::Add(fill, {0, 0}, {1, 1}, {-10, -10});
   auto& fillImg = fill.AddComponent<Image>();
   fillImg.color = kGreen.face;
