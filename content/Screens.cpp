@@ -317,25 +317,32 @@ void BuildSaveNotice(Scene& s, GameObject& canvas) {
   notice.message = message;
 }
 
-}  // namespace
+// What the screen controller and the screen fitting are wired to, filled screen by screen.
+struct Built {
+  GameObject *panelStart, *menuUI, *grid, *coinDisplay, *settingButton, *outfitButton, *tutorial;
+  UpgradeButtons atk, def, coin;
+  GameObject *badgeAtk, *badgeDef, *badgeCoin, *fxAtk, *fxDef, *fxCoin;
+  GameObject *ingameUI, *bar, *keysRoot, *keys, *levelDisplay;
+  GameObject *settingOption, *outfitMenu, *outfitRoot;
+  GameObject *winPanel, *endgameRoot, *continueBtn, *noThanksBtn;
+  GameObject *losePanel, *backLose;
+  GameObject *bonusGiftPanel, *backGift, *surpriseGift, *chestRewardPanel;
+  GameObject *ratingPanel, *closeRating, *halloween, *btnSpawnAlly, *tutorialBonus;
+};
 
-void BuildScreens(Scene& s, GameMaster& gm) {
-  // Built inactive: the controller wakes up only once its references are set.
-  GameObject& canvas = s.CreateObject("Canvas");
-  canvas.SetActive(false);
-  canvas.AddComponent<Canvas>();
-  canvas.AddComponent<RectTransform>().StretchFull();
-  Transform& root = canvas.transform();
-  const Color clear{0, 0, 0, 0};
-  const Color dim{0.02f, 0.03f, 0.08f, 0.72f};
+const Color kClear{0, 0, 0, 0};
+const Color kDim{0.02f, 0.03f, 0.08f, 0.72f};
 
+// The menu: the start panel under everything, the upgrade cards, the purse, the settings and
+// outfit buttons, and the hint.
+void BuildMenu(Scene& s, Transform& root, Built& b) {
   // Full-screen start panel under everything: the menu's buttons catch their own presses.
-  GameObject& panelStart = Panel(s, root, "panelStart", clear, true);
-
+  b.panelStart = &Panel(s, root, "panelStart", kClear, true);
   GameObject& mainMenu = s.CreateObject("MainMenu", &root);
   RectTransform::Add(mainMenu, {0, 0}, {1, 1});
   GameObject& menuUI = s.CreateObject("menuUI", &mainMenu.transform());
   RectTransform::Add(menuUI, {0, 0}, {1, 1});
+  b.menuUI = &menuUI;
   GameObject& grid = s.CreateObject("GroupBtUpdate", &menuUI.transform());
   RectTransform::Add(grid, {0.03f, 0.025f}, {0.97f, 0.25f});
   {
@@ -346,31 +353,31 @@ void BuildScreens(Scene& s, GameMaster& gm) {
     g.constraintCount = 3;
     g.centerColumns = true;
   }
-  GameObject *badgeAtk, *badgeDef, *badgeCoin, *fxAtk, *fxDef, *fxCoin;
-  const UpgradeButtons atk = UpgradeCard(s, grid.transform(), "upgradeATKbutton",
-                                         Tr("_attack", "ATTACK", StateCapText::AllCap),
-                                         "Images/EmblemSword", 0.18f, kRed, badgeAtk, fxAtk);
-  const UpgradeButtons def = UpgradeCard(s, grid.transform(), "upgradeDEFbutton",
-                                         Tr("_defense", "DEFENSE", StateCapText::AllCap),
-                                         "Images/EmblemShield", 0.5f, kBlue, badgeDef, fxDef);
-  const UpgradeButtons coin = UpgradeCard(
-      s, grid.transform(), "upgradeCoinHavest", Tr("_income", "INCOME", StateCapText::AllCap),
-      "Images/EmblemCoinBag", 0.82f, kOrange, badgeCoin, fxCoin);
-  coin.off->SetName("upgradeCoinbuttonDisable");
-  fxCoin->SetName("upgradeCOINFX");
-  fxAtk->SetName("upgradeATKFX");
-  fxDef->SetName("upgradeDEFFX");
-  badgeAtk->SetName("notificationUpgradeATK");
-  badgeDef->SetName("notificationUpgradeDEF");
-  badgeCoin->SetName("notificationUpgradeCOIN");
+  b.grid = &grid;
+  b.atk = UpgradeCard(s, grid.transform(), "upgradeATKbutton",
+                      Tr("_attack", "ATTACK", StateCapText::AllCap), "Images/EmblemSword", 0.18f,
+                      kRed, b.badgeAtk, b.fxAtk);
+  b.def = UpgradeCard(s, grid.transform(), "upgradeDEFbutton",
+                      Tr("_defense", "DEFENSE", StateCapText::AllCap), "Images/EmblemShield", 0.5f,
+                      kBlue, b.badgeDef, b.fxDef);
+  b.coin = UpgradeCard(s, grid.transform(), "upgradeCoinHavest",
+                       Tr("_income", "INCOME", StateCapText::AllCap), "Images/EmblemCoinBag", 0.82f,
+                       kOrange, b.badgeCoin, b.fxCoin);
+  b.coin.off->SetName("upgradeCoinbuttonDisable");
+  b.fxCoin->SetName("upgradeCOINFX");
+  b.fxAtk->SetName("upgradeATKFX");
+  b.fxDef->SetName("upgradeDEFFX");
+  b.badgeAtk->SetName("notificationUpgradeATK");
+  b.badgeDef->SetName("notificationUpgradeDEF");
+  b.badgeCoin->SetName("notificationUpgradeCOIN");
   // The top row: purse left, level label centre, settings right, apart at any purse.
-  GameObject& coinDisplay = AmountPill(s, menuUI.transform(), "coinDisplay", kCoin, "0",
-                                       {0.165f, 0.955f}, {300, 90}, {0, 0, 0, 0.45f});
-  GameObject& settingButton = RoundButton(s, menuUI.transform(), "settingButton", "\xE2\x9A\x99",
-                                          {0.9f, 0.955f}, 120, kBlue);
-  GameObject& outfitButton =
-      Button(s, menuUI.transform(), "outfitButton", Tr("_outfits", "OUTFITS", StateCapText::AllCap),
-             {0.16f, 0.87f}, {260, 110}, kPurple, 40);
+  b.coinDisplay = &AmountPill(s, menuUI.transform(), "coinDisplay", kCoin, "0", {0.165f, 0.955f},
+                              {300, 90}, {0, 0, 0, 0.45f});
+  b.settingButton = &RoundButton(s, menuUI.transform(), "settingButton", "\xE2\x9A\x99",
+                                 {0.9f, 0.955f}, 120, kBlue);
+  b.outfitButton = &Button(s, menuUI.transform(), "outfitButton",
+                           Tr("_outfits", "OUTFITS", StateCapText::AllCap), {0.16f, 0.87f},
+                           {260, 110}, kPurple, 40);
 
   GameObject& tutorialPill =
       Picture(s, root, "tutorial", "#pill", {0, 0, 0, 0.4f}, {0.5f, 0.34f}, {0, 0});
@@ -384,9 +391,14 @@ void BuildScreens(Scene& s, GameMaster& gm) {
         Tr("_tutorial", "HOLD AND DRAG TO RUN", StateCapText::AllCap), {0.5f, 0.5f}, {820, 110}, 50)
       .GetComponent<Text>()
       ->shadow = kShadow;
+  b.tutorial = &tutorialPill;
+}
 
+// The run: the progress bar, the key slots and the level label.
+void BuildRunScreen(Scene& s, Transform& root, Built& b) {
   GameObject& ingameUI = s.CreateObject("ingameUI", &root);
   RectTransform::Add(ingameUI, {0, 0}, {1, 1});
+  b.ingameUI = &ingameUI;
   GameObject& bar = s.CreateObject("processLevelBar", &ingameUI.transform());
   RectTransform::Add(bar, {0.5f, 0.9f}, {0.5f, 0.9f}, {720, 44});
   auto& barImg = bar.AddComponent<Image>();
@@ -399,6 +411,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   fillImg.sprite = "#pill";
   fillImg.filled = true;
   fillImg.fillAmount = 0;
+  b.bar = &bar;
   GameObject& keysRoot = s.CreateObject("ingameKeys", &ingameUI.transform());
   RectTransform::Add(keysRoot, {0, 0}, {1, 1});
   GameObject& keys = s.CreateObject("keysDisplay", &keysRoot.transform());
@@ -414,24 +427,31 @@ void BuildScreens(Scene& s, GameMaster& gm) {
     keySlot.key = kKey;
     keySlot.hideKey = "#ring:8";
   }
-
+  b.keysRoot = &keysRoot;
+  b.keys = &keys;
   GameObject& levelDisplay =
       Label(s, root, "levelDisplay", "Level 1", {0.5f, 0.955f}, {300, 90}, 66);
   levelDisplay.GetComponent<Text>()->shadow = kShadow;
+  b.levelDisplay = &levelDisplay;
+}
 
-  GameObject& settingOption = Panel(s, root, "settingOption", dim, true);
-  BuildSettingsPage(s, settingOption);
-
-  // The shop itself is built over this page (content/Outfits.cpp).
-  GameObject& outfitMenu = Panel(s, root, "outfitMenu", dim, true);
+// The settings page, and the outfit page the shop is built over (content/Outfits.cpp).
+void BuildPages(Scene& s, Transform& root, Built& b) {
+  b.settingOption = &Panel(s, root, "settingOption", kDim, true);
+  BuildSettingsPage(s, *b.settingOption);
+  GameObject& outfitMenu = Panel(s, root, "outfitMenu", kDim, true);
   GameObject& outfitRoot = s.CreateObject("outfitRoot", &outfitMenu.transform());
   RectTransform::Add(outfitRoot, {0, 0}, {1, 1});
   Ribbon(s, outfitRoot.transform(), "title", Tr("_outfits", "OUTFITS", StateCapText::AllCap),
          {0.5f, 0.82f}, {720, 150}, kPurple);
   BackToMenuButton(s, outfitMenu, kGreen);
+  b.outfitMenu = &outfitMenu;
+  b.outfitRoot = &outfitRoot;
+}
 
-  // End of level: the reward screen.
-  GameObject& winPanel = Panel(s, root, "winPanel", dim, true);
+// The end of a level: the reward screen.
+void BuildRewardScreen(Scene& s, Transform& root, Built& b) {
+  GameObject& winPanel = Panel(s, root, "winPanel", kDim, true);
   GameObject& endgameRoot = s.CreateObject("endgameRoot", &winPanel.transform());
   RectTransform::Add(endgameRoot, {0, 0}, {1, 1});
   Transform& w = endgameRoot.transform();
@@ -458,7 +478,7 @@ void BuildScreens(Scene& s, GameMaster& gm) {
              {560, 160}, kBlue);
   GameObject& noThanksBtn = s.CreateObject("noThanksBtn", &w);
   RectTransform::Add(noThanksBtn, {0.5f, 0.2f}, {0.5f, 0.2f}, {460, 110});
-  noThanksBtn.AddComponent<Image>().color = clear;
+  noThanksBtn.AddComponent<Image>().color = kClear;
   noThanksBtn.AddComponent<UIEvents>();
   noThanksBtn.AddComponent<ButtonController>();
   Label(s, noThanksBtn.transform(), "Text", "NO,THANKS", {0.5f, 0.5f}, {460, 110}, 46,
@@ -470,8 +490,15 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   reward.winTitle = winTitle;
   reward.bonusCoinDisplay = upper;
   reward.totalCoinDisplay = lower;
+  b.winPanel = &winPanel;
+  b.endgameRoot = &endgameRoot;
+  b.continueBtn = &continueBtn;
+  b.noThanksBtn = &noThanksBtn;
+}
 
-  GameObject& losePanel = Panel(s, root, "losePanel", dim, true);
+// After a death on the track.
+void BuildLoseScreen(Scene& s, Transform& root, Built& b) {
+  GameObject& losePanel = Panel(s, root, "losePanel", kDim, true);
   Transform& l = losePanel.transform();
   Ribbon(s, l, "title", Tr("_levelFailed", "LEVEL FAILED", StateCapText::AllCap), {0.5f, 0.8f},
          {820, 170}, kRed);
@@ -484,30 +511,38 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   auto& lose = losePanel.AddComponent<LosePanel>();
   lose.bonusCoinsText = loseUpper;
   lose.totalCoinsText = loseLower;
-  GameObject& backLose =
-      Button(s, l, "backToMenuButton0", Tr("_continue", "CONTINUE", StateCapText::AllCap),
-             {0.5f, 0.3f}, {560, 160}, kGreen);
+  b.backLose = &Button(s, l, "backToMenuButton0", Tr("_continue", "CONTINUE", StateCapText::AllCap),
+                       {0.5f, 0.3f}, {560, 160}, kGreen);
+  b.losePanel = &losePanel;
+}
 
-  // The gifts and the chest room come later; each leads on so no one is stuck.
-  GameObject& bonusGiftPanel = Panel(s, root, "bonusGiftPanel", dim, true);
+// The gifts and the chest room as the screen flow knows them; content/Outfits.cpp fills them.
+// Each leads on, so no one is stuck should they stay bare.
+void BuildGiftPanels(Scene& s, Transform& root, Built& b) {
+  GameObject& bonusGiftPanel = Panel(s, root, "bonusGiftPanel", kDim, true);
   Ribbon(s, bonusGiftPanel.transform(), "title",
          Tr("_bonusGift", "BONUS GIFT", StateCapText::AllCap), {0.5f, 0.75f}, {760, 160}, kPurple);
   Picture(s, bonusGiftPanel.transform(), "giftBox", "#rounded:30", kPurple.face, {0.5f, 0.52f},
           {300, 300});
-  GameObject& backGift =
-      Button(s, bonusGiftPanel.transform(), "backToMenuButton1",
-             Tr("_continue", "CONTINUE", StateCapText::AllCap), {0.5f, 0.28f}, {560, 160}, kGreen);
-  GameObject& surpriseGift = Panel(s, root, "surpriseGift", dim, true);
+  b.backGift =
+      &Button(s, bonusGiftPanel.transform(), "backToMenuButton1",
+              Tr("_continue", "CONTINUE", StateCapText::AllCap), {0.5f, 0.28f}, {560, 160}, kGreen);
+  b.bonusGiftPanel = &bonusGiftPanel;
+  GameObject& surpriseGift = Panel(s, root, "surpriseGift", kDim, true);
   Ribbon(s, surpriseGift.transform(), "title",
          Tr("_surpriseGift", "SURPRISE!", StateCapText::AllCap), {0.5f, 0.7f}, {720, 160}, kOrange);
   ContinueToMenuButton(s, surpriseGift, "surpriseContinue");
-  GameObject& chestRewardPanel = Panel(s, root, "chestRewardPanel", dim, true);
+  b.surpriseGift = &surpriseGift;
+  GameObject& chestRewardPanel = Panel(s, root, "chestRewardPanel", kDim, true);
   Ribbon(s, chestRewardPanel.transform(), "title",
          Tr("_chestRoom", "CHEST ROOM", StateCapText::AllCap), {0.5f, 0.7f}, {720, 160}, kOrange);
   ContinueToMenuButton(s, chestRewardPanel, "chestContinue");
+  b.chestRewardPanel = &chestRewardPanel;
+}
 
-  // The rating prompt: five stars and a submit button.
-  GameObject& ratingPanel = Panel(s, root, "ratingPanel", dim, true);
+// The rating prompt: five stars and a submit button.
+void BuildRatingPrompt(Scene& s, Transform& root, Built& b) {
+  GameObject& ratingPanel = Panel(s, root, "ratingPanel", kDim, true);
   Transform& r = ratingPanel.transform();
   GameObject& rateCard = Card(s, r, "rateCard", {0.5f, 0.52f}, {900, 760});
   Label(s, rateCard.transform(), "title",
@@ -530,11 +565,14 @@ void BuildScreens(Scene& s, GameMaster& gm) {
       Button(s, rateCard.transform(), "submitBtn", Tr("_submit", "SUBMIT", StateCapText::AllCap),
              {0.5f, 0.18f}, {480, 150}, kGreen);
   rating.submitBtn = submit;
-  GameObject& closeRating =
-      RoundButton(s, r, "closeRatingPanelBtn", "X", {0.88f, 0.76f}, 110, kRed);
+  b.closeRating = &RoundButton(s, r, "closeRatingPanelBtn", "X", {0.88f, 0.76f}, 110, kRed);
   ratingPanel.SetActive(false);  // the menu opens it only on its rating levels
+  b.ratingPanel = &ratingPanel;
+}
 
-  GameObject& halloween = Panel(s, root, "halloweenGiftPopup", dim, true);
+// The seasonal gift: the pumpkin hat, worn at once.
+void BuildSeasonalPopup(Scene& s, Transform& root, Built& b) {
+  GameObject& halloween = Panel(s, root, "halloweenGiftPopup", kDim, true);
   GameObject& giftCard = Card(s, halloween.transform(), "giftCard", {0.5f, 0.52f}, {880, 700});
   Label(s, giftCard.transform(), "title",
         Tr("_halloweenGift", "A gift for you: the pumpkin hat!", StateCapText::None), {0.5f, 0.75f},
@@ -547,72 +585,106 @@ void BuildScreens(Scene& s, GameMaster& gm) {
   UIController::SetPressAction(&closeGift, halloween, [popup = Ref<GameObject>(halloween)] {
     if (GameObject* p = popup.get()) p->SetActive(false);
   });
-  GameObject& btnSpawnAlly =
-      Button(s, root, "btnSpawnAlly", Tr("_spawn", "SPAWN", StateCapText::AllCap), {0.5f, 0.12f},
-             {340, 160}, kGreen);
-  GameObject& tutorialBonus =
-      Label(s, root, "tutorialBonusLevel",
-            Tr("_tutorialBonus", "TAP TO SEND SOLDIERS", StateCapText::AllCap), {0.5f, 0.3f},
-            {900, 120}, 56);
-  tutorialBonus.GetComponent<Text>()->shadow = kShadow;
+  b.halloween = &halloween;
+}
 
-  // Why a video button did nothing: a line over every screen for a moment.
-  GameObject& toast = Picture(s, root, "videoToast", "#pill", {0.05f, 0.06f, 0.12f, 0.92f},
-                              {0.5f, 0.66f}, {860, 110});
+// The wave-defence level's button and hint.
+void BuildBonusControls(Scene& s, Transform& root, Built& b) {
+  b.btnSpawnAlly = &Button(s, root, "btnSpawnAlly", Tr("_spawn", "SPAWN", StateCapText::AllCap),
+                           {0.5f, 0.12f}, {340, 160}, kGreen);
+  b.tutorialBonus = &Label(s, root, "tutorialBonusLevel",
+                           Tr("_tutorialBonus", "TAP TO SEND SOLDIERS", StateCapText::AllCap),
+                           {0.5f, 0.3f}, {900, 120}, 56);
+  b.tutorialBonus->GetComponent<Text>()->shadow = kShadow;
+}
+
+// Why a video button did nothing: a line over every screen for a moment.
+void BuildVideoToast(Scene& s, GameObject& canvas) {
+  GameObject& toast = Picture(s, canvas.transform(), "videoToast", "#pill",
+                              {0.05f, 0.06f, 0.12f, 0.92f}, {0.5f, 0.66f}, {860, 110});
   Label(s, toast.transform(), "Text", "", {0.5f, 0.5f}, {800, 100}, 42);
   toast.SetActive(false);
   canvas.AddComponent<VideoToast>().toast = toast;
+}
 
+void WireController(UIController& c, const Built& b) {
+  c.panelStart = *b.panelStart;
+  c.menuUI = *b.menuUI;
+  c.ingameUI = *b.ingameUI;
+  c.settingOption = *b.settingOption;
+  c.outfitMenu = *b.outfitMenu;
+  c.winPanel = *b.winPanel;
+  c.losePanel = *b.losePanel;
+  c.bonusGiftPanel = *b.bonusGiftPanel;
+  c.surpriseGift = *b.surpriseGift;
+  c.chestRewardPanel = *b.chestRewardPanel;
+  c.ratingPanel = *b.ratingPanel;
+  b.settingOption->GetComponent<SettingsController>()->ratingPanel = *b.ratingPanel;
+  c.halloweenGiftPopup = *b.halloween;
+  c.settingButton = *b.settingButton;
+  c.outfitButton = *b.outfitButton;
+  c.continueBtn = *b.continueBtn;
+  c.noThanksBtn = *b.noThanksBtn;
+  c.closeRatingPanelBtn = *b.closeRating;
+  c.btnSpawnAlly = *b.btnSpawnAlly;
+  c.backToMenuButton = {*b.backLose, *b.backGift};
+  c.levelDisplay = *b.levelDisplay;
+  c.processLevelBar = *b.bar;
+  c.keysDisplay = *b.keys;
+  c.tutorial = *b.tutorial;
+  c.tutorialBonusLevel = *b.tutorialBonus;
+  c.upgradeATKbutton = *b.atk.on;
+  c.upgradeATKbuttonDisable = *b.atk.off;
+  c.upgradeDEFbutton = *b.def.on;
+  c.upgradeDEFbuttonDisable = *b.def.off;
+  c.upgradeCoinHavest = *b.coin.on;
+  c.upgradeCoinbuttonDisable = *b.coin.off;
+  c.notificationUpgradeATK = *b.badgeAtk;
+  c.notificationUpgradeDEF = *b.badgeDef;
+  c.notificationUpgradeCOIN = *b.badgeCoin;
+  c.upgradeATKFX = *b.fxAtk;
+  c.upgradeDEFFX = *b.fxDef;
+  c.upgradeCOINFX = *b.fxCoin;
+  c.coinDisplay = *b.coinDisplay;
+}
+
+void WireFitting(UiForAndroid& fit, const Built& b) {
+  fit.groupBtUpdate = *b.grid;
+  fit.tuttran = *b.tutorial;
+  fit.ingameKeys = *b.keysRoot;
+  fit.ingameSlidebar = *b.bar;
+  fit.txtlevel = *b.levelDisplay;
+  fit.imgCoin = *b.coinDisplay;
+  fit.btsetting = *b.settingButton;
+  fit.engame = *b.endgameRoot;
+  fit.outfit = *b.outfitRoot;
+  fit.alsoDown = {*b.outfitButton};
+}
+
+}  // namespace
+
+void BuildScreens(Scene& s, GameMaster& gm) {
+  // Built inactive: the controller wakes up only once its references are set.
+  GameObject& canvas = s.CreateObject("Canvas");
+  canvas.SetActive(false);
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<RectTransform>().StretchFull();
+  Transform& root = canvas.transform();
+  // Drawn in this order: each screen over the ones before it.
+  Built b{};
+  BuildMenu(s, root, b);
+  BuildRunScreen(s, root, b);
+  BuildPages(s, root, b);
+  BuildRewardScreen(s, root, b);
+  BuildLoseScreen(s, root, b);
+  BuildGiftPanels(s, root, b);
+  BuildRatingPrompt(s, root, b);
+  BuildSeasonalPopup(s, root, b);
+  BuildBonusControls(s, root, b);
+  BuildVideoToast(s, canvas);
   UIController& c = canvas.AddComponent<UIController>();
-  c.panelStart = panelStart;
-  c.menuUI = menuUI;
-  c.ingameUI = ingameUI;
-  c.settingOption = settingOption;
-  c.outfitMenu = outfitMenu;
-  c.winPanel = winPanel;
-  c.losePanel = losePanel;
-  c.bonusGiftPanel = bonusGiftPanel;
-  c.surpriseGift = surpriseGift;
-  c.chestRewardPanel = chestRewardPanel;
-  c.ratingPanel = ratingPanel;
-  settingOption.GetComponent<SettingsController>()->ratingPanel = ratingPanel;
-  c.halloweenGiftPopup = halloween;
-  c.settingButton = settingButton;
-  c.outfitButton = outfitButton;
-  c.continueBtn = continueBtn;
-  c.noThanksBtn = noThanksBtn;
-  c.closeRatingPanelBtn = closeRating;
-  c.btnSpawnAlly = btnSpawnAlly;
-  c.backToMenuButton = {backLose, backGift};
-  c.levelDisplay = levelDisplay;
-  c.processLevelBar = bar;
-  c.keysDisplay = keys;
-  c.tutorial = tutorialPill;
-  c.tutorialBonusLevel = tutorialBonus;
-  c.upgradeATKbutton = *atk.on;
-  c.upgradeATKbuttonDisable = *atk.off;
-  c.upgradeDEFbutton = *def.on;
-  c.upgradeDEFbuttonDisable = *def.off;
-  c.upgradeCoinHavest = *coin.on;
-  c.upgradeCoinbuttonDisable = *coin.off;
-  c.notificationUpgradeATK = *badgeAtk;
-  c.notificationUpgradeDEF = *badgeDef;
-  c.notificationUpgradeCOIN = *badgeCoin;
-  c.upgradeATKFX = *fxAtk;
-  c.upgradeDEFFX = *fxDef;
-  c.upgradeCOINFX = *fxCoin;
-  c.coinDisplay = coinDisplay;
-  auto& fit = canvas.AddComponent<UiForAndroid>();
-  fit.groupBtUpdate = grid;
-  fit.tuttran = tutorialPill;
-  fit.ingameKeys = keysRoot;
-  fit.ingameSlidebar = bar;
-  fit.txtlevel = levelDisplay;
-  fit.imgCoin = coinDisplay;
-  fit.btsetting = settingButton;
-  fit.engame = endgameRoot;
-  fit.outfit = outfitRoot;
-  fit.alsoDown = {outfitButton};
+  WireController(c, b);
+  WireFitting(canvas.AddComponent<UiForAndroid>(), b);
   gm.uiController = c;
   BuildSaveNotice(s, canvas);
   canvas.AddComponent<CoverBehind>();
