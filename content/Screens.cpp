@@ -11,6 +11,7 @@
 #include "economy/ParticlesRenderer.h"
 #include "economy/PlayerStats.h"
 #include "economy/RattingPanel.h"
+#include "economy/RewardPurse.h"
 #include "economy/VideoToast.h"
 #include "game/GameMaster.h"
 #include "game/SaveNotice.h"
@@ -490,6 +491,14 @@ void BuildRewardScreen(Scene& s, Transform& root, Built& b) {
   reward.winTitle = winTitle;
   reward.bonusCoinDisplay = upper;
   reward.totalCoinDisplay = lower;
+  // The purse the paid coins fly into, ticking up with the counting.
+  GameObject& purse =
+      AmountPill(s, w, "rewardPurse", kCoin, "0", {0.165f, 0.955f}, {300, 90}, {0, 0, 0, 0.45f});
+  auto& ticker = purse.AddComponent<RewardPurse>();
+  ticker.reward = reward;
+  ticker.amount = purse.transform().GetChild(1).gameObject();
+  ticker.coinsFrom = rewardCard.transform().GetChild(1).gameObject();  // the big coin
+  ticker.coinSprite = kCoin;
   b.winPanel = &winPanel;
   b.endgameRoot = &endgameRoot;
   b.continueBtn = &continueBtn;
