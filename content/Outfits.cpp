@@ -13,6 +13,7 @@
 #include "economy/ItemOutfit.h"
 #include "economy/KeyDisplay.h"
 #include "economy/OutfitPanel.h"
+#include "economy/ParticlesRenderer.h"
 #include "economy/SurpriseGiftPanel.h"
 #include "economy/SwipeMenu.h"
 #include "game/AudioManager.h"
@@ -232,7 +233,37 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
   GameObject& video = FancyButton(s, root, "watchAdbutton", "+200", {0.5f, 0.085f}, {460, 120},
                                   kPurple, "Images/Video", 52);
 
+  // Where the roulette lands: the panel moves these onto the won item.
+  GameObject& flash = Declare(Full(s, root, "LandingFlash"));
+  Picture(flash, "#rounded:30", {1, 1, 0.9f, 0});
+  flash.SetActive(false);
+  GameObject& burst = Node(s, root, "LandingBurst", {0.5f, 0.5f}, {10, 10});
+  {
+    auto& ps = burst.AddComponent<ParticleSystem>();
+    ps.shape = ParticleShape::Sphere;
+    ps.shapeRadius = 20;
+    ps.burstCount = 28;
+    ps.startSpeed = MinMax(500, 900);
+    ps.startSize = MinMax(14, 30);
+    ps.startLifetime = MinMax(0.5f, 0.9f);
+    ps.drag = 1.5f;
+    ps.sizeEnd = 0.2f;
+    ps.startColor = kGold;
+    ps.colorEnd = {1, 1, 1, 0};
+    ps.roundParticles = true;
+    ps.randomSeed = 11;
+    burst.AddComponent<ParticlesRenderer>();
+  }
+  burst.SetActive(false);
+  GameObject& tag = Declare(Node(s, root, "NewTag", {0.5f, 0.1f}, {190, 60}));
+  Picture(tag, "#pill", kRed);
+  Caption(Full(s, tag.transform(), "Text"), Tr("_new", "NEW!", StateCapText::AllCap), 40);
+  tag.SetActive(false);
+
   auto& panel = pages.AddComponent<OutfitPanel>();
+  panel.landingFlash = flash;
+  panel.landingBurst = burst;
+  panel.newTag = tag;
   panel.buttonUnlock = buy;
   panel.buttonUnlockDisable = buyOff;
   panel.watchAdbutton = video;

@@ -49,6 +49,7 @@ void OutfitPanel::OnEnable() {
   SetShown(buttonUnlockDisable, false);
   UIController::SetPressAction(buttonUnlock.get(), *this, [this] { UnlockItem(); });
   Say("");
+  for (Ref<GameObject>* o : {&landingFlash, &landingBurst, &newTag}) SetShown(*o, false);
   swipe = GetComponent<SwipeMenu>();
   if (SwipeMenu* s = swipe.get()) {
     s->totalPages = PageCount();
@@ -239,10 +240,31 @@ Routine OutfitPanel::JackPot(int page, int landing, std::vector<int> highlights)
     won->Unlock();
     if (AudioManager::Instance) AudioManager::Instance->PlayOneShot("UnlockSkin", 0.7f);
     Tweens::PunchScale(won->gameObject(), {0.25f, 0.25f, 0}, 0.5f, 8, 0.6f);
+    ShowLanding(won->gameObject());
   }
   isRolling = false;
   LockPages(false);
   SelectWorn();
+}
+
+void OutfitPanel::ShowLanding(GameObject& item) {
+  for (Ref<GameObject>* r : {&landingFlash, &landingBurst, &newTag}) {
+    GameObject* o = r->get();
+    if (!o) continue;
+    // Last child of the item: drawn over it, and turning with its page.
+    o->transform().SetParent(&item.transform(), false);
+    o->transform().SetLocalPosition(Vec3::zero);
+    o->SetActive(false);
+    o->SetActive(true);  // a burst replays each time it is shown
+  }
+  if (GameObject* f = landingFlash.get()) {
+    if (auto* img = f->GetComponent<Image>()) {
+      img->color.a = 0.9f;
+      Tweens::Value(
+          *f, [img] { return img->color.a; }, [img](float a) { img->color.a = a; }, 0.f, 0.45f)
+          .OnComplete([flash = Ref<GameObject>(*f)] { SetShown(flash, false); });
+    }
+  }
 }
 
 void OutfitPanel::WatchAdToGetCoin() {

@@ -67,6 +67,7 @@ class ScreensLayout : public ::testing::Test {
         {"settings", {"press settingButton", "frames 2"}, nullptr},
         {"outfit shop", {"press backBtn", "press outfitButton", "frames 2"}, nullptr},
         {"outfit roulette", {"press buttonUnlock", "frames 40"}, nullptr},
+        {"outfit roulette landed", {"wait 1.3"}, nullptr},
         {"outfit page 2", {"wait 3", "press outfitNextPage", "wait 1"}, nullptr},
         {"upgrades with FREE cards",
          {"press backBtn", "press upgradeATKbutton", "frames 2"},
