@@ -121,7 +121,9 @@ GameObject& Ribbon(Scene& s, Transform& parent, const char* name, const std::str
       Declare(Picture(s, parent, std::string(name) + "Ribbon", "#pill", p.edge, anchor, size));
   GameObject& face = Picture(s, r.transform(), "Face", "#pill", p.face, {0.5f, 0.5f},
                              size - Vector2(16, 16), {0, 4});
-  Label(s, face.transform(), name, text, {0.5f, 0.5f}, size, size.y * 0.4f);
+  // The text keeps clear of the round ends.
+  Label(s, face.transform(), name, text, {0.5f, 0.5f}, {size.x - size.y * 0.7f, size.y},
+        size.y * 0.4f);
   return r;
 }
 
