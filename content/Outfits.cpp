@@ -131,6 +131,22 @@ GameObject& CloseButton(Scene& s, Transform& parent, const std::string& name, Ve
   return close;
 }
 
+// Round sparks bursting from a point and fading as they go.
+ParticleSystem& SparkBurst(GameObject& o, int count, MinMax speed, MinMax size, MinMax life,
+                           Color color) {
+  auto& ps = o.AddComponent<ParticleSystem>();
+  ps.shape = ParticleShape::Sphere;
+  ps.shapeRadius = 20;
+  ps.burstCount = count;
+  ps.startSpeed = speed;
+  ps.startSize = size;
+  ps.startLifetime = life;
+  ps.startColor = color;
+  ps.colorEnd = {1, 1, 1, 0};
+  ps.roundParticles = true;
+  return ps;
+}
+
 // ---- Outfit shop
 
 // The grid leaves room at both sides for the page arrows on the narrowest screens.
@@ -239,18 +255,9 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
   flash.SetActive(false);
   GameObject& burst = Node(s, root, "LandingBurst", {0.5f, 0.5f}, {10, 10});
   {
-    auto& ps = burst.AddComponent<ParticleSystem>();
-    ps.shape = ParticleShape::Sphere;
-    ps.shapeRadius = 20;
-    ps.burstCount = 28;
-    ps.startSpeed = MinMax(500, 900);
-    ps.startSize = MinMax(14, 30);
-    ps.startLifetime = MinMax(0.5f, 0.9f);
+    auto& ps = SparkBurst(burst, 28, MinMax(500, 900), MinMax(14, 30), MinMax(0.5f, 0.9f), kGold);
     ps.drag = 1.5f;
     ps.sizeEnd = 0.2f;
-    ps.startColor = kGold;
-    ps.colorEnd = {1, 1, 1, 0};
-    ps.roundParticles = true;
     ps.randomSeed = 11;
     burst.AddComponent<ParticlesRenderer>();
   }
@@ -310,17 +317,8 @@ GameObject& KeyBar(Scene& s, Transform& parent, Vector2 anchor) {
 GameObject& CoinSparks(Scene& s) {
   GameObject& fx = s.CreateTemplate("ChestCoinFX");
   RectTransform::Add(fx, {0.5f, 0.6f}, {0.5f, 0.6f}, {0, 0});
-  auto& ps = fx.AddComponent<ParticleSystem>();
-  ps.shape = ParticleShape::Sphere;
-  ps.shapeRadius = 20;
-  ps.burstCount = 14;
-  ps.startSpeed = MinMax(600, 1000);
-  ps.startSize = MinMax(18, 32);
-  ps.startLifetime = MinMax(0.6f, 0.9f);
-  ps.gravityModifier = 180;
-  ps.startColor = {1.f, 0.85f, 0.3f, 1};
-  ps.colorEnd = {1, 1, 1, 0};
-  ps.roundParticles = true;
+  SparkBurst(fx, 14, MinMax(600, 1000), MinMax(18, 32), MinMax(0.6f, 0.9f), {1.f, 0.85f, 0.3f, 1})
+      .gravityModifier = 180;
   return fx;
 }
 

@@ -169,14 +169,9 @@ float Width(const TextMetrics& m, const std::u32string& cps, size_t begin, size_
 
 }  // namespace
 
-TextBlock MeasureText(std::string_view text, float size, float maxWidth) {
-  TextBlock out;
-  const TextMetrics& m = LoadedMetrics();
-  if (!m.loaded() || text.empty() || size <= 0.f) return out;
-  const std::u32string cps = Decode(text);
-  // In em, as the renderer breaks lines: the longest run of whole words that fits, at least
-  // one word; a word longer than the line stays whole.
-  const float limit = maxWidth > 0.f ? maxWidth / size : 1e30f;
+std::vector<TextLine> BreakLines(const std::u32string& cps, float maxWidth,
+                                 const std::function<float(size_t, size_t)>& width) {
+  std::vector<TextLine> lines;
   size_t start = 0;
   while (start <= cps.size()) {
     size_t hard = start;
@@ -184,12 +179,11 @@ TextBlock MeasureText(std::string_view text, float size, float maxWidth) {
     size_t lineStart = start;
     while (true) {
       size_t end = hard;
-      if (Width(m, cps, lineStart, end) > limit) {
+      if (width(lineStart, end) > maxWidth) {
         size_t best = std::u32string::npos;
         for (size_t i = lineStart + 1; i < hard; ++i)
-          if (IsSpace(cps[i]) && !IsSpace(cps[i - 1]) && Width(m, cps, lineStart, i) <= limit)
-            best = i;
-        if (best == std::u32string::npos) {
+          if (IsSpace(cps[i]) && !IsSpace(cps[i - 1]) && width(lineStart, i) <= maxWidth) best = i;
+        if (best == std::u32string::npos) {  // the first word is too long: kept whole
           best = lineStart;
           while (best < hard && IsSpace(cps[best])) ++best;
           while (best < hard && !IsSpace(cps[best])) ++best;
@@ -198,14 +192,28 @@ TextBlock MeasureText(std::string_view text, float size, float maxWidth) {
       }
       size_t trimmed = end;
       while (trimmed > lineStart && IsSpace(cps[trimmed - 1])) --trimmed;
-      out.width = std::max(out.width, Width(m, cps, lineStart, trimmed));
-      ++out.lines;
+      lines.push_back({lineStart, trimmed});
       if (end >= hard) break;
       lineStart = end;
       while (lineStart < hard && IsSpace(cps[lineStart])) ++lineStart;
       if (lineStart >= hard) break;
     }
     start = hard + 1;
+  }
+  return lines;
+}
+
+TextBlock MeasureText(std::string_view text, float size, float maxWidth) {
+  TextBlock out;
+  const TextMetrics& m = LoadedMetrics();
+  if (!m.loaded() || text.empty() || size <= 0.f) return out;
+  const std::u32string cps = Decode(text);
+  // In em, as the renderer breaks lines.
+  const float limit = maxWidth > 0.f ? maxWidth / size : 1e30f;
+  auto width = [&](size_t b, size_t e) { return Width(m, cps, b, e); };
+  for (const TextLine& l : BreakLines(cps, limit, width)) {
+    out.width = std::max(out.width, width(l.begin, l.end));
+    ++out.lines;
   }
   out.width *= size;
   out.height =

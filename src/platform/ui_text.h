@@ -5,9 +5,11 @@
 //   MeasureText   lines and extent of a text at a size, wrapped to a width like the renderer
 //   FitText       the size a label is drawn at: its own, else shrunk towards its floor, on its
 //                 own lines first, then wrapped where the box has the height for it
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui.h"
 
@@ -43,6 +45,16 @@ class TextMetrics {
   bool tried_ = false;
   friend TextMetrics& LoadedMetrics();
 };
+
+struct TextLine {
+  size_t begin = 0, end = 0;  // code point range, trailing spaces excluded
+};
+
+/// Lines of `cps`: hard breaks at '\n', and soft breaks where a line would pass `maxWidth`
+/// (as `width(begin, end)` measures a run): the longest run of whole words that fits, at least
+/// one word, so a word longer than the line stays whole. The renderer and the layout both.
+std::vector<TextLine> BreakLines(const std::u32string& cps, float maxWidth,
+                                 const std::function<float(size_t, size_t)>& width);
 
 struct TextBlock {
   int lines = 0;
