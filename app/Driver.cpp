@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/DriverScreens.h"
+#include "app/DriverTrack.h"
 #include "app/Json.h"
 #include "battle/BattleController.h"
 #include "battle/BossEquipment.h"
@@ -303,6 +304,7 @@ std::string Driver::Execute(const std::string& rawLine) {
   }
   if (cmd == "set" || cmd == "setf" || cmd == "sets") {
     if (argc < 1) return json::Error("usage: " + cmd + " KEY VALUE");
+    if (recorder_ && booted_) recorder_->Command(line);  // before boot the store dump carries it
     const std::string& key = words[1];
     const int failedBefore = PlayerPrefs::Current().failedWrites();
     if (cmd == "set") {
@@ -328,10 +330,21 @@ std::string Driver::Execute(const std::string& rawLine) {
   }
   if (cmd == "boot") {
     if (booted_) return json::Error("already booted; use restart");
+    if (recorder_) {
+      recorder_->Begin(Random::ReplaySeed(), app_.store());  // before the build stores anything
+      recorder_->Boot("boot");
+    }
     return Boot();
   }
-  if (cmd == "restart") return Boot();
+  if (cmd == "restart") {
+    if (recorder_) recorder_->Boot(booted_ ? "restart" : "boot");
+    if (recorder_ && !booted_) recorder_->Begin(Random::ReplaySeed(), app_.store());
+    return Boot();
+  }
   if (!needBoot()) return json::Error("not booted: send boot first");
+  // The pointer and the frames reach the recording through Input; what else changes the game,
+  // or what a query resets (the sounds and events since the last one), is written as it came.
+  if (recorder_ && IsRecorded(cmd)) recorder_->Command(line);
 
   if (cmd == "frames") {
     int n;
@@ -374,11 +387,20 @@ std::string Driver::Execute(const std::string& rawLine) {
   if (cmd == "remote") return Remote(RestAfter(line, 1));          // paths may hold spaces
   if (cmd == "screenshot") return Screenshot(RestAfter(line, 1));  // paths may hold spaces
   if (auto answer = ScreensCommand(*app_.scene(), words, line)) return *answer;
+  if (auto answer = TrackCommand(*app_.scene(), words)) return *answer;
   // Testing aids: the outcome without playing the battle.
   if (cmd == "win") return LevelWin() ? json::Ok() : json::Error("no level to win");
   if (cmd == "lose")
     return LevelLose() ? json::Ok() : json::Error("no battle to lose (no level, or a bonus level)");
   return json::Error("unknown command: " + cmd);
+}
+
+bool Driver::IsRecorded(const std::string& cmd) {
+  static const char* const kRecorded[] = {"press",  "kill", "state",    "events", "settle",
+                                          "remote", "ads",  "endpanel", "win",    "lose"};
+  for (const char* c : kRecorded)
+    if (cmd == c) return true;
+  return false;
 }
 
 std::string Driver::Get(const std::string& key) {

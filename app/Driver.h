@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "app/Recorder.h"
 
 namespace ml {
 
@@ -21,9 +22,7 @@ class DriverFrontEnd {
                           std::string& error) = 0;
   /// The `screen` command, before boot: a window takes the size; headless, the options alone
   /// carry it. False with `error` set when the front end cannot take it.
-  virtual bool SetScreenSize(int /*width*/, int /*height*/, std::string& /*error*/) {
-    return true;
-  }
+  virtual bool SetScreenSize(int /*width*/, int /*height*/, std::string& /*error*/) { return true; }
 };
 
 class Driver {
@@ -38,6 +37,8 @@ class Driver {
   /// Runs frames and takes pictures through `frontEnd` (borrowed, must outlive the driver);
   /// nullptr: headless, where `screenshot` answers an error.
   void SetFrontEnd(DriverFrontEnd* frontEnd) { frontEnd_ = frontEnd; }
+  /// Writes the session to `recorder` (borrowed, must outlive the driver; attached already).
+  void SetRecorder(Recorder* recorder) { recorder_ = recorder; }
 
  private:
   std::string Boot();
@@ -51,9 +52,11 @@ class Driver {
   std::string Remote(const std::string& path);
   std::string Settle(const std::string& seconds);
   bool Advance(int frames);
+  static bool IsRecorded(const std::string& cmd);
 
   GameApp app_;
   DriverFrontEnd* frontEnd_ = nullptr;
+  Recorder* recorder_ = nullptr;
   bool booted_ = false;
   bool quit_ = false;
 };

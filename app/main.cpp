@@ -1,5 +1,6 @@
 // marchlight: picks a front end from the command line and runs the game.
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "app/Driver.h"
 #include "app/GameApp.h"
+#include "app/Recorder.h"
 #include "content/LevelContent.h"
 #include "platform/adnetwork.h"
 #include "platform/input.h"
@@ -39,6 +41,8 @@ const char* kUsage =
     "  --no-vsync            do not wait for the display between frames\n"
     "  --font FILE           TrueType font for texts (default: DejaVu Sans Bold)\n"
     "  --safe-inset N        simulate a device's screen inset of N pixels (status bar)\n"
+    "  --record FILE         write what the player does as a driver script that\n"
+    "                        marchlight --headless --script FILE plays again\n"
     "  --validate-content    check the level data files; faults go to standard error,\n"
     "                        exit status 0 when there is none, 1 otherwise\n"
     "  --help                this text\n";
@@ -78,7 +82,7 @@ int RunWindow(ml::WindowRun& run) {
 
 int main(int argc, char** argv) {
   bool headless = false;
-  std::string script, screenshot, dataDir;
+  std::string script, screenshot, dataDir, record;
   long long seed = 0, fps = 0, frames = 0, safeInset = 0;
   bool hasSeed = false;
   bool validateContent = false;
@@ -129,6 +133,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "marchlight: --safe-inset needs pixels, 0 or more\n");
         return 2;
       }
+    } else if (a == "--record") {
+      record = next("--record");
     } else if (a == "--validate-content") {
       validateContent = true;
 #ifdef ML_WINDOW_MODULE
@@ -165,13 +171,33 @@ int main(int argc, char** argv) {
   }
   ml::GameOptions options;
   if (!dataDir.empty()) options.dataDir = dataDir;
+  if (!record.empty() && !hasSeed) {
+    // A recording replays only under the seed it was played with.
+    seed = std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+               .count() %
+           1'000'000'000;
+    hasSeed = true;
+  }
   if (hasSeed) options.seed = static_cast<uint64_t>(seed);
+  ml::Recorder recorder;
+  if (!record.empty()) {
+    std::string error;
+    if (!recorder.Open(record, error)) {
+      std::fprintf(stderr, "marchlight: --record: %s\n", error.c_str());
+      return 2;
+    }
+  }
 
 #ifndef ML_WINDOW_MODULE
   headless = true;
 #endif
   if (headless) {
     ml::Driver driver(std::move(options));
+    if (recorder.isOpen()) {
+      recorder.Attach();
+      driver.SetRecorder(&recorder);
+    }
     if (!script.empty() && script != "-") {
       std::ifstream in(script);
       if (!in) {
@@ -195,6 +221,7 @@ int main(int argc, char** argv) {
   run.window.screenshot = screenshot;
   run.window.frames = static_cast<int>(frames);
   run.script = script;
+  run.recorder = recorder.isOpen() ? &recorder : nullptr;
   if (!script.empty() && (!screenshot.empty() || frames > 0)) {
     std::fprintf(stderr,
                  "marchlight: --script takes its pictures with the screenshot command; "

@@ -15,6 +15,7 @@
 #include "content/Parts.h"
 #include "core/Utilities.h"
 #include "crowd/AlliesController.h"
+#include "crowd/AllyCollidingHandler.h"
 #include "crowd/CharactersDeathFX.h"
 #include "game/UIController.h"
 #include "platform/animation.h"
@@ -151,7 +152,9 @@ void BuildWaveDefence(Scene& s, GameObject& map, BonusLevelController& b,
   const float z0 = t.localPosition().z;  // world z of the map's origin
   const auto at = [z0](float x, float y, float worldZ) { return Vector3{x, y, worldZ - z0}; };
 
-  b.allySpawner = Node(s, t, "AllySpawner", at(0, 0, 1));
+  // Beside the hero, not behind him: a soldier walking to its row never stands between the
+  // enemies' fire and the hero, who is no target while a soldier lives.
+  b.allySpawner = Node(s, t, "AllySpawner", at(7, 0, 4.5f));
   // Turned about, so marker 0 (local x 4) stands on the left and a row fills rightwards to the
   // limit marker 1 (local x -4): five soldiers, 2 apart.
   GameObject& positions = Node(s, t, "AllyPositions", at(0, 0, 9.5f));
@@ -331,10 +334,29 @@ void BuildThemes(Scene& /*scene*/, GameMaster& gm, LevelController& level,
   }
   if (AlliesController* allies = gm.alliesController.get())
     themes->baseAllyMaterial = allies->allyMaterial;
+  // The crowd bleeds its own colour: the blood drops are white, tinted by one shared material
+  // that the palette recolours with the crowd.
+  const MaterialPtr allyBlood = Paint("AllyBlood", {0.75f, 0.05f, 0.05f, 1});
+  themes->allyBloodFXMaterials.push_back(allyBlood);
+  const auto tintBlood = [&allyBlood](GameObject& root) {
+    std::vector<AllyCollidingHandler*> hits;
+    root.GetComponentsInChildren(hits, true);
+    for (AllyCollidingHandler* hit : hits)
+      if (GameObject* blood = hit->bloodFx.get())
+        if (auto* ps = blood->GetComponent<ParticleSystem>()) {
+          ps->startColor = {1, 1, 1, ps->startColor.a};
+          ps->material = allyBlood;
+        }
+  };
   for (const Ref<GameObject>& t : {characters.hero, characters.neutral})
-    if (GameObject* o = t.get())
+    if (GameObject* o = t.get()) {
       if (auto* fx = o->GetComponent<CharactersDeathFX>())
         if (fx->alliedChar1) themes->allyDeathFXMaterials.push_back(fx->alliedChar1);
+      tintBlood(*o);
+    }
+  // Bodies made from the templates already: the crowd's hero and the start area's neutrals.
+  if (AlliesController* allies = gm.alliesController.get()) tintBlood(allies->gameObject());
+  for (GameObject* root : LevelRoots(level)) tintBlood(*root);
   themes->obstacleDestructionFX = characters.destructionFX;
 }
 

@@ -111,11 +111,12 @@ std::vector<std::pair<std::string, AnimationClip>> Clips() {
                      c);
   }
   {
-    // Soldiers on the wall of the wave-defence level fire down at the enemies below.
+    // Soldiers behind the wall of the wave-defence level fire over it, a little down, so the
+    // rounds reach the enemies' line 10 to 16 units off at their bodies' height.
     AnimationClip c{"ShootDown", 0.5f, true, {}, {}};
-    HoldGun(c.channels, -35.f);
-    c.channels.push_back(Ch("Head", {20, 0, 0}, Vec3::zero));
-    c.channels.push_back(Ch("Body", {12, 0, 0}, Vec3::zero));
+    HoldGun(c.channels, -2.f);
+    c.channels.push_back(Ch("Head", {8, 0, 0}, Vec3::zero));
+    c.channels.push_back(Ch("Body", {4, 0, 0}, Vec3::zero));
     AnimationChannel recoil;
     recoil.bone = "gun";
     recoil.swingPosition = {0, 0.03f, -0.03f};

@@ -2,7 +2,7 @@
 ML_PACKAGES=(build-essential cmake ninja-build pkg-config git
   libglm-dev libbullet-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgles-dev libegl-dev libstb-dev libcurl4-openssl-dev fonts-dejavu-core
-  libegl-mesa0 libgl1-mesa-dri)
+  libegl-mesa0 libgl1-mesa-dri python3)
 
 ml_install_deps() {
   local missing=()

@@ -32,7 +32,7 @@ class WindowFrontEnd final : public ml::DriverFrontEnd {
 
 // `--script` without `--headless`: the driver's commands play the game in the window.
 int RunWindowScript(ml::GameOptions options, const ml::desktop::Options& windowOptions,
-                    const std::string& script) {
+                    const std::string& script, ml::Recorder* recorder) {
   std::ifstream file;
   if (script != "-") {
     file.open(script);
@@ -52,11 +52,20 @@ int RunWindowScript(ml::GameOptions options, const ml::desktop::Options& windowO
   WindowFrontEnd frontEnd(window);
   ml::Driver driver(std::move(options));
   driver.SetFrontEnd(&frontEnd);
-  window.Feed(script == "-" ? std::cin : file, script == "-", [&](const std::string& line) {
+  if (recorder) {
+    recorder->Attach();
+    driver.SetRecorder(recorder);
+  }
+  const auto execute = [&](const std::string& line) {
     const std::string answer = driver.Execute(line);
     if (!answer.empty()) std::cout << answer << '\n' << std::flush;
     return !driver.quitRequested();
-  });
+  };
+  if (script == "-")
+    window.FeedStandardInput(execute);
+  else
+    window.Feed(file, execute);
+  if (recorder) recorder->Finish();
   return 0;
 }
 
@@ -68,12 +77,20 @@ extern "C" int ml_window_main(ml::WindowRun* run) {
   if (!run->script.empty()) {
     // Like headless, a script keeps its store in memory unless told where: a bot's run must
     // not play on the player's save.
-    return RunWindowScript(std::move(options), d, run->script);
+    return RunWindowScript(std::move(options), d, run->script, run->recorder);
   }
   if (!options.dataDir) options.dataDir = ml::DefaultDataDir();
   options.screenWidth = d.width;
   options.screenHeight = d.height;
   ml::GameApp app(std::move(options));
+  if (run->recorder) {
+    // Recorded play steps a fixed 1/60 s a frame, as the headless replay does.
+    run->recorder->Begin(app.options().seed.value_or(0), app.store());
+    run->recorder->Attach();
+    d.fixedStep = true;
+  }
   app.Build();
-  return ml::desktop::Run(d, *app.scene(), [](ml::Scene&) {});
+  const int code = ml::desktop::Run(d, *app.scene(), [](ml::Scene&) {});
+  if (run->recorder) run->recorder->Finish();
+  return code;
 }

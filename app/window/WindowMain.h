@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "app/Recorder.h"
 #include "platform/desktop/Options.h"
 
 namespace ml {
@@ -11,8 +12,9 @@ namespace ml {
 /// What the command line asked of the window.
 struct WindowRun {
   GameOptions options;
-  desktop::Options window;  // size, frame cap, vsync, font, screenshot run
-  std::string script;       // driver commands ("-": standard input), or empty to play
+  desktop::Options window;       // size, frame cap, vsync, font, screenshot run
+  std::string script;            // driver commands ("-": standard input), or empty to play
+  Recorder* recorder = nullptr;  // opened by the caller; the play is written to it
 };
 
 }  // namespace ml

@@ -279,9 +279,16 @@ void BonusLevelController::SpawnFormation(int formation) {
       if (Animator* an = ec->anim.get()) an->Play(U::RUN_ANIMATION_NAME);
     }
     const Ref<EnemyController> fighter = ec;
-    Tweens::MoveZ(enemy, lineZ + static_cast<float>(depth), 15.f).OnComplete([fighter] {
-      if (EnemyController* e = fighter.get()) e->Attack();
-    });
+    const Ref<BonusLevelController> self(this);
+    const Ref<GameObject> walker = enemy;
+    marching_.push_back(walker);
+    Tweens::MoveZ(enemy, lineZ + static_cast<float>(depth), 15.f)
+        .OnComplete([fighter] {
+          if (EnemyController* e = fighter.get()) e->Attack();
+        })
+        .OnKill([self, walker] {
+          if (BonusLevelController* b = self.get()) Erase(b->marching_, walker);
+        });
   }
 }
 
@@ -306,13 +313,8 @@ void BonusLevelController::Update() {
     ended_ = true;
     GameMaster::gameStates = GameStates::ENDGAME;
     StartCoroutine(EndGame(true));
-  } else if (!ended_ && listAllies.empty() && isStart && !ended) {
-    ended_ = true;
-    GameMaster::gameStates = GameStates::ENDGAME;
-    SetButtonFill(1);
-    ShowHint(false);
-    if (GameObject* zone = attackZone.get()) zone->SetActive(false);
-    StartCoroutine(EndGame(false));
+  } else if (!ended_ && (listAllies.empty() || Stalled()) && isStart && !ended) {
+    Lose();
   }
   if (turnCount == 0) enemyCount = currentEnemy;
   timeNextTutorial += Time::deltaTime();
@@ -321,6 +323,22 @@ void BonusLevelController::Update() {
     timeNextTutorial = 4.f;
     ShowHint(true);
   }
+}
+
+bool BonusLevelController::Stalled() const {
+  if (turnCount > 0 || !listEnemies.empty()) return false;
+  for (const Ref<GameObject>& e : marching_)
+    if (e) return false;
+  return true;
+}
+
+void BonusLevelController::Lose() {
+  ended_ = true;
+  GameMaster::gameStates = GameStates::ENDGAME;
+  SetButtonFill(1);
+  ShowHint(false);
+  if (GameObject* zone = attackZone.get()) zone->SetActive(false);
+  StartCoroutine(EndGame(false));
 }
 
 void BonusLevelController::OnAllyDied(GameObject& soldier) {
@@ -364,8 +382,9 @@ Routine BonusLevelController::EndGame(bool isWin) {
   ShowHint(false);
   // No soldier is sent once the level is over, and the end screens are not to be covered.
   HideSpawnButton();
-  CameraController* cam =
-      GameMaster::Instance ? GameMaster::Instance->cameraController.get() : nullptr;
+  // Held by handle: the camera may be gone by the time a wait below resumes.
+  const Ref<CameraController> cam =
+      GameMaster::Instance ? GameMaster::Instance->cameraController : Ref<CameraController>();
   if (isWin) {
     SetShown(castle, false);
     for (const Ref<GameObject>& r : listAllies)
@@ -384,7 +403,7 @@ Routine BonusLevelController::EndGame(bool isWin) {
         }
       }
     co_await Wait(1.5f);
-    if (cam) cam->BonusWinningScene();
+    if (CameraController* c = cam.get()) c->BonusWinningScene();
     co_await Wait(5.f);
     if (UIController* ui = UI()) ui->OpenEndGamePanel(true, false);
     co_return;
@@ -392,7 +411,7 @@ Routine BonusLevelController::EndGame(bool isWin) {
   const Vector3 barrierAt = barrier ? barrier->transform().position() : transform().position();
   for (const Ref<GameObject>& r : listEnemies)
     if (GameObject* e = r.get()) Tweens::LookAt(*e, barrierAt, 1.f, AxisConstraint::Y);
-  if (cam) cam->BonusLosingScene();
+  if (CameraController* c = cam.get()) c->BonusLosingScene();
   if (GameObject* b = barrier.get())
     if (auto* cover = b->GetComponentInChildren<CoverExplosion>(true)) cover->EnableColl();
   co_await Wait(1.f);

@@ -75,7 +75,13 @@ class BonusLevelController : public Behaviour<BonusLevelController> {
   void ShowHint(bool shown);
   void HideSpawnButton();
 
+  /// True once nothing can change the fight any more: every wave is out, no enemy is still
+  /// marching in, and none stands where the soldiers can shoot it (the level cannot be won).
+  bool Stalled() const;
+  void Lose();
+
   bool ended_ = false;
+  std::vector<Ref<GameObject>> marching_;  // enemies still walking to the line
 };
 
 }  // namespace ml

@@ -78,11 +78,6 @@ struct Pref {
   }
 };
 
-// The names the stored values had before they were one template.
-using IntPref = Pref<int>;
-using FloatPref = Pref<float>;
-using TextPref = Pref<std::string>;
-
 /// Ranges the game can play: the army arithmetic stays inside 32 bits for every level up to
 /// kMaxLevel with enemy and upgrade levels up to kMaxUpgradeLevel.
 inline constexpr int kMaxLevel = 50'000;

@@ -35,10 +35,22 @@ void CameraController::RecordBattleScene() {
   Tweens::Move(*target, {0, 10, z0 + 15}, 1.5f);
   rotation = cam->transform().eulerAngles();
   rotating = true;
+  // Linked to this component, not its object: the turn dies with the controller, and its
+  // callbacks reach the controller only through a handle.
+  const Ref<CameraController> self(this);
   Tweens::Value(
-      gameObject(), [this] { return rotation; }, [this](Vector3 v) { rotation = v; },
+      *this,
+      [self] {
+        const CameraController* c = self.get();
+        return c ? c->rotation : Vector3(0, 0, 0);
+      },
+      [self](Vector3 v) {
+        if (CameraController* c = self.get()) c->rotation = v;
+      },
       Vector3(23, 0, 0), 1.5f)
-      .OnComplete([this] { rotating = false; });
+      .OnComplete([self] {
+        if (CameraController* c = self.get()) c->rotating = false;
+      });
 }
 
 void CameraController::ShottingGateScene() {

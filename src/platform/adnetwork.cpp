@@ -235,14 +235,20 @@ void AdNetwork::Flush() {
   }
   std::unique_lock lock(mutex_);
   if (!thread_.joinable()) return;
-  // Bounded: a stuck network must not hang the game.
-  idle_.wait_for(lock, std::chrono::seconds(2), [this] {
-    if (busy_) return false;
-    const auto now = Clock::now();
-    for (const Task& t : tasks_)
-      if (t.due <= now) return false;
-    return true;
-  });
+  // A listener that loads or shows runs on the network's thread: it would wait for itself.
+  if (std::this_thread::get_id() == thread_.get_id()) return;
+  const bool answered =
+      idle_.wait_for(lock, std::chrono::duration<float>(flushLimitSeconds), [this] {
+        if (busy_) return false;
+        const auto now = Clock::now();
+        for (const Task& t : tasks_)
+          if (t.due <= now) return false;
+        return true;
+      });
+  if (answered) return;
+  lock.unlock();
+  Debug::LogError("AdNetwork: the network thread gave no answer within ", flushLimitSeconds,
+                  " s; going on without it (this run may not repeat)");
 }
 
 void AdNetwork::Report(const std::function<void(const Listener&)>& call) {

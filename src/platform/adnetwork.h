@@ -10,7 +10,8 @@
 //                           video's outcome (reward, closed early, fails to play)
 // Listener calls come from the network's own thread, never from the caller's; a listener that
 // touches the game queues its work to the main-thread dispatcher. Headless, Load and Show return
-// only once the network thread has answered, so a scripted run repeats exactly.
+// only once the network thread has answered, however long that takes, so a scripted run repeats
+// exactly; only a network stuck past flushLimitSeconds is given up on, with an error logged.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -58,7 +59,8 @@ class AdNetwork {
   /// Back to a fresh network: fill on, no script, nothing loaded, listener kept. Waits for
   /// the network thread to finish what it was doing.
   void Reset();
-  /// Waits until the network thread has run everything due now (tests, headless runs).
+  /// Waits until the network thread has run everything due now (tests, headless runs). Gives
+  /// up, logging an error, after flushLimitSeconds; returns at once on the network's thread.
   void Flush();
 
   /// Called by the overlay: the player closed the video; `watched` when the countdown ended.
@@ -68,6 +70,9 @@ class AdNetwork {
 
   float loadSeconds = 1.f;   // window: time a load takes
   float videoSeconds = 5.f;  // window: length of a video
+  // Long enough for the slowest machine to answer; past it the network is taken to be stuck (a
+  // listener that never returns) and the game goes on rather than hang.
+  float flushLimitSeconds = 60.f;
 
  private:
   AdNetwork() = default;

@@ -272,17 +272,19 @@ int Animator::BoneFor(const std::string& path) {
   for (size_t i = 0; i < bonePaths_.size(); ++i)
     if (bonePaths_[i].first == path) return bonePaths_[i].second;
   Bone b;
-  b.transform = path.empty() ? &transform() : transform().Find(path);
-  if (b.transform) {
-    b.restEuler = b.transform->localEulerAngles();
+  Transform* t = path.empty() ? &transform() : transform().Find(path);
+  if (t) {
+    b.object = t->gameObject();
+    b.live = t;  // good until an object is freed (a pose may be finding its bones as it goes)
+    b.restEuler = t->localEulerAngles();
     // Keep rest angles near zero so blending never takes the long way round.
     for (int i = 0; i < 3; ++i)
       if (b.restEuler[i] > 180.f) b.restEuler[i] -= 360.f;
-    b.restPosition = b.transform->localPosition();
-    if (b.transform->gameObject().GetComponentInChildren<Collider>(true)) colliderBones_ = true;
+    b.restPosition = t->localPosition();
+    if (t->gameObject().GetComponentInChildren<Collider>(true)) colliderBones_ = true;
   }
   int index = -1;
-  if (b.transform) {
+  if (t) {
     index = static_cast<int>(bones_.size());
     bones_.push_back(b);
   }
@@ -337,26 +339,35 @@ float Animator::Blend::Weight() const {
 }
 
 void Animator::Pose(Blend& blend) {
+  // A bone's object may have been destroyed since the last pose; resolving every handle each
+  // pose would cost a registry lookup per bone, so only after something was freed.
+  const bool recheck = bonesAt_ != ObjectRegistry::FreeCount();
+  bonesAt_ = ObjectRegistry::FreeCount();
   for (Bone& b : bones_) {
+    if (recheck) {
+      GameObject* o = b.object.get();
+      b.live = o ? &o->transform() : nullptr;
+    }
     // The bones' transforms are read below, each in its own object: fetch them all at once.
-    __builtin_prefetch(b.transform);
-    __builtin_prefetch(reinterpret_cast<const char*>(b.transform) + 64);
+    __builtin_prefetch(b.live);
+    __builtin_prefetch(reinterpret_cast<const char*>(b.live) + 64);
     b.euler = b.position = Vec3::zero;
   }
   const float w = blend.Weight();
   Accumulate(blend.current, w);
   if (w < 1.f) Accumulate(blend.previous, 1.f - w);
   for (Bone& b : bones_) {
+    Transform* t = b.live;
+    if (!t) continue;  // its object was destroyed
     const Vector3 euler = b.restEuler + b.euler;
     const Vector3 position = b.restPosition + b.position;
     // Unchanged and untouched since this animator wrote it: the same write would change nothing.
-    const bool untouched = b.written && b.transform->writeStamp() == b.writtenStamp;
-    if (!untouched || !SameBits(euler, b.writtenEuler)) b.transform->SetLocalEulerAngles(euler);
-    if (!untouched || !SameBits(position, b.writtenPosition))
-      b.transform->SetLocalPosition(position);
+    const bool untouched = b.written && t->writeStamp() == b.writtenStamp;
+    if (!untouched || !SameBits(euler, b.writtenEuler)) t->SetLocalEulerAngles(euler);
+    if (!untouched || !SameBits(position, b.writtenPosition)) t->SetLocalPosition(position);
     b.writtenEuler = euler;
     b.writtenPosition = position;
-    b.writtenStamp = b.transform->writeStamp();
+    b.writtenStamp = t->writeStamp();
     b.written = true;
   }
   stale_ = false;

@@ -7,7 +7,8 @@
 //   Animator         component playing one controller on its object: CrossFade, Play, float and
 //                    trigger parameters; poses the bones in its Update
 // Bones are found below the animator's object once, when a clip is first posed (each clip's
-// channels then point straight at their bones); a missing bone is skipped. A bone whose pose did
+// channels then point straight at their bones); a missing bone is skipped, and so is a bone
+// whose object was destroyed since (bones are held by handle). A bone whose pose did
 // not change since the animator last wrote it is not written again. Main thread only.
 // Culling (cullingMode CullUpdateTransforms): while the object is beyond the main camera's view
 // (past the fog's end or the far plane, or behind the camera) the animator keeps its time and
@@ -158,7 +159,8 @@ class Animator : public Behaviour<Animator> {
     float Weight() const;  // of current
   };
   struct Bone {
-    Transform* transform = nullptr;  // valid while the object lives (bones are its children)
+    Ref<GameObject> object;     // may be destroyed before the animator
+    Transform* live = nullptr;  // its transform while no object was freed since bonesAt_
     Vector3 restEuler{0, 0, 0};
     Vector3 restPosition{0, 0, 0};
     Vector3 euler{0, 0, 0}, position{0, 0, 0};  // this frame's offsets from the rest pose
@@ -199,6 +201,7 @@ class Animator : public Behaviour<Animator> {
   // Found on this object, never copied: the bones in the order first met, their paths, and
   // per clip the bone of each channel (-1 when missing).
   std::vector<Bone> bones_;
+  uint64_t bonesAt_ = 0;  // ObjectRegistry::FreeCount() when the bones were last resolved
   std::vector<std::pair<std::string, int>> bonePaths_;
   struct ClipBones {
     const AnimationClip* clip;

@@ -19,6 +19,10 @@ PointerState& S() {
   static PointerState s;
   return s;
 }
+std::function<void()>& Observer() {
+  static std::function<void()> f;
+  return f;
+}
 }  // namespace
 
 bool Input::GetMouseButtonDown(int button) {
@@ -65,7 +69,10 @@ void Input::BeginFrame() {
   s.held = s.fedHeld || s.fedDownEdge;  // a tap within one frame is still seen as held once
   s.pos = s.fedPos;
   s.fedDownEdge = s.fedUpEdge = false;
+  if (Observer()) Observer()();
 }
+
+void Input::SetFrameObserver(std::function<void()> observer) { Observer() = std::move(observer); }
 
 void Input::Reset() {
   auto& s = S();

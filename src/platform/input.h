@@ -4,6 +4,8 @@
 //   Input::mousePosition()   screen pixels, origin at the lower left
 //   Input::Feed*()           the front end (or a script) reports the pointer before each frame
 // Multi-touch is off: only the first finger counts.
+#include <functional>
+
 #include "platform/math.h"
 
 namespace ml {
@@ -29,6 +31,9 @@ class Input {
   static void FeedUp();
   /// Latches fed changes into this frame's edges; the front end calls it once before Scene::Frame.
   static void BeginFrame();
+  /// Called at the end of every BeginFrame with the frame's latched pointer (a recorder); an
+  /// empty function removes it. Survives Reset.
+  static void SetFrameObserver(std::function<void()> observer);
   /// Clears all state (scene teardown).
   static void Reset();
 

@@ -31,6 +31,7 @@ void ObjectRegistry::Unregister(ObjectId id) {
   Slot& s = slots[id.index];
   s.ptr = nullptr;
   ++s.generation;
+  ++frees_;
   FreeList().push_back(id.index);
 }
 

@@ -34,6 +34,9 @@ class ObjectRegistry {
     return s.generation == id.generation ? s.ptr : nullptr;
   }
   static size_t LiveCount();
+  /// How many objects were destroyed so far: raw pointers resolved while it read n are all still
+  /// good while it reads n, so a cache of many can skip resolving them again.
+  static uint64_t FreeCount() { return frees_; }
 
  private:
   struct Slot {
@@ -45,6 +48,7 @@ class ObjectRegistry {
     return slots;
   }
   static std::vector<uint32_t>& FreeList();
+  static inline uint64_t frees_ = 0;
 };
 
 /// Base of every scene object. Copying an Object gives the copy an identity of its own.

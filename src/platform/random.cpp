@@ -83,6 +83,7 @@ void Random::SetReplaySeed(uint64_t seed) {
 }
 
 bool Random::HasReplaySeed() { return g_hasReplay; }
+uint64_t Random::ReplaySeed() { return g_hasReplay ? g_replaySeed : 0; }
 
 SysRandom::SysRandom() {
   if (g_hasReplay) {

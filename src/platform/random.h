@@ -36,6 +36,8 @@ class Random {
   /// `seed` instead, so a run can be replayed. Also reseeds the engine generator.
   static void SetReplaySeed(uint64_t seed);
   static bool HasReplaySeed();
+  /// The seed given to SetReplaySeed; 0 when none was.
+  static uint64_t ReplaySeed();
   static Rng& Engine();
 };
 

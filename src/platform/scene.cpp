@@ -11,8 +11,20 @@
 namespace ml {
 
 namespace {
+// Every live scene in creation order, and the serial of the one whose frame runs (0: none). The
+// current scene is found again from them whenever either changes, so it is never one that is
+// gone, whatever order scenes are destroyed in.
+std::vector<Scene*> g_scenes;
+uint64_t g_running = 0;
 Scene* g_current = nullptr;
+
+void FindCurrent() {
+  g_current = g_scenes.empty() ? nullptr : g_scenes.back();
+  if (g_running == 0) return;
+  for (Scene* s : g_scenes)
+    if (s->serial() == g_running) g_current = s;
 }
+}  // namespace
 
 // ---------------------------------------------------------------- CloneMap
 
@@ -432,19 +444,22 @@ bool Time::inFixedTimeStep() {
 
 // ---------------------------------------------------------------- Scene
 
-Scene::Scene() : previous_(g_current) {
+Scene::Scene() {
   static uint64_t scenes = 0;
   serial_ = ++scenes;
-  g_current = this;
+  g_scenes.push_back(this);
+  FindCurrent();
   physics_ = std::make_unique<PhysicsWorld>(*this);
   tweens_ = std::make_unique<TweenManager>(*this);
 }
 
 Scene::~Scene() {
-  Clear();
+  assert(!inFrame_ && "a scene destroyed inside its own frame");
+  TearDown();
   tweens_.reset();
   physics_.reset();
-  if (g_current == this) g_current = previous_;
+  g_scenes.erase(std::find(g_scenes.begin(), g_scenes.end(), this));
+  FindCurrent();
 }
 
 AnimatorRest& Scene::animatorRest() {
@@ -741,6 +756,7 @@ void Scene::RunDestruction() {
     delayed_.erase(delayed_.begin() + static_cast<long>(kept), delayed_.end());
   }
   if (pendingDestroy_.empty() && pendingDestroyComponents_.empty()) return;
+  destroying_ = true;
   // OnDestroy handlers may destroy more; keep going until quiet.
   while (!pendingDestroy_.empty() || !pendingDestroyComponents_.empty()) {
     auto comps = std::move(pendingDestroyComponents_);
@@ -759,6 +775,7 @@ void Scene::RunDestruction() {
     pendingDestroy_.clear();
     for (GameObject* o : objs) DestroyNow(*o);
   }
+  destroying_ = false;
   ReleaseDead();
 }
 
@@ -853,6 +870,18 @@ void Scene::ReleaseDead() {
 }
 
 void Scene::Clear() {
+  if (inFrame_ || destroying_) {
+    // The caller may be one of the objects, or a routine or callback of one: like Destroy, the
+    // frame's destruction step (or the one running) takes them.
+    for (GameObject* r : roots_) Destroy(*r);
+    for (auto& o : objects_)
+      if (o->isTemplate_ && !o->transform_.parent_) Destroy(*o);
+    return;
+  }
+  TearDown();
+}
+
+void Scene::TearDown() {
   routines_.Clear();
   // Taken off the list at once: one by one, each would search the whole list (quadratic in a
   // scene of many roots). Handlers of the teardown see no roots.
@@ -902,8 +931,9 @@ void Scene::StartPending() {
 }
 
 void Scene::Frame(float dt) {
-  Scene* outer = g_current;
-  g_current = this;
+  const uint64_t outer = g_running;
+  g_running = serial_;
+  FindCurrent();
   inFrame_ = true;
   Clock& c = clock_;
   ++c.frameCount;
@@ -951,7 +981,8 @@ void Scene::Frame(float dt) {
   // 6. Late destruction.
   RunDestruction();
   inFrame_ = false;
-  g_current = outer ? outer : this;
+  g_running = outer;
+  FindCurrent();
 }
 
 }  // namespace ml

@@ -425,7 +425,8 @@ class Scene {
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
-  /// The scene whose frame is running (the last one created when none runs).
+  /// The scene whose frame is running (the last one created and not yet destroyed when none
+  /// runs), or nullptr when no scene exists.
   static Scene* Current();
   static Scene& Active();
 
@@ -442,7 +443,9 @@ class Scene {
   void Destroy(GameObject& obj, float delay = 0.f);
   /// Destroys a component at the end of this frame.
   void Destroy(Component& c);
-  /// Destroys every object now (scene teardown).
+  /// Destroys every object and template. Between frames (scene teardown) at once; inside a
+  /// frame (from an Update, a routine, a callback) at the end of the frame, as Destroy does, so
+  /// the caller lives to the end of it and what is made after the call stays.
   void Clear();
 
   /// First active object of that name, or nullptr. Templates are never found.
@@ -507,6 +510,8 @@ class Scene {
   void RunStartAndUpdate();
   void DestroyNow(GameObject& obj);
   void RunDestruction();
+  // Clear between frames: everything, at once.
+  void TearDown();
   void ReleaseDead();
   void StartPending();
   GameObject& CloneTree(const GameObject& src, Transform* parent, CloneMap& map,
@@ -537,11 +542,11 @@ class Scene {
   Clock clock_;
   bool paused_ = false;
   bool inFrame_ = false;
+  bool destroying_ = false;  // RunDestruction is calling handlers
   RoutineRunner routines_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<TweenManager> tweens_;
   std::unique_ptr<AnimatorRest> animatorRest_;
-  Scene* previous_ = nullptr;
   uint64_t serial_;
 };
 

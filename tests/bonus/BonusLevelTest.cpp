@@ -2,14 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "battle/BulletController.h"
 #include "battle/PoolingBullet.h"
 #include "bonus/BonusLevelController.h"
 #include "bonus/EnemyController.h"
+#include "bonus/ThemesController.h"
 #include "crowd/AlliesController.h"
+#include "crowd/AllyCollidingHandler.h"
 #include "crowd/NeutralController.h"
+#include "game/CameraController.h"
 #include "game/GameMaster.h"
+#include "platform/particles.h"
+#include "platform/physics.h"
 #include "platform/ui.h"
 #include "tests/game/DriverFixture.h"
 
@@ -395,6 +402,177 @@ TEST_F(WaveDefence, EverySoldierShootsTheFirstListedEnemyUntilItDies) {
     firingDown += a->CurrentStateName() == "ShootDown";
   }
   EXPECT_GT(firingDown, 0);
+}
+
+TEST_F(WaveDefence, HitSoldiersAndTheHeroBleedTheCrowdColour) {
+  Spawn();
+  Ok("wait 3");
+  ThemesController* themes = GameMaster::Instance->GetComponent<ThemesController>();
+  ASSERT_TRUE(themes && themes->baseAllyMaterial);
+  PoolingBullet* pool = PoolingBullet::Instance;
+  ASSERT_NE(pool, nullptr);
+  static const int enemyBullet = LayerMask::NameToLayer(ENEMY_BULLET_LAYER);
+  for (int palette = 0; palette < 3; ++palette) {
+    themes->ResetColorPalette();
+    const Color crowd = themes->baseAllyMaterial->color;
+    for (size_t i : {size_t{0}, size_t{1}}) {
+      SCOPED_TRACE(::testing::Message() << "palette " << palette << ", fighter " << i);
+      NeutralController* f = Fighter(i);
+      ASSERT_NE(f, nullptr);
+      auto* hit = f->GetComponentInChildren<AllyCollidingHandler>();
+      ASSERT_TRUE(hit && hit->bloodFx);
+      auto* blood = hit->bloodFx->GetComponent<ParticleSystem>();
+      ASSERT_NE(blood, nullptr);
+      // Before the first wave comes near: only this test's rounds hit anyone.
+      blood->Stop(true, ParticleStopBehavior::StopEmittingAndClear);
+      Ok("wait 0.25");  // the limiter lets one spurt through every 0.2 s
+      // An enemy round from just in front, at the chest.
+      const Vector3 chest = f->transform().position() + Vector3{0, 1, 0};
+      const int before = f->damageCount;
+      pool->spawnEnemy(chest + Vector3{0, 0, 2}, nullptr, enemyBullet, {0, 0, -1}, 1);
+      Ok("frames 3");
+      ASSERT_EQ(f->damageCount, before + 1) << "the round did not hit";
+      std::vector<WorldParticle> drops;
+      blood->GetWorldParticles(drops);
+      ASSERT_FALSE(drops.empty()) << "no blood";
+      for (const WorldParticle& d : drops) {
+        EXPECT_NEAR(d.color.r, crowd.r, 1e-3f);
+        EXPECT_NEAR(d.color.g, crowd.g, 1e-3f);
+        EXPECT_NEAR(d.color.b, crowd.b, 1e-3f);
+      }
+    }
+  }
+}
+
+TEST_F(WaveDefence, TheWinSequenceOutlivesTheCamera) {
+  Spawn();
+  for (int i = 0; i < 80 && Num(Bonus(), "turnCount") > 0; ++i) {
+    KillAllEnemies();
+    Ok("wait 0.5");
+  }
+  KillAllEnemies();
+  ASSERT_EQ(Num(State(), "gameStates"), 2);
+  // The camera goes while the sequence waits to turn it.
+  CameraController* cam = GameMaster::Instance->cameraController.get();
+  ASSERT_NE(cam, nullptr);
+  driver.app().scene()->Destroy(*cam);
+  Ok("wait 8.2");
+  EXPECT_TRUE(HasPanel(State(), "winPanel"));
+}
+
+// Whole wave levels, played as a player would.
+class WavePlayed : public testing::DriverTest {
+ protected:
+  // The fifth wave leaves its castle at most four gaps of 10 s after the first tap and reaches
+  // the line 15 s later: no fight has anything left to wait for after that.
+  static constexpr float kWavesTime = (BonusLevelController::kWaves - 1) * 10.f + 15.f;
+
+  struct Result {
+    bool ended = false, won = false;
+    float at = 0;  // seconds from the first tap to the end
+  };
+
+  void Boot(int seed) {
+    Ok("seed " + std::to_string(seed));
+    Ok("set play_level 4");
+    Ok("set play_level_bonus 2");
+    Ok("set first_play_bonus_level 5");
+    Ok(booted_ ? "restart" : "boot");
+    booted_ = true;
+    Ok("frames 2");
+    b = BonusLevelController::Instance;
+    ASSERT_NE(b, nullptr);
+  }
+
+  /// Sends the first soldier, then (when `keepTapping`) taps on every frame the button is ready,
+  /// for at most `seconds`; `each` runs once a frame.
+  Result Play(bool keepTapping, float seconds, const std::function<void()>& each = {}) {
+    Result r;
+    Ok("press btnSpawnAlly");
+    const double start = Num(State(), "time");
+    for (int frame = 0; frame < static_cast<int>(seconds * 60.f) + 1; ++frame) {
+      if (GameMaster::gameStates == GameStates::ENDGAME) {
+        r.ended = true;
+        r.won = b->turnCount == 0 && b->enemyDeathCount == b->currentEnemy;
+        r.at = static_cast<float>(Num(State(), "time") - start);
+        break;
+      }
+      if (keepTapping && b->canSpawn) Ok("press btnSpawnAlly");
+      if (each) each();
+      Ok("frames 1");
+    }
+    return r;
+  }
+
+  BonusLevelController* b = nullptr;
+
+ private:
+  bool booted_ = false;
+};
+
+TEST_F(WavePlayed, TappingWheneverReadyWinsMostSeeds) {
+  constexpr int kSeeds = 20;
+  int won = 0;
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    SCOPED_TRACE(seed);
+    Boot(seed);
+    const Result r = Play(true, kWavesTime);
+    EXPECT_TRUE(r.ended) << "still fighting " << kWavesTime << " s after the first tap";
+    if (r.won) ++won;
+  }
+  EXPECT_GT(won, kSeeds / 2);
+}
+
+TEST_F(WavePlayed, OneSoldierAndTheHeroLoseToTheWaves) {
+  for (int seed = 1; seed <= 5; ++seed) {
+    SCOPED_TRACE(seed);
+    Boot(seed);
+    const Result r = Play(false, kWavesTime);
+    ASSERT_TRUE(r.ended) << "still fighting " << kWavesTime << " s after the first tap";
+    EXPECT_FALSE(r.won);
+    EXPECT_TRUE(b->listAllies.empty()) << "lost with a fighter standing";
+    EXPECT_LT(b->enemyDeathCount, b->currentEnemy);
+  }
+}
+
+TEST_F(WavePlayed, AFightThatCanNoLongerChangeEndsAsALoss) {
+  struct Case {
+    const char* what;
+    std::function<void(BonusLevelController&)> each;
+  };
+  const Case cases[] = {
+      // No enemy ever stands where the soldiers take it as a target, and their rounds do no
+      // harm: soldiers neither kill nor die.
+      {"nobody can hit anybody",
+       [](BonusLevelController& b) {
+         for (AttackZoneAlly* z : b.scene().FindObjectsOfType<AttackZoneAlly>(true))
+           z->gameObject().SetActive(false);
+         for (const Ref<GameObject>& r : b.listAllies)
+           if (GameObject* o = r.get())
+             if (auto* n = o->GetComponent<NeutralController>()) n->damageCount = 0;
+       }},
+      // Every wave out, and the last enemies gone without being shot: the count is never met.
+      {"the last enemies left uncounted",
+       [](BonusLevelController& b) {
+         if (b.turnCount > 0) return;
+         for (const Ref<GameObject>& r : std::vector<Ref<GameObject>>(b.listAllEnemies))
+           if (GameObject* o = r.get())
+             if (auto* e = o->GetComponent<EnemyController>()) e->Die();
+       }},
+  };
+  int seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Boot(seed++);
+    // The player keeps tapping: soldiers keep coming, and still the level must end.
+    const Result r = Play(true, kWavesTime + 5.f, [&] { c.each(*b); });
+    ASSERT_TRUE(r.ended);
+    EXPECT_FALSE(r.won);
+    EXPECT_LE(r.at, kWavesTime + 0.1f);
+    EXPECT_FALSE(b->listAllies.empty()) << "it ended because nothing could change, not by deaths";
+    Ok("wait 8.2");
+    EXPECT_TRUE(HasPanel(State(), "winPanel")) << "the end screen";
+  }
 }
 
 // Reached from the menu after level 3, not booted into: everything on the wall must take part,

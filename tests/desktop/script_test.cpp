@@ -292,3 +292,40 @@ TEST(WindowScript, RefusesTheFixedLengthFlagsAndMissingFiles) {
 
 }  // namespace
 }  // namespace ml
+
+namespace ml {
+namespace {
+
+// A session in the window, recorded, plays again headless to the same final state.
+TEST(WindowScript, ARecordedWindowSessionReplaysHeadless) {
+  if (!fs::exists(ML_MARCHLIGHT_EXE)) GTEST_SKIP() << ML_MARCHLIGHT_EXE << " is not built";
+  const fs::path dir =
+      fs::temp_directory_path() / ("marchlight_record_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  {
+    std::ofstream s(dir / "play.txt");
+    s << "screen 270 480\nset Current_Coin_Player 777\nboot\nframes 15\ndown 135 160\n"
+         "frames 40\nmove 90 170\nframes 25\nmove 200 150\nframes 50\nkill\nup\nframes 8\n"
+         "state\n";
+  }
+  const fs::path recording = dir / "recording.txt";
+  const RunResult window = RunGame("--seed 5 --record '" + recording.string() + "' --script '" +
+                                       (dir / "play.txt").string() + "'",
+                                   dir / "window.log");
+  if (window.status == 1) GTEST_SKIP() << "no OpenGL ES 3.0 context could be created for the game";
+  ASSERT_EQ(window.status, 0) << "see " << dir / "window.log";
+  ASSERT_FALSE(window.lines.empty());
+  const RunResult replay =
+      RunGame("--headless --script '" + recording.string() + "'", dir / "replay.log");
+  ASSERT_EQ(replay.status, 0) << "see " << dir / "replay.log";
+  ASSERT_FALSE(replay.lines.empty());
+  const JsonValue last = Decode(window.lines.back());
+  ASSERT_TRUE(IsOk(last)) << window.lines.back();
+  EXPECT_EQ(last["gameStates"].AsInt(), 1) << "the recorded play is a run, not the menu";
+  EXPECT_EQ(replay.lines.back(), window.lines.back()) << "see " << recording;
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ml

@@ -81,6 +81,19 @@ TEST_F(CameraScenes, TheBattleTurnMovesOnlyOnPhysicsSteps) {
   EXPECT_LE(changes, 11);
 }
 
+TEST_F(CameraScenes, TheBattleTurnDiesWithTheController) {
+  Cam().RecordBattleScene();
+  Ok("frames 10");
+  TweenManager& tweens = driver.app().scene()->tweens();
+  EXPECT_TRUE(tweens.IsTweening(Cam())) << "the turn belongs to the controller";
+  const int running = tweens.ActiveCount();
+  // The component goes, its object stays: the turn goes with it and writes into nothing freed.
+  driver.app().scene()->Destroy(Cam());
+  Ok("frames 1");
+  EXPECT_EQ(tweens.ActiveCount(), running - 1);
+  Ok("wait 2");
+}
+
 TEST_F(CameraScenes, ResetPutsTheFollowTargetAtTheOriginAndTheRunFollowsTheCommander) {
   Target().SetPosition({4, 2, 30});
   Cam().Reset();

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "game/DriverFixture.h"
 
 namespace ml::testing {
@@ -57,9 +59,10 @@ TEST_F(DriverTest, AFreshStoreReadsTheDefaults) {
 class DataDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps suites of two builds run at once out of each other's folder.
     dir = std::filesystem::temp_directory_path() /
-          ("marchlight-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("marchlight-test-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -86,7 +89,8 @@ TEST_F(DataDirTest, StoredValuesSurviveRestartAndRelaunch) {
 }
 
 TEST(DriverProcess, EveryAnswerIsOneLineOfJsonOnStandardOutput) {
-  const auto dir = std::filesystem::temp_directory_path() / "marchlight-proc-test";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("marchlight-proc-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto script = dir / "script.txt";
   std::ofstream(script)

@@ -105,6 +105,42 @@ TEST_F(AnimatorPose, ACopyFindsItsOwnBonesAndAReplacedClipIsFollowed) {
   ExpectEuler(*model, {0, 0, 15 * SwingAt(0.3f)});
 }
 
+// A bone's object destroyed while its animator lives: the animator found it long before, so the
+// next pose must notice it is gone instead of writing to it.
+TEST_F(AnimatorPose, ABoneDestroyedWhileTheAnimatorLivesIsLeftOutAndTheOthersGoOn) {
+  struct Case {
+    const char* destroyed;
+    bool modelLives;
+  };
+  const Case cases[] = {{"Model/ArmL", true}, {"Model", false}};
+  // Copied before any pose, so each starts from the same rest pose.
+  std::vector<GameObject*> copies;
+  for (size_t i = 0; i < std::size(cases); ++i) copies.push_back(&scene.Instantiate(body));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.destroyed);
+    GameObject& copy = *copies[i];
+    Animator& a = *copy.GetComponent<Animator>();
+    GameObject& model = copy.transform().Find("Model")->gameObject();
+    scene.Frame(0.f);
+    a.Advance(0.2f);  // Walk finds its bones
+    a.Play("Wave");
+    a.Advance(0.1f);  // and Wave its own
+    scene.Destroy(copy.transform().Find(c.destroyed)->gameObject());
+    Frames(2);  // freed at the end of the first
+    a.Advance(0.1f);
+    if (c.modelLives) {
+      const float u = a.CurrentNormalizedTime() - std::floor(a.CurrentNormalizedTime());
+      ExpectEuler(model, {10 * SwingAt(u), 0, 0});
+    }
+    a.Play("Walk");
+    a.Advance(0.3f);
+    ExpectEuler(copy, {0, 20 * SwingAt(0.3f, 0.25f), 0});
+    scene.Destroy(copy);
+    Frames(1);
+  }
+}
+
 // ---------------------------------------------------------------- culling
 
 bool SameBits(const Vector3& a, const Vector3& b) {

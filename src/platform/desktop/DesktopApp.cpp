@@ -315,7 +315,8 @@ int Run(const Options& options, Scene& scene, const std::function<void(Scene&)>&
   while (frames == 0 || done < frames) {
     const Clock::time_point start = Clock::now();
     if (!app.PumpEvents(scene)) break;
-    const float dt = frames > 0
+    const float dt = options.fixedStep ? 1.f / 60.f
+                     : frames > 0
                          ? fixedDt
                          : static_cast<float>(std::chrono::duration<double>(start - last).count());
     last = start;

@@ -12,7 +12,8 @@ struct Options {
   std::string screenshot;         // PNG written from the last frame of a `frames` run
   int frames = 0;                 // quit after this many frames (1 when only a screenshot is asked)
   bool vsync = true;
-  std::string fontPath;  // empty: DejaVu Sans Bold from the system
+  bool fixedStep = false;  // every frame steps 1/60 s of game time, whatever the wall clock says
+  std::string fontPath;    // empty: DejaVu Sans Bold from the system
 };
 
 /// Reads one desktop flag: "--window WxH", "--fps N", "--screenshot FILE", "--frames N",

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -71,17 +72,16 @@ bool ScriptWindow::Screenshot(const Scene& scene, const std::string& path, int& 
   return true;
 }
 
-void ScriptWindow::Feed(std::istream& in, bool interactive,
-                        const std::function<bool(const std::string&)>& execute) {
-  if (!interactive) {
-    for (std::string line; std::getline(in, line);)
-      if (!app_.PumpEvents() || !execute(line)) return;
-    return;
-  }
+void ScriptWindow::Feed(std::istream& in, const std::function<bool(const std::string&)>& execute) {
+  for (std::string line; std::getline(in, line);)
+    if (!app_.PumpEvents() || !execute(line)) return;
+}
+
+void ScriptWindow::FeedStandardInput(const std::function<bool(const std::string&)>& execute) {
   // Shared with the reader, which may still be blocked in a read when the run ends.
   auto queue = std::make_shared<LineQueue>();
-  std::thread reader([queue, &in] {
-    for (std::string line; std::getline(in, line);) {
+  std::thread reader([queue] {
+    for (std::string line; std::getline(std::cin, line);) {
       std::lock_guard lock(queue->mutex);
       queue->lines.push_back(std::move(line));
       queue->ready.notify_one();

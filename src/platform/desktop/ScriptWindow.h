@@ -5,6 +5,7 @@
 //   ScriptWindow::Screenshot  the frame last shown, as PNG
 //   ScriptWindow::Reopen      the window again at another size (the `screen` command)
 //   ScriptWindow::Feed        command lines to a handler, the window kept alive between them
+//   ScriptWindow::FeedStandardInput  the same from standard input, read on a thread of its own
 // It knows nothing of the commands: app/ hands each line to the headless driver.
 #include <functional>
 #include <istream>
@@ -34,12 +35,13 @@ class ScriptWindow {
   /// window could be made at that size; the old size is then tried again.
   bool Reopen(int width, int height, std::string& error);
   /// Reads `in` line by line and hands each line to `execute` on this thread, until the end
-  /// of input, until `execute` returns false, or until the window is closed. With
-  /// `interactive` (standard input, where the next line may be long in coming) the lines are
-  /// read on a thread of their own and window events are handled while waiting; `in` must then
-  /// live until the process ends (std::cin), as a reader blocked in a read is left behind.
-  void Feed(std::istream& in, bool interactive,
-            const std::function<bool(const std::string&)>& execute);
+  /// of input, until `execute` returns false, or until the window is closed.
+  void Feed(std::istream& in, const std::function<bool(const std::string&)>& execute);
+  /// As Feed, from standard input, where the next line may be long in coming: the lines are
+  /// read on a thread of their own and window events are handled while waiting. A reader still
+  /// blocked in a read when the run ends is left behind; it reads std::cin, which lives until
+  /// the process ends, so no other stream is taken here.
+  void FeedStandardInput(const std::function<bool(const std::string&)>& execute);
   DesktopApp& app() { return app_; }
 
  private:
