@@ -611,9 +611,11 @@ void BuildBonusControls(Scene& s, Transform& root, Built& b) {
 
 // Why a video button did nothing: a line over every screen for a moment.
 void BuildVideoToast(Scene& s, GameObject& canvas) {
+  // Meant to lie over the screen it speaks about, never over its texts.
   GameObject& toast = Picture(s, canvas.transform(), "videoToast", "#pill",
                               {0.05f, 0.06f, 0.12f, 0.92f}, {0.5f, 0.66f}, {860, 110});
   Label(s, toast.transform(), "Text", "", {0.5f, 0.5f}, {800, 100}, 42);
+  Declare(toast);
   toast.SetActive(false);
   canvas.AddComponent<VideoToast>().toast = toast;
 }

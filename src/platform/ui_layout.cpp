@@ -94,7 +94,13 @@ struct Walker {
     const UIOverlap* b = Declared(*upper.chain[k]);
     if (b && b->kind == UIOverlap::Kind::Backdrop)
       return upper.chain.size() != k + 1;  // the backdrop itself reports what shows through
-    if (a && a->kind == UIOverlap::Kind::Backdrop) return true;
+    // On the backdrop itself; what lies on its contents is judged as on anything else.
+    if (a && a->kind == UIOverlap::Kind::Backdrop) {
+      if (lower.chain.size() == k + 1) return true;
+      a = nullptr;
+      for (size_t i = k + 1; i < lower.chain.size() && !a; ++i) a = Declared(*lower.chain[i]);
+      if (a && a->kind == UIOverlap::Kind::Backdrop) return true;
+    }
     if (lower.text) return false;                         // nothing may cover a text
     if (upper.text) return a != nullptr || b != nullptr;  // on a surface, or a badge's own
     return a != nullptr || b != nullptr;

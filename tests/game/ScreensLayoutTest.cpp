@@ -17,6 +17,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "platform/ui_text.h"
+#include "services/AdsHelper.h"
 
 namespace ml::testing {
 namespace {
@@ -59,7 +60,8 @@ class ScreensLayout : public ::testing::Test {
     run("sets mem_set_lang " + lang);
     run("set play_level 14");
     run("set Current_Coin_Player 9999999");
-    run("set halloween_gift 1");  // the seasonal popup has its own step
+    run("set halloween_gift 1");     // the seasonal popup has its own step
+    run("set ProcessGiftBonus 80");  // the bonus gift fills up and offers its costume
     run("boot");
     auto ui = [] { return UIController::Instance; };
     const std::vector<Step> steps = {
@@ -77,7 +79,10 @@ class ScreensLayout : public ::testing::Test {
          }},
         {"reward", {"press panelStart", "frames 2", "endpanel win", "wait 4.5"}, nullptr},
         {"lost battle", {"endpanel lose", "wait 4.5"}, nullptr},
-        {"bonus gift", {"press noThanksBtn", "wait 3"}, nullptr},
+        {"bonus gift",
+         {"press noThanksBtn", "wait 3"},
+         [] { AdsHelper::Instance().countGiftShowOfDay = 0; }},  // for the next step
+        {"bonus gift, no video: the toast", {"press watchAdsButton", "frames 2"}, nullptr},
         {"surprise gift",
          {"frames 1"},
          [ui] {
@@ -164,6 +169,12 @@ TEST_F(ScreensLayout, NoOverflowNoUndeclaredOverlapOnAnyScreen) {
             << screen << ": overlapping widgets\n"
             << Describe(overlap);
         EXPECT_FALSE(layout.Find("texts")->AsArray().empty()) << screen;
+        if (std::string(screen).find("toast") != std::string::npos) {
+          bool toast = false;
+          for (const JsonValue& t : layout.Find("texts")->AsArray())
+            toast = toast || t.Find("name")->AsString() == "videoToast/Text";
+          EXPECT_TRUE(toast) << lang << " " << screen << ": the toast is up";
+        }
       });
     }
 }
