@@ -10,6 +10,7 @@
 #include "app/Driver.h"
 #include "app/GameApp.h"
 #include "app/Recorder.h"
+#include "app/SoundRender.h"
 #include "content/LevelContent.h"
 #include "platform/adnetwork.h"
 #include "platform/input.h"
@@ -45,6 +46,8 @@ const char* kUsage =
     "                        marchlight --headless --script FILE plays again\n"
     "  --validate-content    check the level data files; faults go to standard error,\n"
     "                        exit status 0 when there is none, 1 otherwise\n"
+    "  --render-sounds DIR   write every sound clip and the mix of a seeded level as WAV\n"
+    "                        files into DIR, with their length, peak and loudness\n"
     "  --help                this text\n";
 
 bool ParseSize(const char* s, int& w, int& h) {
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
   long long seed = 0, fps = 0, frames = 0, safeInset = 0;
   bool hasSeed = false;
   bool validateContent = false;
+  std::string renderSounds;
   int winW = 540, winH = 960;
 #ifdef ML_WINDOW_MODULE
   ml::desktop::Options desktopOptions;
@@ -137,6 +141,8 @@ int main(int argc, char** argv) {
       record = next("--record");
     } else if (a == "--validate-content") {
       validateContent = true;
+    } else if (a == "--render-sounds") {
+      renderSounds = next("--render-sounds");
 #ifdef ML_WINDOW_MODULE
     } else if (a == "--no-vsync" || a == "--font") {
       std::string error;
@@ -162,6 +168,13 @@ int main(int argc, char** argv) {
     const bool clean = ml::content::ValidateContent(errors);
     for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
     return clean ? 0 : 1;
+  }
+
+  if (!renderSounds.empty()) {
+    ml::GameOptions renderOptions;
+    if (!dataDir.empty()) renderOptions.dataDir = dataDir;
+    if (hasSeed) renderOptions.seed = static_cast<uint64_t>(seed);
+    return ml::RenderSounds(renderSounds, std::move(renderOptions), std::cout, std::cerr);
   }
 
   if (safeInset > 0) {

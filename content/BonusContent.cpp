@@ -225,7 +225,7 @@ void BuildFinalBonus(Scene& s, GameObject& root) {
   static const MeshPtr ground = Share(MeshGen::Box({16, 0.4f, 24}));
   Body(s, t, "GroundFar", ground, Paint("Track", {0.78f, 0.74f, 0.66f, 1}), {0, -0.2f, 32});
   GameObject& line = Node(s, t, "BonusFinalTrigger", {0, 1, 1});
-  Trigger(line, {16, 2, 0.5f});
+  Trigger(line, {16, 10, 0.5f}).center = {0, 4, 0};  // tall enough for a member in a jump
   line.AddComponent<BonusFinalTrigger>();
   static const MeshPtr stripe = Share(MeshGen::Box({16, 0.04f, 0.4f}));
   Body(s, t, "FinishLine", stripe, Paint("FinishLine", {0.95f, 0.95f, 0.95f, 1}), {0, 0.02f, 1});
@@ -249,6 +249,8 @@ void BuildFinalBonus(Scene& s, GameObject& root) {
                                         .Add(MeshGen::Box({0.3f, 0.35f, 0.1f}), {0, 0.9f, -0.72f})
                                         .Build("ChestTrim"));
   Body(s, chest->transform(), "Trim", trim, Paint("Gold", {1, 0.8f, 0.2f, 1}), Vec3::zero);
+  // On the enemies' layer the allies' shots hit the chest, and nothing else meets it.
+  chest->SetLayer(Gunfire::EnemyCharsLayer());
   auto& box = chest->AddComponent<BoxCollider>();
   box.isTrigger = true;
   box.size = {2.2f, 1.6f, 1.6f};

@@ -45,14 +45,18 @@ GameObject& AddBox(Scene& s, Transform& parent, const char* name, Vector3 size, 
   return AddMesh(s, parent, name, unitBox, pos, material, size);
 }
 
-// A full-width trigger volume across the castle ground.
+// A full-width trigger volume across the castle ground, tall enough for a member at the top of
+// a jump (5.3 up, its body 1.8 more).
+constexpr float kTriggerHeight = 10.f;
+
 EndgameDetector& AddTrigger(Scene& s, Transform& parent, const char* name, float z, bool pre,
                             std::string_view tag) {
   GameObject& o = Anchor(s, parent, name, {0, 1, z});
   o.SetTag(std::string(tag));
   auto& box = o.AddComponent<BoxCollider>();
   box.isTrigger = true;
-  box.size = {kGroundWidth, 2, 1};
+  box.size = {kGroundWidth, kTriggerHeight, 1};
+  box.center = {0, kTriggerHeight / 2 - 1, 0};
   auto& d = o.AddComponent<EndgameDetector>();
   d.prebattleTrigger = pre;
   d.battleTrigger = !pre;
@@ -124,9 +128,11 @@ void BuildCastles(Scene& s, LevelController& level, const std::vector<CastleSpec
     ground.AddComponent<BoxCollider>();
 
     // The pre-battle and battle triggers; the allies line up eight units before the enemies.
-    AddTrigger(s, root, "PrebattleTrigger", 2, true, U::ENDGAME_TRIGGER_COLLIDER_TAG);
+    EndgameDetector& pre =
+        AddTrigger(s, root, "PrebattleTrigger", 2, true, U::ENDGAME_TRIGGER_COLLIDER_TAG);
     EndgameDetector& fight =
         AddTrigger(s, root, "BattleTrigger", 10, false, U::BATTLE_TRIGGER_COLLIDER_TAG);
+    fight.prebattleDetector = pre;
     fight.allyCrowdAnchor = Anchor(s, root, "AllyCrowdAnchor", {c.enemyArea.x, 0, enemyZ - 8});
 
     battle.deployingAnchorEnemy = Anchor(s, root, "DeployingAnchorEnemy", c.enemyArea);

@@ -57,20 +57,7 @@ void BuildGameScene(Scene& s) {
   services.AddComponent<AdsStart>();
   GameObject& audio = s.CreateObject("AudioManager");
   auto& am = audio.AddComponent<AudioManager>();
-  for (const char* m :
-       {"Running", "BeforeTheFight", "FinishWinApplause", "FireworksApplause", "FillProgress"})
-    am.musics.push_back({m});
-  for (const char* fx : {"Death", "ConnectAllies", "Boost", "Jump", "Explosion", "ButtonTrigger",
-                         "KeyUP", "SurpriseBoxUP", "CoinUP"})
-    am.soundsFX.push_back({fx});
-  // The battle, bonus levels and reward screens play these.
-  for (const char* fx :
-       {"Explosion1",      "CoinDrop",      "WinningBonus",  "ExplosionBarrier", "LoseBonus",
-        "winning",         "ExplosionWood", "LoseWithLaugh", "PistolSound1",     "PistolSound2",
-        "PistolSound3",    "SoliderGoGo1",  "SoliderGoGo2",  "RifleBurst",       "RifleBurst1",
-        "MachineGunSound", "ShotGunSound",  "MissileLaunch", "RocketExplosion",  "SkinSelect",
-        "UnlockSkin",      "Star Collect",  "Upgrade"})
-    am.soundsFX.push_back({fx});
+  FillSoundLists(am);
 
   GameObject& camObj = s.CreateObject("Main Camera");
   camObj.SetTag(std::string(U::MAIN_CAMERA_TAG));

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "content/TrackObjects.h"
 #include "platform/resources.h"
 
 namespace ml::content {
@@ -132,69 +133,6 @@ constexpr const char* kItemKinds[] = {"neutral", "boostPad",       "jumpPad",
                                       "coin",    "obstacle",       "trapButton",
                                       "gunman",  "firingPosition", "chest"};
 
-// The scene-set fields each obstacle class (and the trap button) takes from the data.
-enum class FieldType { Bool, Number, Whole, Axis };
-struct FieldRule {
-  const char* name;
-  FieldType type;
-  const char* requiredWhen;  // nullptr: optional; "": always; else while that bool is true
-};
-struct ClassRule {
-  const char* className;
-  std::vector<FieldRule> fields;
-};
-
-const std::vector<ClassRule>& ObstacleClasses() {
-  using T = FieldType;
-  static const std::vector<ClassRule> rules = {
-      {"Obstacle1_MovingLongBox",
-       {{"moving", T::Bool, nullptr}, {"movingTime", T::Number, "moving"}}},
-      {"Obstacle1_MovingPanel",
-       {{"horizontalMove", T::Bool, nullptr},
-        {"verticalMovingTime", T::Number, nullptr},
-        {"movingFromLeft", T::Bool, nullptr},
-        {"movingFromTop", T::Bool, nullptr}}},
-      {"Obstacle2_MobileSphere", {{"initOnAir", T::Bool, nullptr}}},
-      {"Obstacle3_ImmobileSphere", {}},
-      {"Obstacle4_Springs_Bounce", {}},
-      {"Obstacle5_Saw_GoAround", {}},
-      {"Obstacle5_Saw_Horizontal_Movement",
-       {{"moving", T::Bool, nullptr},
-        {"moveFromLeft", T::Bool, nullptr},
-        {"movementRange", T::Number, "moving"}}},
-      {"Obstacle5_Saw_ManualTrigger", {}},
-      {"Obstacle8_SlamHammer", {}},
-      {"Obstacle9_Axe", {}},
-      {"Obstacle11_SpikeWall_Stab",
-       {{"leftSide", T::Bool, nullptr}, {"movementRange", T::Number, nullptr}}},
-      {"Obstacle12_StabbingSpikes_Stab", {{"stabbing", T::Bool, nullptr}}},
-      {"Obstacle13_SpikePit", {{"movingTime", T::Number, ""}}},
-      {"Obstacle15_SpikeBarrier_Open", {{"startRotateCloclwise", T::Bool, nullptr}}},
-      {"Obstacle15_SpikeBarrier_Spin", {}},
-      {"Obstacle16_RollingSpikeCylinder_Movement",
-       {{"yRange", T::Number, ""},
-        {"zRange", T::Number, ""},
-        {"phaseTime", T::Number, ""},
-        {"stallTime", T::Number, ""}}},
-      {"Obstacle17_FragileObstacle", {}},
-      {"Obstacle19_DualRotatingPendulums", {}},
-      {"Obstacle_SelfSpinner",
-       {{"spinningAxis", T::Axis, nullptr},
-        {"timePerRound", T::Number, ""},
-        {"clockwise", T::Bool, nullptr}}},
-      {"Obstacle_XMovement",
-       {{"moving", T::Bool, nullptr},
-        {"movingRange", T::Number, "moving"},
-        {"movingTime", T::Number, "moving"},
-        {"stallTime", T::Number, "moving"}}},
-      {"TriggerButton",
-       {{"trapAnimatorIndex", T::Whole, nullptr},
-        {"usingScript", T::Bool, nullptr},
-        {"buttonEnabled", T::Bool, nullptr}}},
-  };
-  return rules;
-}
-
 bool FieldHasType(const JsonValue& v, FieldType type) {
   switch (type) {
     case FieldType::Bool:
@@ -226,12 +164,11 @@ const char* TypeName(FieldType type) {
   return "";
 }
 
+// The item's fields against its kind's row of the obstacle table (the trap button's too).
 void CheckFields(Reader& r, const std::string& ip, const std::string& className,
                  const JsonValue& fields) {
-  const auto& rules = ObstacleClasses();
-  const auto rule = std::find_if(rules.begin(), rules.end(),
-                                 [&](const ClassRule& c) { return className == c.className; });
-  if (rule == rules.end()) {
+  const ObstacleKind* kind = FindObstacleKind(className);
+  if (!kind) {
     r.Error(Reader::Join(ip, "class"), "unknown obstacle class \"" + className + "\"");
     return;
   }
@@ -240,14 +177,17 @@ void CheckFields(Reader& r, const std::string& ip, const std::string& className,
     // Not a structured binding: clang before 16 cannot capture one in the lambda.
     const std::string& name = member.first;
     const JsonValue& value = member.second;
-    const auto f = std::find_if(rule->fields.begin(), rule->fields.end(),
-                                [&](const FieldRule& x) { return name == x.name; });
-    if (f == rule->fields.end())
+    const ObstacleField* f = kind->Field(name);
+    if (!f)
       r.Error(Reader::Join(fp, name), "not a field of " + className);
     else if (!FieldHasType(value, f->type))
       r.Error(Reader::Join(fp, name), std::string("must be ") + TypeName(f->type));
+    else if ((f->type == FieldType::Number || f->type == FieldType::Whole) &&
+             !(value.AsDouble() >= f->min && value.AsDouble() <= f->max))
+      r.Error(Reader::Join(fp, name),
+              "must lie in " + FormatFloat7(f->min) + " .. " + FormatFloat7(f->max));
   }
-  for (const FieldRule& f : rule->fields) {
+  for (const ObstacleField& f : kind->fields) {
     if (!f.requiredWhen || fields.Find(f.name)) continue;
     if (*f.requiredWhen == '\0' || fields[f.requiredWhen].AsBool())
       r.Error(Reader::Join(fp, f.name),

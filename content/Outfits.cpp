@@ -518,7 +518,6 @@ void BuildOutfits(Scene& s) {
     gift->SetActive(false);
     BuildSurpriseGift(s, *gift);
   }
-  if (AudioManager* audio = AudioManager::Instance) audio->soundsFX.push_back({"OpenChest"});
 }
 
 }  // namespace ml::content

@@ -78,19 +78,6 @@ GameObject& SphereHazard(Scene& s, GameObject& obstacle, Vector3 center, float r
   return h;
 }
 
-bool Flag(const JsonValue& f, const char* key, bool def) {
-  const JsonValue* v = f.IsObject() ? f.Find(key) : nullptr;
-  return v && v->IsBool() ? v->AsBool() : def;
-}
-float Number(const JsonValue& f, const char* key, float def) {
-  const JsonValue* v = f.IsObject() ? f.Find(key) : nullptr;
-  return v && v->IsNumber() ? static_cast<float>(v->AsDouble()) : def;
-}
-std::string Word(const JsonValue& f, const char* key, const char* def) {
-  const JsonValue* v = f.IsObject() ? f.Find(key) : nullptr;
-  return v && v->IsString() ? v->AsString() : def;
-}
-
 void HideStandIn(GameObject& item) {
   if (Transform* m = item.transform().Find("Mesh")) m->gameObject().SetActive(false);
 }
@@ -127,201 +114,353 @@ void SawBody(Scene& s, GameObject& o, Looks& L) {
   Hazard(s, o, {0, 1.3f, 0}, {2.6f, 2.6f, 0.3f});
 }
 
+}  // namespace
+
+float FieldValue(const ObstacleField& field, const JsonValue* v);
+
+// What a kind's builder works with: the item, its new "Obstacle" child, the item's fields read
+// with the table's defaults, and the shared looks.
+struct ObstacleBuild {
+  Scene& s;
+  GameObject& item;
+  GameObject& o;
+  const JsonValue& f;
+  const ObstacleKind& kind;
+  Looks& L;
+
+  bool Flag(const char* name) const { return Read(name, FieldType::Bool) != 0; }
+  float Number(const char* name) const { return Read(name, FieldType::Number); }
+  int Whole(const char* name) const { return static_cast<int>(Read(name, FieldType::Whole)); }
+  spinAxis Axis(const char* name) const {
+    const int a = static_cast<int>(Read(name, FieldType::Axis));
+    return a == 1 ? spinAxis::y : a == 2 ? spinAxis::z : spinAxis::x;
+  }
+  MeshPtr Box(Vector3 size) const {
+    return L.Get("box" + std::to_string(size.x) + std::to_string(size.y) + std::to_string(size.z),
+                 [=] { return MeshGen::Box(size); });
+  }
+
+ private:
+  // The data's value when it has the field's type, else the table's default.
+  float Read(const char* name, FieldType type) const {
+    const ObstacleField* field = kind.Field(name);
+    if (!field || field->type != type) {
+      Debug::LogError("TrackObjects: ", kind.className, " reads no ", name, " field of that type");
+      return 0;
+    }
+    return FieldValue(*field, f.IsObject() ? f.Find(name) : nullptr);
+  }
+};
+
+float FieldValue(const ObstacleField& field, const JsonValue* v) {
+  if (!v) return field.byDefault;
+  switch (field.type) {
+    case FieldType::Bool:
+      return v->IsBool() ? (v->AsBool() ? 1.f : 0.f) : field.byDefault;
+    case FieldType::Number:
+    case FieldType::Whole:
+      return v->IsNumber() ? static_cast<float>(v->AsDouble()) : field.byDefault;
+    case FieldType::Axis:
+      if (v->IsString()) {
+        const std::string& a = v->AsString();
+        return a == "x" ? 0.f : a == "y" ? 1.f : a == "z" ? 2.f : field.byDefault;
+      }
+      return v->IsNumber() ? static_cast<float>(v->AsDouble()) : field.byDefault;
+  }
+  return field.byDefault;
+}
+
+const ObstacleField* ObstacleKind::Field(std::string_view name) const {
+  for (const ObstacleField& f : fields)
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+const std::vector<ObstacleKind>& ObstacleKinds() {
+  using FT = FieldType;
+  static const std::vector<ObstacleKind> kinds = {
+      {"Obstacle1_MovingLongBox",
+       {{"moving", FT::Bool, 0}, {"movingTime", FT::Number, 1.6f, 0.05f, 600, "moving"}},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         auto& c = o.AddComponent<Obstacle1_MovingLongBox>();
+         c.moving = b.Flag("moving");
+         c.movingTime = b.Number("movingTime");
+         o.transform().SetLocalPosition({2.5f, 0, 0});
+         o.SetTag(std::string(U::DESTROYABLE_OBSTACLE_TAG));
+         Draw(Child(s, o, "Body", {0, 0.75f, 0}), b.Box({5, 1.5f, 1}), b.L.danger);
+         Hazard(s, o, {0, 0.75f, 0}, {5, 1.5f, 1});
+       }},
+      {"Obstacle1_MovingPanel",
+       {{"horizontalMove", FT::Bool, 0},
+        {"verticalMovingTime", FT::Number, 1.2f, 0.05f, 600},
+        {"movingFromLeft", FT::Bool, 0},
+        {"movingFromTop", FT::Bool, 0}},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         auto& c = o.AddComponent<Obstacle1_MovingPanel>();
+         c.horizontalMove = b.Flag("horizontalMove");
+         c.verticalMovingTime = b.Number("verticalMovingTime");
+         c.movingFromLeft = b.Flag("movingFromLeft");
+         c.movingFromTop = b.Flag("movingFromTop");
+         if (c.horizontalMove)
+           o.transform().SetLocalPosition({c.movingFromLeft ? -6.f : 6.f, 0, 0});
+         else
+           o.transform().SetLocalPosition(
+               {0, c.movingFromTop ? U::OBS1_MOVING_PANEL_VERTICAL_MOVEMENT_RANGE : 0.f, 0});
+         Draw(Child(s, o, "Body", {0, 1.5f, 0}), b.Box({4, 3, 0.4f}), b.L.danger);
+         Hazard(s, o, {0, 1.5f, 0}, {4, 3, 0.6f});
+       }},
+      {"Obstacle2_MobileSphere",
+       {{"initOnAir", FT::Bool, 0}},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         auto& c = o.AddComponent<Obstacle2_MobileSphere>();
+         c.initOnAir = b.Flag("initOnAir");
+         o.transform().SetLocalPosition(
+             {0, c.initOnAir ? U::OBS2_MOBILE_SPHERE_JUMPING_HEIGHT : 0.f, 0});
+         Draw(Child(s, o, "Body", {0, 1.2f, 0}),
+              b.L.Get("ball", [] { return MeshGen::Sphere(1.2f, 12, 8); }), b.L.danger);
+         SphereHazard(s, o, {0, 1.2f, 0}, 1.2f);
+       }},
+      {"Obstacle3_ImmobileSphere",
+       {},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         o.AddComponent<Obstacle3_ImmobileSphere>();
+         o.transform().SetLocalPosition({0, 1.2f, 0});
+         o.SetTag(std::string(U::DESTROYABLE_OBSTACLE_TAG));
+         Draw(Child(s, o, "Body"), b.L.Get("ball", [] { return MeshGen::Sphere(1.2f, 12, 8); }),
+              b.L.danger);
+         SphereHazard(s, o, Vec3::zero, 1.2f);
+       }},
+      {"Obstacle4_Springs_Bounce",
+       {},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         o.AddComponent<Obstacle4_Springs_Bounce>();
+         o.transform().SetLocalPosition({-7.5f, 0, 0});
+         Draw(Child(s, o, "Body", {2, 0.75f, 0}), b.Box({4, 1.5f, 1}), b.L.danger);
+         Hazard(s, o, {2, 0.75f, 0}, {4, 1.5f, 1});
+       }},
+      {"Obstacle5_Saw_GoAround",
+       {},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         // Moved by its trap animation: the item's animator swings this object round.
+         o.AddComponent<Obstacle5_Saw_GoAround>();
+         o.transform().SetLocalPosition({0, -3, 0});
+         SawBody(s, o, b.L);
+       }},
+      {"Obstacle5_Saw_Horizontal_Movement",
+       {{"moving", FT::Bool, 0},
+        {"moveFromLeft", FT::Bool, 0},
+        {"movementRange", FT::Number, 10, 0, 40, "moving"}},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         auto& c = o.AddComponent<Obstacle5_Saw_Horizontal_Movement>();
+         c.moving = b.Flag("moving");
+         c.moveFromLeft = b.Flag("moveFromLeft");
+         c.movementRange = b.Number("movementRange");
+         o.transform().SetLocalPosition({(c.moveFromLeft ? -0.5f : 0.5f) * c.movementRange, 0, 0});
+         SawBody(s, o, b.L);
+       }},
+      {"Obstacle5_Saw_ManualTrigger",
+       {},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         o.AddComponent<Obstacle5_Saw_ManualTrigger>();
+         // Waiting, the whole blade is below the surface; its 2.5 rise brings it up to run across.
+         o.transform().SetLocalPosition({5.5f, -2.7f, 0});
+         SawBody(s, o, b.L);
+       }},
+      {"Obstacle8_SlamHammer",
+       {},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         o.AddComponent<Obstacle8_SlamHammer>();
+         o.transform().SetLocalPosition({-7.5f, 0.6f, 0});
+         o.transform().SetLocalEulerAngles({0, 0, 45});
+         Draw(Child(s, o, "Handle", {3.5f, 0, 0}), b.Box({7, 0.35f, 0.35f}), b.L.wood);
+         Draw(Child(s, o, "Head", {7, 0, 0}), b.Box({1.6f, 1.6f, 1.6f}), b.L.steel);
+         Hazard(s, o, {6.5f, 0, 0}, {3, 1.6f, 1.6f});
+       }},
+      {"Obstacle9_Axe",
+       {},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         o.AddComponent<Obstacle9_Axe>();
+         o.transform().SetLocalPosition({0, 8, 0});
+         o.transform().SetLocalEulerAngles({0, 0, 180});
+         Draw(Child(s, o, "Handle", {0, 3.2f, 0}), b.Box({0.3f, 6.4f, 0.3f}), b.L.wood);
+         Draw(Child(s, o, "Blade", {0, 6.8f, 0}), b.Box({2.4f, 1.4f, 0.2f}), b.L.steel);
+         Hazard(s, o, {0, 6.8f, 0}, {2.4f, 1.4f, 0.6f});
+       }},
+      {"Obstacle11_SpikeWall_Stab",
+       {{"leftSide", FT::Bool, 0}, {"movementRange", FT::Number, 2.7f, 0, 40}},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         auto& c = o.AddComponent<Obstacle11_SpikeWall_Stab>();
+         c.leftSide = b.Flag("leftSide");
+         c.movementRange = b.Number("movementRange");
+         const float side = c.leftSide ? -1.f : 1.f;
+         // Stabbed, a left wall's spikes reach x = -4.3 from the item (2.7 into the path); a right
+         // wall stabs from 2r further. Modules move the item to stab deeper.
+         o.transform().SetLocalPosition({c.leftSide ? -5.3f : 8.f + c.movementRange, 0, 0});
+         Draw(Child(s, o, "Wall", {side * 1.2f, 1, 0}), b.Box({0.5f, 2, 3}), b.L.steel);
+         GameObject& spikes = Child(s, o, "Spikes", {0, 1, 0});
+         spikes.transform().SetLocalEulerAngles({0, 0, side * 90.f});
+         Draw(spikes, SpikeRow(b.L, 4, 0.7f, 1.2f), b.L.danger);
+         Hazard(s, o, {-side * 0.3f, 1, 0}, {1.4f, 1.6f, 3});
+       }},
+      {"Obstacle12_StabbingSpikes_Stab",
+       {{"stabbing", FT::Bool, 1}},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         auto& c = o.AddComponent<Obstacle12_StabbingSpikes_Stab>();
+         c.stabbing = b.Flag("stabbing");
+         o.transform().SetLocalPosition({0, -2.4f, 0});
+         Draw(Child(s, o, "Spikes"), SpikeRow(b.L, 15, 0.9f, 1.4f), b.L.danger);
+         Hazard(s, o, {0, 0.7f, 0}, {13, 1.4f, 1});
+       }},
+      {"Obstacle13_SpikePit",
+       {{"movingTime", FT::Number, 2, 0.05f, 600, ""}},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         o.AddComponent<Obstacle13_SpikePit>().movingTime = b.Number("movingTime");
+         o.transform().SetLocalPosition({U::OBS13_SPIKEPIT_MOVEMENT_RANGE / 2, 0, 0});
+         Draw(Child(s, o, "Pit", {0, 0.02f, 0}), b.Box({7, 0.05f, 3}), b.L.pit);
+         Draw(Child(s, o, "Spikes", {0, 0, 0}), SpikeRow(b.L, 8, 0.85f, 0.6f), b.L.steel);
+         Hazard(s, o, {0, 0.3f, 0}, {7, 0.6f, 3});
+       }},
+      {"Obstacle15_SpikeBarrier_Open",
+       {{"startRotateCloclwise", FT::Bool, 0}},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         auto& c = o.AddComponent<Obstacle15_SpikeBarrier_Open>();
+         c.startRotateCloclwise = b.Flag("startRotateCloclwise");
+         // Hinged at the wall it opens from: lifting by +82.5 turns an arm along +x upward.
+         const float side = c.startRotateCloclwise ? 1.f : -1.f;
+         o.transform().SetLocalPosition({side * 7.5f, 1, 0});
+         Draw(Child(s, o, "Bar", {-side * 7.5f, 0, 0}), b.Box({15, 0.6f, 0.4f}), b.L.steel);
+         GameObject& spikes = Child(s, o, "Spikes", {-side * 7.5f, 0.3f, 0});
+         Draw(spikes, SpikeRow(b.L, 12, 1.2f, 0.6f), b.L.danger);
+         Hazard(s, o, {-side * 7.5f, 0.3f, 0}, {15, 1.4f, 0.8f});
+       }},
+      {"Obstacle15_SpikeBarrier_Spin",
+       {},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         o.AddComponent<Obstacle15_SpikeBarrier_Spin>();
+         o.transform().SetLocalPosition({0, 1, 0});
+         Draw(Child(s, o, "Bar"), b.Box({13, 0.6f, 0.4f}), b.L.danger);
+         Hazard(s, o, Vec3::zero, {13, 0.8f, 0.8f});
+       }},
+      {"Obstacle16_RollingSpikeCylinder_Movement",
+       {{"yRange", FT::Number, 3, 0, 40, ""},
+        {"zRange", FT::Number, 12, 0, 40, ""},
+        {"phaseTime", FT::Number, 1.5f, 0.05f, 600, ""},
+        {"stallTime", FT::Number, 0.4f, 0, 600, ""}},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         auto& c = o.AddComponent<Obstacle16_RollingSpikeCylinder_Movement>();
+         c.yRange = b.Number("yRange");
+         c.zRange = b.Number("zRange");
+         c.phaseTime = b.Number("phaseTime");
+         c.stallTime = b.Number("stallTime");
+         o.transform().SetLocalPosition({0, 1 + c.yRange, c.zRange / 2});
+         GameObject& roll = Child(s, o, "Cylinder");
+         roll.transform().SetLocalEulerAngles({0, 0, 90});
+         Draw(roll, b.L.Get("roller", [] { return MeshGen::Cylinder(1, 12, 12); }), b.L.danger);
+         Hazard(s, o, Vec3::zero, {12, 2, 2});
+       }},
+      {"Obstacle17_FragileObstacle",
+       {},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         // A wall of loose blocks on a floor: each block that a character touches vanishes with it.
+         // It is half as wide as the path, centred on the item, so the module places it to one side
+         // and a crowd that keeps to the other gets by.
+         constexpr int kColumns = 5;
+         constexpr float kBlock = 1.4f;
+         GameObject& floor = Child(s, o, "Floor", {0, -0.5f, 0});
+         floor.AddComponent<BoxCollider>().size = {kColumns * kBlock + 1, 1, 4};
+         for (int row = 0; row < 2; ++row)
+           for (int col = 0; col < kColumns; ++col) {
+             GameObject& piece =
+                 Child(s, o, "Piece",
+                       {kBlock * (static_cast<float>(col) - (kColumns - 1) / 2.f), 0.5f + row, 0});
+             piece.SetTag(std::string(U::FRAGILE_OBSTACLE_STANDARD_COLLIDER));
+             auto& rb = piece.AddComponent<Rigidbody>();
+             rb.constraints = RigidbodyConstraints::FreezeAll;
+             rb.mass = 2;
+             auto& trigger = piece.AddComponent<BoxCollider>();
+             trigger.isTrigger = true;
+             trigger.size = {kBlock, 1, 1};
+             Draw(Child(s, piece, "Block"), b.Box({1.3f, 0.95f, 0.95f}), b.L.fragile);
+             GameObject& solid = Child(s, piece, "Solid");
+             solid.AddComponent<BoxCollider>().size = {1.3f, 0.95f, 0.95f};
+             piece.AddComponent<Obstacle17_FragileObstacle>().rig = rb;
+           }
+       }},
+      {"Obstacle19_DualRotatingPendulums",
+       {},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         auto& c = o.AddComponent<Obstacle19_DualRotatingPendulums>();
+         for (int i = 0; i < 2; ++i) {
+           GameObject& part =
+               Child(s, o, i == 0 ? "Pendulum1" : "Pendulum2", {i == 0 ? -3.f : 3.f, 8, 0});
+           Draw(Child(s, part, "Rod", {0, -3.5f, 0}), b.Box({0.2f, 7, 0.2f}), b.L.wood);
+           Draw(Child(s, part, "Ball", {0, -7, 0}),
+                b.L.Get("ball", [] { return MeshGen::Sphere(1.2f, 12, 8); }), b.L.danger);
+           SphereHazard(s, part, {0, -7, 0}, 1.2f);
+           (i == 0 ? c.rotatingPart1 : c.rotatingPart2) = part;
+         }
+       }},
+      {"Obstacle_SelfSpinner",
+       {{"spinningAxis", FT::Axis, 0},
+        {"timePerRound", FT::Number, 2.5f, 0.05f, 600, ""},
+        {"clockwise", FT::Bool, 1}},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         auto& c = o.AddComponent<Obstacle_SelfSpinner>();
+         c.spinningAxis = b.Axis("spinningAxis");
+         c.timePerRound = b.Number("timePerRound");
+         c.clockwise = b.Flag("clockwise");
+         Draw(Child(s, o, "Post", {0, 0.6f, 0}),
+              b.L.Get("post", [] { return MeshGen::Cylinder(0.3f, 1.2f, 8); }), b.L.steel);
+         // Half the path long: turning beside a lane, not across all of it.
+         constexpr float kBar = 8;
+         Draw(Child(s, o, "Bar", {0, 1, 0}), b.Box({kBar, 0.5f, 0.5f}), b.L.danger);
+         Hazard(s, o, {0, 1, 0}, {kBar, 0.8f, 0.8f});
+       }},
+      {"Obstacle_XMovement",
+       {{"moving", FT::Bool, 0},
+        {"movingRange", FT::Number, 8, 0, 40, "moving"},
+        {"movingTime", FT::Number, 1.8f, 0.05f, 600, "moving"},
+        {"stallTime", FT::Number, 0.3f, 0, 600, "moving"}},
+       [](ObstacleBuild& b, Scene& s, GameObject& o) {
+         auto& c = o.AddComponent<Obstacle_XMovement>();
+         c.moving = b.Flag("moving");
+         c.movingRange = b.Number("movingRange");
+         c.movingTime = b.Number("movingTime");
+         c.stallTime = b.Number("stallTime");
+         o.transform().SetLocalPosition({c.movingRange / 2, 0, 0});
+         o.SetTag(std::string(U::DESTROYABLE_OBSTACLE_TAG));
+         Draw(Child(s, o, "Body", {0, 0.75f, 0}), b.Box({3, 1.5f, 1}), b.L.danger);
+         Hazard(s, o, {0, 0.75f, 0}, {3, 1.5f, 1});
+       }},
+      {"TriggerButton",
+       {{"trapAnimatorIndex", FT::Whole, 0, -1, 999},
+        {"usingScript", FT::Bool, 0},
+        {"buttonEnabled", FT::Bool, 1}}},
+  };
+  return kinds;
+}
+
+const ObstacleKind* FindObstacleKind(std::string_view className) {
+  for (const ObstacleKind& k : ObstacleKinds())
+    if (className == k.className) return &k;
+  return nullptr;
+}
+
+namespace {
+
 // The obstacle's own object (child "Obstacle" of the item) with its component and body.
 // Returns false for a class this game does not know.
 bool BuildObstacle(Scene& s, GameObject& item, const std::string& cls, const JsonValue& f,
                    Looks& L) {
   GameObject& o = Child(s, item, "Obstacle");
-  auto box = [&](Vector3 size) {
-    return L.Get("box" + std::to_string(size.x) + std::to_string(size.y) + std::to_string(size.z),
-                 [=] { return MeshGen::Box(size); });
-  };
-
-  if (cls == "Obstacle1_MovingLongBox") {
-    auto& c = o.AddComponent<Obstacle1_MovingLongBox>();
-    c.moving = Flag(f, "moving", false);
-    c.movingTime = Number(f, "movingTime", 1.6f);
-    o.transform().SetLocalPosition({2.5f, 0, 0});
-    o.SetTag(std::string(U::DESTROYABLE_OBSTACLE_TAG));
-    Draw(Child(s, o, "Body", {0, 0.75f, 0}), box({5, 1.5f, 1}), L.danger);
-    Hazard(s, o, {0, 0.75f, 0}, {5, 1.5f, 1});
-  } else if (cls == "Obstacle1_MovingPanel") {
-    auto& c = o.AddComponent<Obstacle1_MovingPanel>();
-    c.horizontalMove = Flag(f, "horizontalMove", false);
-    c.verticalMovingTime = Number(f, "verticalMovingTime", 1.2f);
-    c.movingFromLeft = Flag(f, "movingFromLeft", false);
-    c.movingFromTop = Flag(f, "movingFromTop", false);
-    if (c.horizontalMove)
-      o.transform().SetLocalPosition({c.movingFromLeft ? -6.f : 6.f, 0, 0});
-    else
-      o.transform().SetLocalPosition(
-          {0, c.movingFromTop ? U::OBS1_MOVING_PANEL_VERTICAL_MOVEMENT_RANGE : 0.f, 0});
-    Draw(Child(s, o, "Body", {0, 1.5f, 0}), box({4, 3, 0.4f}), L.danger);
-    Hazard(s, o, {0, 1.5f, 0}, {4, 3, 0.6f});
-  } else if (cls == "Obstacle2_MobileSphere") {
-    auto& c = o.AddComponent<Obstacle2_MobileSphere>();
-    c.initOnAir = Flag(f, "initOnAir", false);
-    o.transform().SetLocalPosition(
-        {0, c.initOnAir ? U::OBS2_MOBILE_SPHERE_JUMPING_HEIGHT : 0.f, 0});
-    Draw(Child(s, o, "Body", {0, 1.2f, 0}),
-         L.Get("ball", [] { return MeshGen::Sphere(1.2f, 12, 8); }), L.danger);
-    SphereHazard(s, o, {0, 1.2f, 0}, 1.2f);
-  } else if (cls == "Obstacle3_ImmobileSphere") {
-    o.AddComponent<Obstacle3_ImmobileSphere>();
-    o.transform().SetLocalPosition({0, 1.2f, 0});
-    o.SetTag(std::string(U::DESTROYABLE_OBSTACLE_TAG));
-    Draw(Child(s, o, "Body"), L.Get("ball", [] { return MeshGen::Sphere(1.2f, 12, 8); }), L.danger);
-    SphereHazard(s, o, Vec3::zero, 1.2f);
-  } else if (cls == "Obstacle4_Springs_Bounce") {
-    o.AddComponent<Obstacle4_Springs_Bounce>();
-    o.transform().SetLocalPosition({-7.5f, 0, 0});
-    Draw(Child(s, o, "Body", {2, 0.75f, 0}), box({4, 1.5f, 1}), L.danger);
-    Hazard(s, o, {2, 0.75f, 0}, {4, 1.5f, 1});
-  } else if (cls == "Obstacle5_Saw_GoAround") {
-    // Moved by its trap animation: the item's animator swings this object round.
-    o.AddComponent<Obstacle5_Saw_GoAround>();
-    o.transform().SetLocalPosition({0, -3, 0});
-    SawBody(s, o, L);
-  } else if (cls == "Obstacle5_Saw_Horizontal_Movement") {
-    auto& c = o.AddComponent<Obstacle5_Saw_Horizontal_Movement>();
-    c.moving = Flag(f, "moving", false);
-    c.moveFromLeft = Flag(f, "moveFromLeft", false);
-    c.movementRange = Number(f, "movementRange", 10);
-    o.transform().SetLocalPosition({(c.moveFromLeft ? -0.5f : 0.5f) * c.movementRange, 0, 0});
-    SawBody(s, o, L);
-  } else if (cls == "Obstacle5_Saw_ManualTrigger") {
-    o.AddComponent<Obstacle5_Saw_ManualTrigger>();
-    // Waiting, the whole blade is below the surface; its 2.5 rise brings it up to run across.
-    o.transform().SetLocalPosition({5.5f, -2.7f, 0});
-    SawBody(s, o, L);
-  } else if (cls == "Obstacle8_SlamHammer") {
-    o.AddComponent<Obstacle8_SlamHammer>();
-    o.transform().SetLocalPosition({-7.5f, 0.6f, 0});
-    o.transform().SetLocalEulerAngles({0, 0, 45});
-    Draw(Child(s, o, "Handle", {3.5f, 0, 0}), box({7, 0.35f, 0.35f}), L.wood);
-    Draw(Child(s, o, "Head", {7, 0, 0}), box({1.6f, 1.6f, 1.6f}), L.steel);
-    Hazard(s, o, {6.5f, 0, 0}, {3, 1.6f, 1.6f});
-  } else if (cls == "Obstacle9_Axe") {
-    o.AddComponent<Obstacle9_Axe>();
-    o.transform().SetLocalPosition({0, 8, 0});
-    o.transform().SetLocalEulerAngles({0, 0, 180});
-    Draw(Child(s, o, "Handle", {0, 3.2f, 0}), box({0.3f, 6.4f, 0.3f}), L.wood);
-    Draw(Child(s, o, "Blade", {0, 6.8f, 0}), box({2.4f, 1.4f, 0.2f}), L.steel);
-    Hazard(s, o, {0, 6.8f, 0}, {2.4f, 1.4f, 0.6f});
-  } else if (cls == "Obstacle11_SpikeWall_Stab") {
-    auto& c = o.AddComponent<Obstacle11_SpikeWall_Stab>();
-    c.leftSide = Flag(f, "leftSide", false);
-    c.movementRange = Number(f, "movementRange", 2.7f);
-    const float side = c.leftSide ? -1.f : 1.f;
-    // Stabbed, a left wall's spikes reach x = -4.3 from the item (2.7 into the path); a right wall
-    // stabs from 2r further. Modules move the item to stab deeper.
-    o.transform().SetLocalPosition({c.leftSide ? -5.3f : 8.f + c.movementRange, 0, 0});
-    Draw(Child(s, o, "Wall", {side * 1.2f, 1, 0}), box({0.5f, 2, 3}), L.steel);
-    GameObject& spikes = Child(s, o, "Spikes", {0, 1, 0});
-    spikes.transform().SetLocalEulerAngles({0, 0, side * 90.f});
-    Draw(spikes, SpikeRow(L, 4, 0.7f, 1.2f), L.danger);
-    Hazard(s, o, {-side * 0.3f, 1, 0}, {1.4f, 1.6f, 3});
-  } else if (cls == "Obstacle12_StabbingSpikes_Stab") {
-    auto& c = o.AddComponent<Obstacle12_StabbingSpikes_Stab>();
-    c.stabbing = Flag(f, "stabbing", true);
-    o.transform().SetLocalPosition({0, -2.4f, 0});
-    Draw(Child(s, o, "Spikes"), SpikeRow(L, 15, 0.9f, 1.4f), L.danger);
-    Hazard(s, o, {0, 0.7f, 0}, {13, 1.4f, 1});
-  } else if (cls == "Obstacle13_SpikePit") {
-    o.AddComponent<Obstacle13_SpikePit>().movingTime = Number(f, "movingTime", 2);
-    o.transform().SetLocalPosition({U::OBS13_SPIKEPIT_MOVEMENT_RANGE / 2, 0, 0});
-    Draw(Child(s, o, "Pit", {0, 0.02f, 0}), box({7, 0.05f, 3}), L.pit);
-    Draw(Child(s, o, "Spikes", {0, 0, 0}), SpikeRow(L, 8, 0.85f, 0.6f), L.steel);
-    Hazard(s, o, {0, 0.3f, 0}, {7, 0.6f, 3});
-  } else if (cls == "Obstacle15_SpikeBarrier_Open") {
-    auto& c = o.AddComponent<Obstacle15_SpikeBarrier_Open>();
-    c.startRotateCloclwise = Flag(f, "startRotateCloclwise", false);
-    // Hinged at the wall it opens from: lifting by +82.5 turns an arm along +x upward.
-    const float side = c.startRotateCloclwise ? 1.f : -1.f;
-    o.transform().SetLocalPosition({side * 7.5f, 1, 0});
-    Draw(Child(s, o, "Bar", {-side * 7.5f, 0, 0}), box({15, 0.6f, 0.4f}), L.steel);
-    GameObject& spikes = Child(s, o, "Spikes", {-side * 7.5f, 0.3f, 0});
-    Draw(spikes, SpikeRow(L, 12, 1.2f, 0.6f), L.danger);
-    Hazard(s, o, {-side * 7.5f, 0.3f, 0}, {15, 1.4f, 0.8f});
-  } else if (cls == "Obstacle15_SpikeBarrier_Spin") {
-    o.AddComponent<Obstacle15_SpikeBarrier_Spin>();
-    o.transform().SetLocalPosition({0, 1, 0});
-    Draw(Child(s, o, "Bar"), box({13, 0.6f, 0.4f}), L.danger);
-    Hazard(s, o, Vec3::zero, {13, 0.8f, 0.8f});
-  } else if (cls == "Obstacle16_RollingSpikeCylinder_Movement") {
-    auto& c = o.AddComponent<Obstacle16_RollingSpikeCylinder_Movement>();
-    c.yRange = Number(f, "yRange", 3);
-    c.zRange = Number(f, "zRange", 12);
-    c.phaseTime = Number(f, "phaseTime", 1.5f);
-    c.stallTime = Number(f, "stallTime", 0.4f);
-    o.transform().SetLocalPosition({0, 1 + c.yRange, c.zRange / 2});
-    GameObject& roll = Child(s, o, "Cylinder");
-    roll.transform().SetLocalEulerAngles({0, 0, 90});
-    Draw(roll, L.Get("roller", [] { return MeshGen::Cylinder(1, 12, 12); }), L.danger);
-    Hazard(s, o, Vec3::zero, {12, 2, 2});
-  } else if (cls == "Obstacle17_FragileObstacle") {
-    // A wall of loose blocks on a floor: each block that a character touches vanishes with it.
-    // It is half as wide as the path, centred on the item, so the module places it to one side
-    // and a crowd that keeps to the other gets by.
-    constexpr int kColumns = 5;
-    constexpr float kBlock = 1.4f;
-    GameObject& floor = Child(s, o, "Floor", {0, -0.5f, 0});
-    floor.AddComponent<BoxCollider>().size = {kColumns * kBlock + 1, 1, 4};
-    for (int row = 0; row < 2; ++row)
-      for (int col = 0; col < kColumns; ++col) {
-        GameObject& piece =
-            Child(s, o, "Piece",
-                  {kBlock * (static_cast<float>(col) - (kColumns - 1) / 2.f), 0.5f + row, 0});
-        piece.SetTag(std::string(U::FRAGILE_OBSTACLE_STANDARD_COLLIDER));
-        auto& rb = piece.AddComponent<Rigidbody>();
-        rb.constraints = RigidbodyConstraints::FreezeAll;
-        rb.mass = 2;
-        auto& trigger = piece.AddComponent<BoxCollider>();
-        trigger.isTrigger = true;
-        trigger.size = {kBlock, 1, 1};
-        Draw(Child(s, piece, "Block"), box({1.3f, 0.95f, 0.95f}), L.fragile);
-        GameObject& solid = Child(s, piece, "Solid");
-        solid.AddComponent<BoxCollider>().size = {1.3f, 0.95f, 0.95f};
-        piece.AddComponent<Obstacle17_FragileObstacle>().rig = rb;
-      }
-  } else if (cls == "Obstacle19_DualRotatingPendulums") {
-    auto& c = o.AddComponent<Obstacle19_DualRotatingPendulums>();
-    for (int i = 0; i < 2; ++i) {
-      GameObject& part =
-          Child(s, o, i == 0 ? "Pendulum1" : "Pendulum2", {i == 0 ? -3.f : 3.f, 8, 0});
-      Draw(Child(s, part, "Rod", {0, -3.5f, 0}), box({0.2f, 7, 0.2f}), L.wood);
-      Draw(Child(s, part, "Ball", {0, -7, 0}),
-           L.Get("ball", [] { return MeshGen::Sphere(1.2f, 12, 8); }), L.danger);
-      SphereHazard(s, part, {0, -7, 0}, 1.2f);
-      (i == 0 ? c.rotatingPart1 : c.rotatingPart2) = part;
-    }
-  } else if (cls == "Obstacle_SelfSpinner") {
-    auto& c = o.AddComponent<Obstacle_SelfSpinner>();
-    const std::string axis = Word(f, "spinningAxis", "x");
-    c.spinningAxis = axis == "y" ? spinAxis::y : axis == "z" ? spinAxis::z : spinAxis::x;
-    c.timePerRound = Number(f, "timePerRound", 2.5f);
-    c.clockwise = Flag(f, "clockwise", true);
-    Draw(Child(s, o, "Post", {0, 0.6f, 0}),
-         L.Get("post", [] { return MeshGen::Cylinder(0.3f, 1.2f, 8); }), L.steel);
-    // Half the path long: turning beside a lane, not across all of it.
-    constexpr float kBar = 8;
-    Draw(Child(s, o, "Bar", {0, 1, 0}), box({kBar, 0.5f, 0.5f}), L.danger);
-    Hazard(s, o, {0, 1, 0}, {kBar, 0.8f, 0.8f});
-  } else if (cls == "Obstacle_XMovement") {
-    auto& c = o.AddComponent<Obstacle_XMovement>();
-    c.moving = Flag(f, "moving", false);
-    c.movingRange = Number(f, "movingRange", 8);
-    c.movingTime = Number(f, "movingTime", 1.8f);
-    c.stallTime = Number(f, "stallTime", 0.3f);
-    o.transform().SetLocalPosition({c.movingRange / 2, 0, 0});
-    o.SetTag(std::string(U::DESTROYABLE_OBSTACLE_TAG));
-    Draw(Child(s, o, "Body", {0, 0.75f, 0}), box({3, 1.5f, 1}), L.danger);
-    Hazard(s, o, {0, 0.75f, 0}, {3, 1.5f, 1});
-  } else {
+  const ObstacleKind* kind = FindObstacleKind(cls);
+  if (!kind || !kind->build) {
     // Keep the stand-in, harmful all the same.
     Hazard(s, o, {0, 0.75f, 0}, {5, 1.5f, 1});
     return false;
   }
+  ObstacleBuild b{s, item, o, f, *kind, L};
+  kind->build(b, s, o);
   HideStandIn(item);
   return true;
 }
@@ -440,11 +579,13 @@ void ButtonBody(Scene& s, GameObject& item, Looks& L) {
 
 void BuildButton(Scene& s, GameObject& item, const JsonValue& f, Looks& L) {
   auto& b = item.AddComponent<TriggerButton>();
-  b.usingScript = Flag(f, "usingScript", false);
+  const ObstacleBuild fields{s, item, item, f, *FindObstacleKind("TriggerButton"), L};
+  b.usingScript = fields.Flag("usingScript");
+  b.buttonEnabled = fields.Flag("buttonEnabled");
   GameObject* module =
       item.transform().parent() ? &item.transform().parent()->gameObject() : nullptr;
   // The data counts traps among its module's obstacles; the button looks them up by child index.
-  const int nth = static_cast<int>(Number(f, "trapAnimatorIndex", 0));
+  const int nth = fields.Whole("trapAnimatorIndex");
   const auto traps = module ? ModuleObstacles(*module) : std::vector<std::pair<int, GameObject*>>{};
   if (b.usingScript) {
     for (auto& [index, obstacle] : traps)

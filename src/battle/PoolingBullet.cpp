@@ -1,7 +1,5 @@
 #include "battle/PoolingBullet.h"
 
-#include <algorithm>
-
 #include "battle/BulletController.h"
 #include "crowd/CrowdHooks.h"
 #include "platform/log.h"
@@ -46,28 +44,21 @@ void PoolingBullet::Preload() {
     Debug::LogError("PoolingBullet: no bullet template; no bullets will fly");
     return;
   }
-  isPreload = true;
-  for (int i = 0; i < kPreload; ++i) {
-    GameObject& b = scene().Instantiate(*tmpl, Vec3::zero, Turned(), &transform());
-    b.SetActive(false);
-    listFree.emplace_back(b);
-  }
+  Fill(kPreload, [&]() -> GameObject& {
+    return scene().Instantiate(*tmpl, Vec3::zero, Turned(), &transform());
+  });
 }
 
 GameObject* PoolingBullet::spawnEnemy(const Vector3& pos, Transform* /*par*/, int layer,
                                       const Vector3& dir, int gunType) {
   Preload();
-  GameObject* b = nullptr;
-  while (!listFree.empty() && !b) {
-    b = listFree.front().get();
-    listFree.erase(listFree.begin());
-  }
+  GameObject* b = Take();
   if (!b) {
     GameObject* tmpl = bulletPrefab.get();
     if (!tmpl) return nullptr;
     b = &scene().Instantiate(*tmpl, pos, Turned(), &transform());
   }
-  listUse.emplace_back(*b);
+  Use(*b);
   b->transform().SetPosition(pos);
   b->SetActive(true);
   SetLayerDeep(*b, layer);
@@ -93,25 +84,11 @@ GameObject* PoolingBullet::spawnEnemy(const Vector3& pos, Transform* /*par*/, in
 }
 
 void PoolingBullet::deSpawnEnemy(GameObject& bullet) {
-  const Ref<GameObject> ref(bullet);
-  const auto inUse = std::find(listUse.rbegin(), listUse.rend(), ref);
-  // Two hits in one step hand the same bullet back twice: it must sit in listFree once only.
-  if (inUse == listUse.rend() && std::find(listFree.begin(), listFree.end(), ref) != listFree.end())
-    return;
-  bullet.transform().SetParent(&transform());
-  if (inUse != listUse.rend()) listUse.erase(std::next(inUse).base());
-  bullet.SetActive(false);
-  listFree.push_back(ref);
+  Give(bullet, transform());
 }
 
 void PoolingBullet::desSpawnAllUse() {
-  while (!listUse.empty()) {
-    GameObject* b = listUse.back().get();
-    if (b)
-      deSpawnEnemy(*b);
-    else
-      listUse.pop_back();
-  }
+  GiveAll([this](GameObject& b) { deSpawnEnemy(b); });
 }
 
 }  // namespace ml

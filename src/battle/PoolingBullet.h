@@ -4,19 +4,18 @@
 // Bullets stay children of the pool; each returns itself 1.5 s after it was fired.
 #include <vector>
 
+#include "platform/pool.h"
 #include "platform/scene.h"
 
 namespace ml {
 
-class PoolingBullet : public Behaviour<PoolingBullet> {
+// listUse: in flight; listFree: hidden, ready for reuse (ObjectPool).
+class PoolingBullet : public Behaviour<PoolingBullet>, public ObjectPool {
  public:
   static PoolingBullet* Instance;
   static constexpr int kPreload = 50;
 
   Ref<GameObject> bulletPrefab;  // template carrying a BulletController
-  bool isPreload = false;
-  std::vector<Ref<GameObject>> listUse;   // in flight
-  std::vector<Ref<GameObject>> listFree;  // hidden, ready for reuse
 
   void Awake() override;
   void Start() override;

@@ -30,10 +30,6 @@ BonusLevelController* BonusLevelController::Instance = nullptr;
 
 namespace {
 
-void PlayOneShot(const std::string& name, float volume) {
-  if (AudioManager* a = AudioManager::Instance) a->PlayOneShot(name, volume);
-}
-
 AlliesController* Crowd() {
   return GameMaster::Instance ? GameMaster::Instance->alliesController.get() : nullptr;
 }

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "battle/EndgameController.h"
+#include "battle/EndgameDetector.h"
 #include "battle/PoolingBullet.h"
 #include "core/Utilities.h"
 #include "crowd/AlliesController.h"
 #include "crowd/CharacterAnimator.h"
-#include "crowd/CrowdHooks.h"
 #include "economy/PlayerStats.h"
 #include "game/AudioManager.h"
 #include "game/CameraController.h"
@@ -16,6 +16,7 @@
 #include "level/LevelController.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
+#include "services/GameHelper.h"
 
 namespace ml {
 
@@ -24,10 +25,6 @@ namespace U = Utilities;
 FinalBonusCtr* FinalBonusCtr::Instance = nullptr;
 
 namespace {
-
-void PlayOneShot(const std::string& name, float volume) {
-  if (AudioManager* a = AudioManager::Instance) a->PlayOneShot(name, volume);
-}
 
 CharacterAnimator* AnimatorOf(GameObject& member) {
   return member.GetComponent<CharacterAnimator>();
@@ -93,19 +90,20 @@ void FinalBonusCtr::DeployAlly() {
     GameObject* m = alliesCrowd[i].get();
     if (!m) continue;
     const Vector3 to = deployingPositionsAlly[i];
-    Vector3 look = chestAt;
-    look.y = m->transform().position().y;
+    // The way to the chest from the member's place in the row, level: it arrives aiming there,
+    // so its first shots already hit.
+    const Vector3 aim{chestAt.x - to.x, 0, chestAt.z - to.z};
+    const bool turns = glm::length(aim) > 1e-4f;
     const float t = MoveTime(m->transform().position(), to);
     if (t <= 0) {
       m->transform().SetPosition(to);
-      look.y = to.y;
-      if (Distance(look, to) > 1e-4f) m->transform().LookAt(look);
+      if (turns) m->transform().LookAt(to + aim);
       continue;
     }
     const Ref<GameObject> self = m;
-    Tweens::Move(*m, to, t).OnStart([self, look] {
-      if (GameObject* o = self.get())
-        if (Distance(look, o->transform().position()) > 1e-4f) o->transform().LookAt(look);
+    Tweens::Move(*m, to, t).OnStart([self, aim, turns] {
+      if (GameObject* o = self.get(); o && turns)
+        o->transform().LookAt(o->transform().position() + aim);
     });
   }
   if (GameMaster* gm = GameMaster::Instance)
@@ -127,7 +125,7 @@ Routine FinalBonusCtr::ChestSequence() {
   co_await Wait(2.f);
   if (GameObject* c = chest.get())
     if (auto* cc = c->GetComponent<ChestBonusController>()) cc->ChestDestroy();
-  CrowdHaptics::Pulse(HapticPulse::Heavy);
+  GameHelper::VibrateIfAny(Type_vibreate::Vib_Max);  // the strongest pulse the game has
   PlayOneShot("Explosion1", 1.f);
   PlayOneShot("CoinDrop", 0.5f);
   StartCoroutine(MoneyCount());
@@ -208,10 +206,21 @@ void ChestBonusController::ChestDestroy() {
 
 void BonusFinalTrigger::OnTriggerEnter(Collider& other) {
   if (!other.gameObject().CompareTag(U::NEUTRAL_STANDARD_COLLIDER_TAG)) return;
+  Fire();
+}
+
+void BonusFinalTrigger::Fire() {
   auto* box = GetComponent<BoxCollider>();
   if (box && !box->enabled()) return;
   if (box) box->SetEnabled(false);
   if (EndgameController* eg = EndgameController::Instance) eg->OnPreBattle();
+}
+
+void BonusFinalTrigger::Update() {
+  const auto* box = GetComponent<BoxCollider>();
+  const EndgameController* eg = EndgameController::Instance;
+  if (!box || !box->enabled() || !eg || eg->CurrentState() != EndgameStates::Ready4Play) return;
+  if (CrowdPassed(*box)) Fire();
 }
 
 }  // namespace ml

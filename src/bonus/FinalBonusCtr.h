@@ -72,9 +72,11 @@ class ChestBonusController : public Behaviour<ChestBonusController> {
 class BonusFinalTrigger : public Behaviour<BonusFinalTrigger> {
  public:
   void OnTriggerEnter(Collider& other) override;
+  /// A crowd that passed the line unseen (in a jump, or between two steps) fires it too.
+  void Update() override;
 
- protected:
-  bool WantsFrameCalls() const override { return false; }
+ private:
+  void Fire();
 };
 
 }  // namespace ml

@@ -9,6 +9,7 @@
 #include "crowd/NeutralController.h"
 #include "game/GameMaster.h"
 #include "obstacles/TriggerButton.h"
+#include "platform/animation.h"
 #include "platform/particles.h"
 
 namespace ml {
@@ -59,6 +60,9 @@ void AllyCollidingHandler::OnTriggerStay(Collider& other) {
       !obstacleT->gameObject().CompareTag(U::DESTROYABLE_OBSTACLE_TAG))
     return;
   CrowdSound::PlayOneShot("Explosion", 0.5f);
+  // A trap's animator on the item above poses the obstacle as its bone: it goes with it.
+  if (Transform* item = obstacleT->parent())
+    if (Animator* trap = item->gameObject().GetComponent<Animator>()) scene().Destroy(*trap);
   scene().Destroy(obstacleT->gameObject());
   if (GameObject* prefab = destructionFXPrefab.get()) {
     GameObject& fx = scene().Instantiate(*prefab, o.transform().position(), kIdentity);

@@ -10,9 +10,7 @@
 namespace ml {
 
 namespace CrowdSound {
-inline void PlayOneShot(const char* name, float volume) {
-  if (AudioManager* a = AudioManager::Instance) a->PlayOneShot(name, volume);
-}
+using ml::PlayOneShot;
 }  // namespace CrowdSound
 
 enum class HapticPulse { Light = 0, Heavy = 1 };

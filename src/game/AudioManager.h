@@ -2,6 +2,10 @@
 // Plays every sound by name on a music channel and a one-shot channel, obeying the game's sound
 // switch. What it starts goes to the engine's Audio (platform/audio.h): the front end's mixer
 // sounds it, headless runs only record it.
+//   AudioManager      the scene's sound player; also picks the theme that sounds under a
+//                     silent music channel in the menu and in the fight
+//   PlayOneShot       an effect through the scene's AudioManager, when there is one
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,8 +37,12 @@ class AudioManager : public Behaviour<AudioManager> {
   bool canPlaymanyFx = true;
   /// Every clip started, in order ("music:Name" or "fx:Name"); read by tests and the driver.
   std::vector<std::string> played;
+  /// The themes that sound while the music channel is silent: in the menu, and in the fight
+  /// once the battle's opening has stopped. Empty: none. Set in the scene.
+  std::string menuTheme, battleTheme;
 
   void Awake() override { Instance = this; }
+  void Update() override;
   void OnDestroy() override;
 
   /// Plays a music clip by name, replacing what the music channel plays.
@@ -48,11 +56,17 @@ class AudioManager : public Behaviour<AudioManager> {
   /// Pistol-shot cooldown: one shot per 0.1 s, counted for 0.25 s.
   void waitPlayMenyEffect();
 
- protected:
-  bool WantsFrameCalls() const override { return false; }
+  /// The names asked for that no list holds, once each (each was logged once).
+  const std::set<std::string>& missing() const { return missing_; }
 
  private:
   Routine Cooldown();
+  /// False, with one log line the first time, when `clips` has no `name`.
+  bool Find(const std::vector<SoundClip>& clips, const std::string& name, const char* list);
+  std::set<std::string> missing_;
 };
+
+/// Plays the effect `name` once through AudioManager::Instance; nothing without one.
+void PlayOneShot(const std::string& name, float volume);
 
 }  // namespace ml

@@ -1,7 +1,5 @@
 #include "level/PoolEnemy.h"
 
-#include <algorithm>
-
 namespace ml {
 
 PoolEnemy* PoolEnemy::Instance = nullptr;
@@ -16,23 +14,17 @@ void PoolEnemy::Preload() {
   if (isPreload) return;
   GameObject* tmpl = enemyPrefab.get();
   if (!tmpl) return;
-  isPreload = true;
-  for (int i = 0; i < kPreload; ++i) {
+  Fill(kPreload, [&]() -> GameObject& {
     GameObject& body =
         scene().Instantiate(*tmpl, transform().position(), FacingPlayer(), &transform());
     body.transform().SetPosition(Vec3::zero);
-    body.SetActive(false);
-    listFree.emplace_back(body);
-  }
+    return body;
+  });
 }
 
 GameObject* PoolEnemy::spawnEnemy(const Vector3& position, Transform* parent) {
   Preload();
-  GameObject* body = nullptr;
-  while (!listFree.empty() && !body) {
-    body = listFree.front().get();
-    listFree.erase(listFree.begin());
-  }
+  GameObject* body = Take();
   if (body) {
     // A body back from a death: its model and shadow were hidden by it.
     for (const char* part : {"Mesh", "Shadow"})
@@ -42,7 +34,7 @@ GameObject* PoolEnemy::spawnEnemy(const Vector3& position, Transform* parent) {
     if (!tmpl) return nullptr;
     body = &scene().Instantiate(*tmpl, position, FacingPlayer(), parent);
   }
-  listUse.emplace_back(*body);
+  Use(*body);
   body->transform().SetParent(parent);
   body->transform().SetPosition(position);
   body->SetActive(true);
@@ -50,20 +42,11 @@ GameObject* PoolEnemy::spawnEnemy(const Vector3& position, Transform* parent) {
 }
 
 void PoolEnemy::deSpawnEnemy(GameObject& body) {
-  body.transform().SetParent(&transform());
-  listUse.erase(std::remove(listUse.begin(), listUse.end(), Ref<GameObject>(body)), listUse.end());
-  body.SetActive(false);
-  listFree.emplace_back(body);
+  Give(body, transform());
 }
 
 void PoolEnemy::desSpawnAllUse() {
-  while (!listUse.empty()) {
-    GameObject* body = listUse.back().get();
-    if (body)
-      deSpawnEnemy(*body);
-    else
-      listUse.pop_back();
-  }
+  GiveAll([this](GameObject& b) { deSpawnEnemy(b); });
 }
 
 }  // namespace ml

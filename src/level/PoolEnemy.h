@@ -2,19 +2,18 @@
 // Pool of enemy bodies for the castle battle: 10 preloaded, more made on demand.
 #include <vector>
 
+#include "platform/pool.h"
 #include "platform/scene.h"
 
 namespace ml {
 
-class PoolEnemy : public Behaviour<PoolEnemy> {
+// listUse, listFree and isPreload are ObjectPool's.
+class PoolEnemy : public Behaviour<PoolEnemy>, public ObjectPool {
  public:
   static PoolEnemy* Instance;
   static constexpr int kPreload = 10;
 
   Ref<GameObject> enemyPrefab;  // body template, set in the scene
-  std::vector<Ref<GameObject>> listUse;
-  std::vector<Ref<GameObject>> listFree;
-  bool isPreload = false;
 
   void Awake() override { Instance = this; }
   void Start() override { Preload(); }

@@ -15,8 +15,10 @@ struct State {
   std::unique_ptr<AudioBackend> backend;
   std::deque<AudioEvent> record;
   MusicState music;
+  std::string bed;
   bool paused = false;
   std::map<std::string, ClipRecipe, std::less<>> clips;
+  std::map<std::string, float, std::less<>> ducking;
 };
 
 State& S() {
@@ -75,6 +77,18 @@ void Audio::SetPaused(bool paused) {
   if (s.backend) s.backend->SetPaused(paused);
 }
 
+void Audio::SetBed(std::string_view clip) {
+  State& s = S();
+  if (s.bed == clip) return;
+  s.bed = std::string(clip);
+  Record({AudioEvent::Kind::Bed, s.bed, 0.f, false});
+  if (s.backend) s.backend->SetBed(clip);
+}
+
+const std::string& Audio::bed() {
+  return S().bed;
+}
+
 bool Audio::paused() {
   return S().paused;
 }
@@ -106,16 +120,27 @@ std::vector<std::string> Audio::ClipNames() {
   return names;
 }
 
+void Audio::SetDucking(std::string_view clip, float decibels) {
+  const float db = std::isfinite(decibels) ? std::clamp(decibels, 0.f, 60.f) : 0.f;
+  State& s = S();
+  auto it = s.ducking.find(clip);
+  if (it != s.ducking.end() && it->second == db) return;  // a rebuilt scene says it again
+  s.ducking[std::string(clip)] = db;
+  if (s.backend) s.backend->SetDucking(clip, db);
+}
+
 void Audio::Install(std::unique_ptr<AudioBackend> backend) {
   State& s = S();
   s.backend.reset();  // the old device closes before a new one may open
   s.backend = std::move(backend);
   if (!s.backend) return;
   for (const auto& [name, recipe] : s.clips) s.backend->AddClip(name, recipe);
+  for (const auto& [name, db] : s.ducking) s.backend->SetDucking(name, db);
   // A window opened after the game started must not wait for the next clip to sound.
   s.backend->SetPaused(s.paused);
   s.backend->SetMusicVolume(s.music.volume);
   if (s.music.playing) s.backend->PlayMusic(s.music.clip, s.music.loop, s.music.volume);
+  if (!s.bed.empty()) s.backend->SetBed(s.bed);
 }
 
 AudioBackend* Audio::backend() {
@@ -132,8 +157,10 @@ void Audio::ResetRecord() {
   if (s.backend) {
     if (s.music.playing) s.backend->StopMusic();
     if (s.paused) s.backend->SetPaused(false);
+    if (!s.bed.empty()) s.backend->SetBed("");
   }
   s.music = {};
+  s.bed.clear();
   s.paused = false;
   if (s.backend) s.backend->SetMusicVolume(s.music.volume);
 }

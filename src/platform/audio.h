@@ -2,9 +2,11 @@
 // Sound: one music channel and overlapping one-shots, played by clip name.
 //   Audio::PlayMusic / StopMusic / SetMusicVolume   the music channel, one clip at a time
 //   Audio::PlayOneShot                              a short effect over whatever sounds
+//   Audio::SetBed                                   a looping theme under a silent music channel
 //   Audio::SetPaused                                the app left the screen: everything holds
 //   ClipRecipe, Audio::RegisterClip                 the game's sound bank: how each named clip
 //                                                   sounds; names without one sound as a blip
+//   Audio::SetDucking                               which effects push the music down
 //   AudioBackend, Audio::Install                    the front end's mixer; without one, record only
 //   Audio::record / music / ResetRecord             what was asked, for headless runs and tests
 // Main thread only. With no backend nothing sounds, so headless runs stay silent and repeatable.
@@ -39,13 +41,20 @@ class AudioBackend {
   /// Install before anything plays. A name given again replaces its clip. A backend that makes
   /// no sound of its own may ignore it.
   virtual void AddClip(std::string_view /*name*/, const ClipRecipe& /*recipe*/) {}
+  /// While the one-shot `clip` sounds the music is `decibels` lower, back over half a second
+  /// after it ends. Told at Audio::SetDucking and, to a backend installed later, at Install. A
+  /// backend without a mixer of its own may ignore it.
+  virtual void SetDucking(std::string_view /*clip*/, float /*decibels*/) {}
+  /// The looping theme under the music channel ("": none): it sounds, at the music volume,
+  /// only while the music channel is silent, fading in and out. A backend may ignore it.
+  virtual void SetBed(std::string_view /*clip*/) {}
 };
 
 /// One request as the facade took it.
 struct AudioEvent {
-  enum class Kind { PlayMusic, StopMusic, MusicVolume, OneShot, Pause, Resume };
+  enum class Kind { PlayMusic, StopMusic, MusicVolume, OneShot, Pause, Resume, Bed };
   Kind kind = Kind::OneShot;
-  std::string clip;   // PlayMusic and OneShot
+  std::string clip;   // PlayMusic, OneShot and Bed ("" for none)
   float volume = 0;   // PlayMusic, MusicVolume and OneShot
   bool loop = false;  // PlayMusic
   bool operator==(const AudioEvent&) const = default;
@@ -72,6 +81,10 @@ class Audio {
   /// Pauses or resumes all sound; a repeated call with the same value does nothing.
   static void SetPaused(bool paused);
   static bool paused();
+  /// The looping theme that sounds while the music channel is silent ("": none). A repeated
+  /// call with the same clip does nothing.
+  static void SetBed(std::string_view clip);
+  static const std::string& bed();
   static const MusicState& music();
 
   /// Adds `name` to the sound bank (or gives it a new recipe) and tells the backend. The bank
@@ -81,6 +94,9 @@ class Audio {
   static bool HasClip(std::string_view name);
   /// The names of the sound bank, in name order.
   static std::vector<std::string> ClipNames();
+  /// While the one-shot `clip` sounds the music is `decibels` (0 to 60; 0: not at all) lower.
+  /// Kept like the bank, and told to every backend.
+  static void SetDucking(std::string_view clip, float decibels);
 
   /// Hands sound to `backend`, owned from now on (nullptr: record only; the old one is destroyed
   /// here). A new backend is told the sound bank, the pause and the music that should be sounding.
@@ -92,7 +108,8 @@ class Audio {
   static constexpr size_t kRecordLimit = 4096;
   /// Requests since the last reset, oldest first.
   static const std::deque<AudioEvent>& record();
-  /// Forgets the record and the music state and unpauses; the backend stays (and is told).
+  /// Forgets the record, the music state and the bed and unpauses; the backend stays (and is
+  /// told).
   static void ResetRecord();
 };
 

@@ -14,10 +14,6 @@ namespace ml::testing {
 class BattleTest : public CrowdTest {
  protected:
   BattleTest() {
-    for (const char* fx :
-         {"PistolSound1", "PistolSound2", "PistolSound3", "RifleBurst", "RifleBurst1",
-          "MachineGunSound", "ShotGunSound", "MissileLaunch", "RocketExplosion"})
-      audio->soundsFX.push_back({fx});
     scene.Find("GameMaster")->SetTag("GameController");
     bodies = content::BuildBattleBodies(scene, chars);
     Frames(1);  // the pools' first frame fills them

@@ -1,9 +1,11 @@
 // The chest track's final bonus: deployment rows, move times, the chest's timing and its coins.
 #include <gtest/gtest.h>
 
+#include "battle/PoolingBullet.h"
 #include "bonus/FinalBonusCtr.h"
 #include "crowd/AlliesController.h"
 #include "game/GameMaster.h"
+#include "platform/device.h"
 #include "tests/game/DriverFixture.h"
 
 namespace ml {
@@ -53,18 +55,15 @@ class ChestTrack : public testing::DriverTest {
     Ok("set play_level 7");
     Ok("set play_level_bonus 0");
     Ok("boot");
-    // A crowd of twelve: the hero and eleven more in a block behind him.
-    AlliesController* crowd = GameMaster::Instance->alliesController.get();
-    for (int i = 1; i < kCrowd; ++i)
-      driver.app().scene()->Instantiate(*crowd->heroPrefab.get(),
-                                        {static_cast<float>(i % 4) - 1.5f, 0, -1.f * (i / 4)},
-                                        kIdentity, &crowd->transform());
+    Device::ClearVibrations();
+    // A crowd of twelve: the hero and the eleven neutrals of the track.
     Ok("down 540 1000");  // on the track, clear of the menu buttons
     // Run until the line is crossed: the end game jumps to Fighting at once.
     for (int i = 0; i < 1200 && Num(State(), "endgameState") != 4; ++i) Ok("frames 1");
     ASSERT_EQ(Num(State(), "endgameState"), 4);
     fb = FinalBonusCtr::Instance;
     ASSERT_NE(fb, nullptr);
+    ASSERT_EQ(fb->alliesCrowd.size(), static_cast<size_t>(kCrowd));
   }
   static constexpr int kCrowd = 12;
   FinalBonusCtr* fb = nullptr;
@@ -107,6 +106,47 @@ TEST_F(ChestTrack, TheCrowdOfTwelveFillsTheFirstRowAndPutsTheLastBehindItsCentre
     const Vector3 to = fb->chest->transform().position() - p;
     const Vector3 f = m->transform().forward();
     EXPECT_GT(f.x * to.x + f.z * to.z, 0.f);
+  }
+}
+
+TEST_F(ChestTrack, EveryShotHitsTheChestWithASparkAndTheBurstIsTheStrongestPulse) {
+  GameObject* chest = fb->chest.get();
+  ASSERT_NE(chest, nullptr);
+  const float chestZ = chest->transform().position().z;
+  const int before = chest->transform().childCount();
+  int passed = 0;
+  for (int f = 0; f < 235; ++f) {  // until just before the burst, 4 s after the line
+    Ok("frames 1");
+    for (const Ref<GameObject>& b : PoolingBullet::Instance->listUse)
+      if (const GameObject* o = b.get(); o && o->transform().position().z > chestZ + 2) ++passed;
+  }
+  ASSERT_TRUE(chest->activeInHierarchy());
+  EXPECT_EQ(passed, 0) << "bullet-frames beyond the chest: shots that missed it";
+  EXPECT_GE(chest->transform().childCount() - before, kCrowd) << "a spark for each hit";
+  EXPECT_TRUE(Device::Vibrations().empty() ||
+              Device::Vibrations().back().lengthMs != 200);  // nothing at full strength yet
+  Ok("wait 0.2");
+  ASSERT_FALSE(chest->activeInHierarchy());
+  const auto pulses = Device::Vibrations();
+  ASSERT_FALSE(pulses.empty());
+  EXPECT_EQ(pulses.back().amplitude, 100);
+  EXPECT_EQ(pulses.back().lengthMs, 200);
+}
+
+// Both chest tracks stand neutrals on the road: a hero who runs straight brings a crowd.
+TEST(ChestTracks, ARunStraightDownTheMiddleRescuesTheNeutralsOfEitherTrack) {
+  for (int map : {0, 1}) {
+    Driver driver{GameOptions{}};
+    driver.Execute("seed 5");
+    driver.Execute("set play_level 7");
+    driver.Execute("set play_level_bonus " + std::to_string(map));
+    driver.Execute("boot");
+    driver.Execute("down 540 1000");
+    for (int i = 0;
+         i < 1800 && FinalBonusCtr::Instance && FinalBonusCtr::Instance->alliesCrowd.empty(); ++i)
+      driver.Execute("frames 1");
+    ASSERT_NE(FinalBonusCtr::Instance, nullptr) << "map " << map;
+    EXPECT_GE(FinalBonusCtr::Instance->alliesCrowd.size(), 12u) << "map " << map;
   }
 }
 

@@ -13,13 +13,22 @@
 #include "app/Driver.h"
 #include "content/Sounds.h"
 #include "game/AudioManager.h"
+#include "game/FakeAudio.h"
 #include "platform/audio.h"
 #include "platform/synth.h"
 
 namespace ml::content {
 namespace {
 
+using ml::testing::FakeAudio;
+
 constexpr int kRate = 22050;  // any rate serves; a low one keeps the tests quick
+
+/// The name in a fake backend's "clip NAME SAMPLES" line.
+std::string Clip(const std::string& line) {
+  const size_t last = line.rfind(' ');
+  return line.substr(5, last - 5);
+}
 
 float Peak(std::span<const float> s) {
   float p = 0;
@@ -32,7 +41,8 @@ TEST(Sounds, EveryClipIsAudibleAtOnceBoundedAndRepeatable) {
     SCOPED_TRACE(std::string(name));
     const std::vector<float> s = SynthesizeSound(name, kRate);
     EXPECT_GT(s.size(), static_cast<size_t>(0.05 * kRate));
-    EXPECT_LE(s.size(), static_cast<size_t>(8.0 * kRate));
+    const bool effect = FindSound(name)->channel == ClipChannel::OneShot;
+    EXPECT_LE(s.size(), static_cast<size_t>((effect ? 8.0 : 180.0) * kRate));
     EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](float v) { return std::isfinite(v); }));
     EXPECT_LE(Peak(s), 1.f);
     double energy = 0;
@@ -68,51 +78,59 @@ TEST(Sounds, NoTwoClipsSoundAlike) {
       EXPECT_NE(clips[a], clips[b]) << names[a] << " and " << names[b];
 }
 
-// The scene's lists and what the battle plays: any of them without a recipe would only blip.
-TEST(Sounds, EveryClipTheGamePlaysHasARecipeOfItsOwn) {
+// The scene's lists are the bank's; a clip the game asks for that the bank lacks is logged and
+// named in missing(), so a whole level won, a lost one and the bonus levels ask for none.
+TEST(Sounds, EveryClipTheGameAsksForIsInTheBank) {
+  const struct {
+    const char* name;
+    std::vector<std::string> script;
+  } plays[] = {
+      {"a won level to its reward screen",
+       {"set play_level 20", "boot", "press closeHalloweenGiftBtn", "down 540 600"}},
+      {"a lost level", {"set play_level 1", "boot", "press closeHalloweenGiftBtn", "down 540 600"}},
+      {"the wave-defence bonus",
+       {"set play_level_bonus 2", "boot", "press closeHalloweenGiftBtn", "down 540 600", "up",
+        "press btnSpawnAlly", "press btnSpawnAlly"}},
+      {"a chest track",
+       {"set play_level_bonus 0", "boot", "press closeHalloweenGiftBtn", "down 540 600"}},
+  };
+  for (const auto& play : plays) {
+    SCOPED_TRACE(play.name);
+    GameOptions options;
+    options.seed = 1;
+    Driver driver(std::move(options));
+    for (const std::string& line : play.script) driver.Execute(line);
+    const int xs[4] = {540, 740, 940, 340};
+    for (int step = 0; step < 60; ++step) {
+      driver.Execute("move " + std::to_string(xs[step % 4]) + " 600");
+      driver.Execute("frames 45");
+    }
+    ASSERT_NE(AudioManager::Instance, nullptr);
+    EXPECT_GT(AudioManager::Instance->played.size(), 3u) << "the play sounded nothing";
+    const std::set<std::string>& missing = AudioManager::Instance->missing();
+    EXPECT_TRUE(missing.empty()) << "asked for but not in the bank: " << *missing.begin();
+  }
+  // The lists hold exactly the bank's clips of each channel.
   Driver driver(GameOptions{});
   driver.Execute("boot");
-  ASSERT_NE(AudioManager::Instance, nullptr);
-  std::vector<std::string> all;
-  for (const SoundClip& c : AudioManager::Instance->musics) all.push_back(c.name);
-  for (const SoundClip& c : AudioManager::Instance->soundsFX) all.push_back(c.name);
-  EXPECT_GT(all.size(), 30u);
-  for (const char* battle :
-       {"RifleBurst", "RifleBurst1", "ShotGunSound", "MachineGunSound", "PistolSound1",
-        "PistolSound2", "PistolSound3", "MissileLaunch", "RocketExplosion", "BeforeTheFight",
-        "LoseWithLaugh", "FinishWinApplause", "ExplosionWood", "winning", "FireworksApplause",
-        "Death"})
-    all.push_back(battle);
-  const std::vector<std::string_view> bank = SoundNames();
-  for (const std::string& name : all) {
-    EXPECT_NE(std::find(bank.begin(), bank.end(), name), bank.end()) << name;
-    EXPECT_TRUE(Audio::HasClip(name)) << name << " not registered by the scene";
+  std::vector<std::string> musics, effects;
+  for (const SoundClip& c : AudioManager::Instance->musics) musics.push_back(c.name);
+  for (const SoundClip& c : AudioManager::Instance->soundsFX) effects.push_back(c.name);
+  std::vector<std::string> bankMusics, bankEffects;
+  for (const SoundInfo& clip : SoundBank()) {
+    if (clip.channel == ClipChannel::Music) bankMusics.emplace_back(clip.name);
+    if (clip.channel == ClipChannel::OneShot) bankEffects.emplace_back(clip.name);
+    EXPECT_TRUE(Audio::HasClip(clip.name)) << clip.name << " not registered by the scene";
   }
+  EXPECT_EQ(musics, bankMusics);
+  EXPECT_EQ(effects, bankEffects);
 }
-
-/// Counts the clips a backend is given, by name.
-class CountingBackend final : public AudioBackend {
- public:
-  explicit CountingBackend(std::shared_ptr<std::vector<std::string>> added)
-      : added_(std::move(added)) {}
-  void PlayMusic(std::string_view, bool, float) override {}
-  void StopMusic() override {}
-  void SetMusicVolume(float) override {}
-  void PlayOneShot(std::string_view, float) override {}
-  void SetPaused(bool) override {}
-  void AddClip(std::string_view name, const ClipRecipe& recipe) override {
-    added_->push_back(std::string(name));
-    EXPECT_FALSE(recipe(kRate).empty()) << name;
-  }
-
- private:
-  std::shared_ptr<std::vector<std::string>> added_;
-};
 
 // A rebuilt scene must not make the device synthesize the whole bank again.
 TEST(Sounds, TheBankReachesABackendOnceWhateverTheOrderAndHowOftenTheSceneIsBuilt) {
   auto added = std::make_shared<std::vector<std::string>>();
-  Audio::Install(std::make_unique<CountingBackend>(added));  // before or after the first scene
+  Audio::Install(std::make_unique<FakeAudio>(
+      added, FakeAudio::Options{.logClips = true}));  // before or after the first scene
   Driver driver(GameOptions{});
   driver.Execute("boot");
   driver.Execute("restart");
@@ -120,15 +138,21 @@ TEST(Sounds, TheBankReachesABackendOnceWhateverTheOrderAndHowOftenTheSceneIsBuil
   const std::vector<std::string_view> bank = SoundNames();
   std::vector<std::string> expected(bank.begin(), bank.end());
   std::sort(expected.begin(), expected.end());
-  std::vector<std::string> got = *added;
+  std::vector<std::string> got;
+  for (const std::string& line : *added)
+    if (line.starts_with("clip ")) got.push_back(Clip(line));
   std::sort(got.begin(), got.end());
   // Only the game's clips here: no other test of this process registers any.
   EXPECT_EQ(got, expected);
 
   added->clear();
-  Audio::Install(std::make_unique<CountingBackend>(added));  // a new device learns all at once
-  std::sort(added->begin(), added->end());
-  EXPECT_EQ(*added, expected);
+  Audio::Install(std::make_unique<FakeAudio>(
+      added, FakeAudio::Options{.logClips = true}));  // a new device learns all at once
+  got.clear();
+  for (const std::string& line : *added)
+    if (line.starts_with("clip ")) got.push_back(Clip(line));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, expected);
   Audio::Install(nullptr);
 }
 

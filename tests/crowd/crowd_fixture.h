@@ -7,6 +7,7 @@
 
 #include "battle/EndgameController.h"
 #include "content/Characters.h"
+#include "content/Sounds.h"
 #include "crowd/AlliesController.h"
 #include "crowd/AlliesMovement.h"
 #include "crowd/CharactersDeathFX.h"
@@ -29,10 +30,7 @@ class CrowdTest : public ::testing::Test {
     endgame->SetCurrentState(EndgameStates::Ready4Play);
     blood = &master.AddComponent<BloodFXDelayer>();
     audio = &scene.CreateObject("Audio").AddComponent<AudioManager>();
-    for (const char* fx : {"Death", "ConnectAllies", "Boost", "Jump", "ButtonTrigger", "KeyUP",
-                           "SurpriseBoxUP", "CoinUP", "Explosion"})
-      audio->soundsFX.push_back({fx});
-    audio->musics.push_back({"Running"});
+    content::FillSoundLists(*audio);
     crowd = &scene.CreateObject("Crowd");
     allies = &crowd->AddComponent<AlliesController>();
     allies->deadCharsContainer = scene.CreateObject("Dead");

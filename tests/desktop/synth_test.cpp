@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/desktop/SdlAudio.h"
 #include "platform/log.h"
+#include "platform/mixer.h"
 #include "platform/synth.h"
 
 namespace ml::desktop {
@@ -42,6 +43,12 @@ std::vector<int16_t> Mix(Mixer& m, size_t n) {
   std::vector<int16_t> out(n, 12345);  // garbage the mixer must overwrite
   m.Mix(out);
   return out;
+}
+
+/// The same mix but for the order voices were added in, which may move a sample by one step.
+void ExpectSameMix(const std::vector<int16_t>& got, const std::vector<int16_t>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 1) << i;
 }
 
 bool Silent(std::span<const int16_t> s) {
@@ -116,8 +123,9 @@ class MixerTest : public ::testing::Test {
   Mixer a{kRate}, b{kRate};
 };
 
-// Eight loud clips at once must saturate at the rails, never wrap round to the other sign.
-TEST_F(MixerTest, LoudMixesClampInsteadOfWrapping) {
+// Eight loud clips at once: the limiter holds the sum under the ceiling, never wrapping round
+// to the other sign, and leaves a mix with room to spare as it is.
+TEST_F(MixerTest, LoudMixesAreLimitedUnderTheCeilingInsteadOfWrapping) {
   const size_t n = Samples(1.0);
   std::vector<double> sum(n, 0.0);
   for (int i = 0; i < Mixer::kVoices; ++i) {
@@ -128,18 +136,111 @@ TEST_F(MixerTest, LoudMixesClampInsteadOfWrapping) {
     for (size_t k = 0; k < n && k < s.size(); ++k) sum[k] += s[k] * Mixer::kMasterGain;
   }
   const std::vector<int16_t> out = Mix(a, n);
-  int railed = 0;
+  const int ceiling = static_cast<int>(std::lround(Mixer::kCeiling * 32767));
+  int over = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (sum[i] >= 1.0) {
-      EXPECT_EQ(out[i], 32767) << i;
-    } else if (sum[i] <= -1.0) {
-      EXPECT_EQ(out[i], -32767) << i;
-    } else {
-      EXPECT_NEAR(out[i], sum[i] * 32767, 1.0) << i;
+    EXPECT_LE(std::abs(out[i]), ceiling) << i;
+    if (std::abs(sum[i]) > 0.2) {
+      EXPECT_EQ(out[i] > 0, sum[i] > 0) << i;
     }
-    railed += std::abs(sum[i]) > 1.0;
+    over += std::abs(sum[i]) > Mixer::kCeiling;
   }
-  EXPECT_GT(railed, 50) << "the test did not reach the rails";
+  EXPECT_GT(over, 50) << "the test did not reach the ceiling";
+
+  b.PlayOneShot("coin", 0.5f);  // far under the ceiling: untouched
+  const std::vector<int16_t> quiet = Mix(b, Samples(0.3));
+  const std::vector<float>& coin = b.Clip("coin");
+  for (size_t i = 0; i < quiet.size(); ++i)
+    EXPECT_NEAR(quiet[i], coin[i] * 0.5 * Mixer::kMasterGain * 32767, 1.0) << i;
+}
+
+// The battle fires dozens of shots in one frame: the sum never clips, and the loudest are the
+// ones heard.
+TEST_F(MixerTest, DozensOfShotsInOneFrameNeverClipAndTheLoudestAreKept) {
+  const std::vector<float> shot = Note(0.3, 700, Wave::Square, 0.05);
+  const int shots = 40;
+  for (int i = 0; i < shots; ++i) a.AddClip("shot" + std::to_string(i), shot);
+  // Volumes in a shuffled order, the loudest not last.
+  std::vector<float> volumes;
+  for (int i = 0; i < shots; ++i) volumes.push_back(0.05f + 0.9f * ((i * 17) % shots) / shots);
+  for (int i = 0; i < shots; ++i) a.PlayOneShot("shot" + std::to_string(i), volumes[i]);
+  EXPECT_EQ(a.activeVoices(), Mixer::kVoices);
+  // What sounds is the eight loudest: the same as starting those alone.
+  std::vector<int> order(shots);
+  for (int i = 0; i < shots; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](int x, int y) { return volumes[x] > volumes[y]; });
+  for (int k = 0; k < Mixer::kVoices; ++k) {
+    const std::string name = "shot" + std::to_string(order[k]);
+    b.AddClip(name, shot);
+    b.PlayOneShot(name, volumes[order[k]]);
+  }
+  const std::vector<int16_t> got = Mix(a, shot.size()), loudest = Mix(b, shot.size());
+  ExpectSameMix(got, loudest);
+  const int ceiling = static_cast<int>(std::lround(Mixer::kCeiling * 32767));
+  EXPECT_LE(*std::max_element(got.begin(), got.end()), ceiling);
+  EXPECT_GE(*std::min_element(got.begin(), got.end()), -ceiling);
+}
+
+// Music drops under a ducking effect at once, holds while it sounds, and is back half a second
+// after it ends; other effects leave it alone.
+TEST_F(MixerTest, MusicDucksUnderABigEffectAndComesBackOverHalfASecond) {
+  a.SetDucking("boom", 6.f);  // before the clip is given again: it holds
+  a.AddClip("boom", Note(1.3, 60, Wave::Sine, 0.5));
+  a.PlayMusic("loop", true, 1.f);
+  a.PlayOneShot("hit", 1.f);
+  Mix(a, Samples(0.2));
+  EXPECT_FLOAT_EQ(a.duckGain(), 1.f) << "a plain hit ducks nothing";
+  a.PlayOneShot("boom", 1.f);
+  Mix(a, Samples(Mixer::kDuckAttackSeconds + 0.01));
+  const float ducked = std::pow(10.f, -6.f / 20.f);
+  EXPECT_NEAR(a.duckGain(), ducked, 1e-3);
+  Mix(a, a.Clip("boom").size() - Samples(Mixer::kDuckAttackSeconds + 0.02));
+  EXPECT_NEAR(a.duckGain(), ducked, 1e-3) << "held while the explosion sounds";
+  Mix(a, Samples(0.03 + Mixer::kDuckRecoverSeconds / 2));
+  EXPECT_NEAR(a.duckGain(), std::pow(10.f, -3.f / 20.f), 0.02) << "half way back, in dB";
+  Mix(a, Samples(Mixer::kDuckRecoverSeconds / 2 + 0.01));
+  EXPECT_FLOAT_EQ(a.duckGain(), 1.f);
+
+  // Heard: the music under the explosion is 6 dB lower than without it.
+  Mixer m{kRate}, n{kRate};
+  for (Mixer* x : {&m, &n}) {
+    x->AddClip("loop", a.Clip("loop"));
+    x->AddClip("silent", std::vector<float>(Samples(1.0), 0.f));
+    x->PlayMusic("loop", true, 1.f);
+  }
+  m.SetDucking("silent", 6.f);
+  m.PlayOneShot("silent", 1.f);
+  n.PlayOneShot("silent", 1.f);
+  Mix(m, Samples(0.1));
+  Mix(n, Samples(0.1));
+  const std::vector<int16_t> low = Mix(m, 2000), full = Mix(n, 2000);
+  for (size_t i = 0; i < low.size(); ++i) EXPECT_NEAR(low[i], full[i] * ducked, 1.5) << i;
+}
+
+// The theme under the music: in while the channel is silent, out while it plays, back after.
+TEST_F(MixerTest, TheBedSoundsOnlyWhileTheMusicChannelIsSilent) {
+  a.SetBed("loop");
+  Mix(a, Samples(Mixer::kBedInSeconds / 2));
+  EXPECT_NEAR(a.bedGain(), 0.5f, 0.01f) << "it fades in";
+  Mix(a, Samples(Mixer::kBedInSeconds / 2 + 0.01));
+  EXPECT_FLOAT_EQ(a.bedGain(), 1.f);
+  EXPECT_FALSE(Silent(Mix(a, 1000)));
+  a.PlayMusic("tune", true, 1.f);
+  Mix(a, Samples(Mixer::kBedOutSeconds + 0.01));
+  EXPECT_FLOAT_EQ(a.bedGain(), 0.f);
+  // Only the music is heard now: the same as a mixer without a bed.
+  b.PlayMusic("tune", true, 1.f);
+  Mix(b, Samples(Mixer::kBedOutSeconds + 0.01));
+  EXPECT_EQ(Mix(a, 3000), Mix(b, 3000));
+  a.StopMusic();
+  Mix(a, Samples(Mixer::kBedInSeconds + 0.01));
+  EXPECT_FLOAT_EQ(a.bedGain(), 1.f) << "back once the music stopped";
+  a.SetMusicVolume(0.f);
+  EXPECT_TRUE(Silent(Mix(a, 2000))) << "at the music's volume";
+  a.SetMusicVolume(1.f);
+  a.SetBed("");
+  Mix(a, Samples(Mixer::kBedOutSeconds + 0.01));
+  EXPECT_TRUE(Silent(Mix(a, 2000)));
 }
 
 // A crowd dying at once: one death, not eight stacked into a clipped roar.
@@ -210,25 +311,38 @@ TEST_F(MixerTest, StoppedOrMutedMusicIsSilentAndNewMusicReplacesOld) {
   EXPECT_EQ(Mix(a, 3000), Mix(b, 3000));
 }
 
-// With every voice busy, the one nearest its end makes room: a long explosion outlives clicks.
-TEST_F(MixerTest, AFullMixerGivesUpTheVoiceNearestItsEnd) {
+// With every voice busy the quietest makes room, among equals the one nearest its end: a long
+// explosion outlives clicks, and a fainter shot than all is the one dropped.
+TEST_F(MixerTest, AFullMixerGivesUpItsQuietestVoiceAmongEqualsTheOneNearestItsEnd) {
+  const std::vector<float> click = Note(0.3, 900, Wave::Square, 0.1);
   std::vector<std::string> clicks;
-  for (int i = 0; i < Mixer::kVoices - 1; ++i) {
+  for (int i = 0; i <= Mixer::kVoices + 1; ++i) {
     clicks.push_back("click" + std::to_string(i));
-    a.AddClip(clicks.back(), Note(0.1 + 0.03 * i, 800 + 100 * i, Wave::Square, 0.03));
+    a.AddClip(clicks.back(), click);
+    b.AddClip(clicks.back(), click);
   }
-  clicks.push_back("NoSuchClip");  // a blip
-  a.PlayOneShot("boom", 1.f);
-  for (int i = 1; i < Mixer::kVoices; ++i) a.PlayOneShot(clicks[i - 1], 1.f);
+  // Eight voices, one of them faint; a louder shot takes its place, a fainter one is dropped.
+  for (int i = 0; i < Mixer::kVoices; ++i) a.PlayOneShot(clicks[i], i == 3 ? 0.3f : 0.9f);
+  a.PlayOneShot(clicks[Mixer::kVoices], 0.5f);
+  a.PlayOneShot(clicks[Mixer::kVoices + 1], 0.1f);
   EXPECT_EQ(a.activeVoices(), Mixer::kVoices);
-  a.PlayOneShot(clicks[Mixer::kVoices - 1], 1.f);
-  EXPECT_EQ(a.activeVoices(), Mixer::kVoices);
-  size_t longest = 0;
-  for (const std::string& c : clicks) longest = std::max(longest, a.Clip(c).size());
-  Mix(a, longest);
-  EXPECT_EQ(a.activeVoices(), 1) << "the explosion was cut off";
-  Mix(a, a.Clip("boom").size());
-  EXPECT_EQ(a.activeVoices(), 0);
+  for (int i = 0; i < Mixer::kVoices; ++i)
+    if (i != 3) b.PlayOneShot(clicks[i], 0.9f);
+  b.PlayOneShot(clicks[Mixer::kVoices], 0.5f);
+  ExpectSameMix(Mix(a, click.size()), Mix(b, click.size()));
+}
+
+TEST_F(MixerTest, AmongEqualVoicesTheOneNearestItsEndGivesWay) {
+  std::vector<std::string> clicks;
+  for (int i = 0; i < Mixer::kVoices; ++i) clicks.push_back("click" + std::to_string(i));
+  b.AddClip("long", Note(1.3, 60, Wave::Sine, 0.5));
+  for (int i = 0; i < Mixer::kVoices; ++i) b.AddClip(clicks[i], b.Clip("long"));
+  b.PlayOneShot("long", 1.f);
+  Mix(b, 100);
+  for (int i = 1; i < Mixer::kVoices; ++i) b.PlayOneShot(clicks[i - 1], 1.f);
+  b.PlayOneShot(clicks.back(), 1.f);
+  Mix(b, b.Clip("long").size() - 50);
+  EXPECT_EQ(b.activeVoices(), Mixer::kVoices) << "the oldest, nearest its end, gave way";
 }
 
 TEST_F(MixerTest, AnUnknownNameSoundsItsBlip) {

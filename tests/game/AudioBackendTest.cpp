@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "battle/EndgameController.h"
+#include "content/Sounds.h"
 #include "game/AudioManager.h"
 #include "game/DriverFixture.h"
+#include "game/FakeAudio.h"
 #include "game/GameMaster.h"
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -18,43 +22,13 @@
 namespace ml::testing {
 namespace {
 
-/// Writes every call as one line into a log the test owns.
-class RecordingBackend final : public AudioBackend {
- public:
-  /// `clips`: the sound bank's clips are logged too (the first scene of a process registers them).
-  explicit RecordingBackend(std::vector<std::string>& log, bool clips = false)
-      : log_(log), clips_(clips) {}
-  void PlayMusic(std::string_view clip, bool loop, float volume) override {
-    log_.push_back("music " + std::string(clip) + (loop ? " loop " : " once ") + Num(volume));
-  }
-  void StopMusic() override { log_.push_back("stop"); }
-  void SetMusicVolume(float volume) override { log_.push_back("volume " + Num(volume)); }
-  void PlayOneShot(std::string_view clip, float volume) override {
-    log_.push_back("fx " + std::string(clip) + " " + Num(volume));
-  }
-  void SetPaused(bool paused) override { log_.push_back(paused ? "pause" : "resume"); }
-  void AddClip(std::string_view clip, const ClipRecipe& recipe) override {
-    if (clips_)
-      log_.push_back("clip " + std::string(clip) + " " + std::to_string(recipe(8000).size()));
-  }
-
- private:
-  static std::string Num(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-    return buf;
-  }
-  std::vector<std::string>& log_;
-  bool clips_ = false;
-};
-
 using Calls = std::vector<std::string>;
 
 class AudioOut : public DriverTest {
  protected:
   void SetUp() override {
     Audio::ResetRecord();
-    Audio::Install(std::make_unique<RecordingBackend>(calls));
+    Audio::Install(std::make_unique<FakeAudio>(calls));
     calls.clear();  // what a new backend is told on arrival is tested on its own
   }
   void TearDown() override {
@@ -90,43 +64,60 @@ TEST_F(AudioOut, ARestartStopsTheOldScenesMusic) {
   EXPECT_EQ(calls.back(), "stop");
 }
 
+// The switch silences everything, the themes under the music too.
 TEST_F(AudioOut, WithSoundOffNothingReachesTheBackend) {
+  Audio::Install(std::make_unique<FakeAudio>(calls, FakeAudio::Options{.logThemes = true}));
+  calls.clear();
   Run(false);
   A().PlayOneShot("Death", 0.7f);
   A().Play("BeforeTheFight", false);
+  Ok("frames 2");
+  std::erase_if(calls, [](const std::string& c) { return c.starts_with("duck "); });  // no sound
   EXPECT_EQ(calls, Calls{});
+  EXPECT_EQ(Audio::bed(), "");
 }
 
-TEST_F(AudioOut, NamesWithoutAClipNeverReachTheBackend) {
+// A name the lists lack stays silent, and says so once in the log, however often it is asked.
+TEST_F(AudioOut, NamesWithoutAClipNeverReachTheBackendAndAreLoggedOnce) {
   Ok("boot");
-  for (const char* name : {"death", "Death ", "", "PistolSound", "PistolSound0", "StarCollect"})
-    A().PlayOneShot(name, 1.f);
+  LogCapture log;
+  for (int round = 0; round < 2; ++round)
+    for (const char* name : {"death", "Death ", "", "PistolSound", "PistolSound0", "StarCollect"})
+      A().PlayOneShot(name, 1.f);
   A().Play("running", true);
-  A().Play("Death", false);  // an effect is not music
+  A().Play("Death", false);     // an effect is not music
+  A().Play("MenuTheme", true);  // a theme is not the channel's
   EXPECT_EQ(calls, Calls{});
+  EXPECT_EQ(A().missing(),
+            (std::set<std::string>{"death", "Death ", "", "PistolSound", "PistolSound0",
+                                   "StarCollect", "running", "Death", "MenuTheme"}));
+  size_t lines = 0;
+  for (const LogCapture::Line& l : log.Lines())
+    lines += l.text.find("no clip \"PistolSound0\"") != std::string::npos;
+  EXPECT_EQ(lines, 1u);
 }
 
-// Every clip the game plays must be in the scene's lists, or it is silently dropped.
-TEST_F(AudioOut, EveryClipTheGamePlaysIsInTheScene) {
+// The scene's lists come from the bank: every clip of it plays on its own channel.
+TEST_F(AudioOut, EveryClipOfTheBankPlaysOnItsChannel) {
   Ok("boot");
-  for (const char* m :
-       {"Running", "BeforeTheFight", "FinishWinApplause", "FireworksApplause", "FillProgress"}) {
+  for (const content::SoundInfo& clip : content::SoundBank()) {
+    const std::string name(clip.name);
     calls.clear();
-    A().Play(m, false);
-    EXPECT_EQ(calls, Calls{"music " + std::string(m) + " once 1"});
+    switch (clip.channel) {
+      case content::ClipChannel::Music:
+        A().Play(name, false);
+        EXPECT_EQ(calls, Calls{"music " + name + " once 1"});
+        break;
+      case content::ClipChannel::OneShot:
+        A().PlayOneShot(name, 0.5f);
+        EXPECT_EQ(calls, Calls{"fx " + name + " 0.5"});
+        break;
+      case content::ClipChannel::Bed:
+        EXPECT_TRUE(name == A().menuTheme || name == A().battleTheme) << name;
+        break;
+    }
   }
-  for (const char* fx : {"Boost",         "ButtonTrigger", "CoinUP",          "KeyUP",
-                         "SurpriseBoxUP", "ConnectAllies", "Death",           "Explosion",
-                         "Explosion1",    "CoinDrop",      "WinningBonus",    "ExplosionBarrier",
-                         "LoseBonus",     "winning",       "ExplosionWood",   "LoseWithLaugh",
-                         "PistolSound1",  "PistolSound2",  "SoliderGoGo1",    "SoliderGoGo2",
-                         "PistolSound3",  "RifleBurst",    "RifleBurst1",     "MachineGunSound",
-                         "ShotGunSound",  "MissileLaunch", "RocketExplosion", "SkinSelect",
-                         "UnlockSkin",    "Star Collect",  "Upgrade",         "Jump"}) {
-    calls.clear();
-    A().PlayOneShot(fx, 0.5f);
-    EXPECT_EQ(calls, Calls{"fx " + std::string(fx) + " 0.5"});
-  }
+  EXPECT_TRUE(A().missing().empty());
 }
 
 TEST_F(AudioOut, MusicVolumeCarriesIntoTheNextClip) {
@@ -142,12 +133,47 @@ TEST_F(AudioOut, WithoutABackendTheRequestsAreRecorded) {
   Audio::Install(nullptr);
   Run(true);
   A().PlayOneShot("Death", 0.7f);
-  ASSERT_EQ(Audio::record().size(), 2u);
-  EXPECT_EQ(Audio::record()[0], (AudioEvent{AudioEvent::Kind::PlayMusic, "Running", 1.f, true}));
-  EXPECT_EQ(Audio::record()[1], (AudioEvent{AudioEvent::Kind::OneShot, "Death", 0.7f, false}));
+  std::vector<AudioEvent> clips, themes;
+  for (const AudioEvent& e : Audio::record())
+    (e.kind == AudioEvent::Kind::Bed ? themes : clips).push_back(e);
+  ASSERT_EQ(clips.size(), 2u);
+  EXPECT_EQ(clips[0], (AudioEvent{AudioEvent::Kind::PlayMusic, "Running", 1.f, true}));
+  EXPECT_EQ(clips[1], (AudioEvent{AudioEvent::Kind::OneShot, "Death", 0.7f, false}));
+  // The menu's theme while it was up, none once the run began.
+  ASSERT_EQ(themes.size(), 2u);
+  EXPECT_EQ(themes[0].clip, "MenuTheme");
+  EXPECT_EQ(themes[1].clip, "");
   EXPECT_EQ(Audio::music().clip, "Running");
   EXPECT_TRUE(Audio::music().playing);
   EXPECT_TRUE(Audio::music().loop);
+}
+
+// The menu and the fight have themes of their own; the run, its tune on the music channel.
+TEST_F(AudioOut, TheThemeFollowsThePhase) {
+  Ok("boot");
+  Ok("frames 1");
+  EXPECT_EQ(Audio::bed(), "MenuTheme");
+  Ok("press panelStart");
+  Ok("frames 1");
+  EXPECT_EQ(Audio::bed(), "");
+  ASSERT_NE(EndgameController::Instance, nullptr);
+  EndgameController::Instance->SetCurrentState(EndgameStates::Fighting);
+  Ok("frames 1");
+  EXPECT_EQ(Audio::bed(), "BattleTheme");
+  GameMaster::Instance->isTurnOnAudio = false;
+  Ok("frames 1");
+  EXPECT_EQ(Audio::bed(), "") << "the switch silences the theme at once";
+  GameMaster::Instance->isTurnOnAudio = true;
+  Ok("frames 1");
+  EXPECT_EQ(Audio::bed(), "BattleTheme");
+  Ok("restart");
+  // The old scene lets its theme go; the new one's menu brings its own.
+  std::vector<std::string> themes;
+  for (const AudioEvent& e : Audio::record())
+    if (e.kind == AudioEvent::Kind::Bed) themes.push_back(e.clip);
+  ASSERT_GE(themes.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(themes.end() - 3, themes.end()),
+            (std::vector<std::string>{"BattleTheme", "", "MenuTheme"}));
 }
 
 // A window opened after the run started must pick up the loop at once, paused or not.
@@ -157,13 +183,25 @@ TEST_F(AudioOut, ABackendInstalledLateIsToldWhatShouldSound) {
   A().SetVolume(0.5f);
   Audio::SetPaused(true);
   Calls late;
-  Audio::Install(std::make_unique<RecordingBackend>(late));
+  Audio::Install(std::make_unique<FakeAudio>(late));
   EXPECT_EQ(late, (Calls{"pause", "volume 0.5", "music Running loop 0.5"}));
 
   Ok("kill");
   Calls afterStop;
-  Audio::Install(std::make_unique<RecordingBackend>(afterStop));
+  Audio::Install(std::make_unique<FakeAudio>(afterStop));
   EXPECT_EQ(afterStop, (Calls{"pause", "volume 0.5"})) << "stopped music is not restarted";
+}
+
+// A device that opens in the menu learns which effects duck the music, and the theme to play.
+TEST_F(AudioOut, ABackendInstalledLateLearnsTheDuckingAndTheTheme) {
+  Audio::Install(nullptr);
+  Ok("boot");
+  Ok("frames 1");
+  Calls late;
+  Audio::Install(std::make_unique<FakeAudio>(late, FakeAudio::Options{.logThemes = true}));
+  for (const char* line : {"duck ExplosionWood 6", "duck RocketExplosion 4", "bed MenuTheme"})
+    EXPECT_NE(std::find(late.begin(), late.end(), line), late.end()) << line;
+  EXPECT_EQ(late.back(), "bed MenuTheme") << "after the clips and the music it sounds under";
 }
 
 // A device that opens late must have every clip before the music it is told to play.
@@ -172,15 +210,15 @@ TEST_F(AudioOut, TheSoundBankReachesABackendFirstAndARegisteredNameCanBeGivenAga
   Run(true);
   Audio::RegisterClip("test-clip", [](int rate) { return std::vector<float>(rate / 100, 0.5f); });
   Calls late;
-  Audio::Install(std::make_unique<RecordingBackend>(late, true));
+  Audio::Install(std::make_unique<FakeAudio>(late, FakeAudio::Options{.logClips = true}));
   const std::vector<std::string> names = Audio::ClipNames();
   ASSERT_EQ(late.size(), names.size() + 3);
   EXPECT_EQ(Calls(late.begin() + static_cast<std::ptrdiff_t>(names.size()), late.end()),
             (Calls{"resume", "volume 1", "music Running loop 1"}));
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(late[i].rfind("clip " + names[i], 0), 0u);
   EXPECT_NE(std::find(late.begin(), late.end(), "clip test-clip 80"), late.end());
-  EXPECT_NE(std::find(late.begin(), late.end(), "clip Running 51200"), late.end())
-      << "the run tune: 6.4 s at 8000 Hz";
+  EXPECT_NE(std::find(late.begin(), late.end(), "clip Running 512000"), late.end())
+      << "the run tune: 64 s at 8000 Hz";
 
   late.clear();
   Audio::RegisterClip("test-clip", [](int rate) { return std::vector<float>(rate / 50, 0.5f); });

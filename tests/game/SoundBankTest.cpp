@@ -1,55 +1,34 @@
 #include <gtest/gtest.h>
 
-#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "content/Sounds.h"
 #include "game/AudioManager.h"
 #include "game/DriverFixture.h"
+#include "game/FakeAudio.h"
 #include "platform/audio.h"
 
 namespace ml::testing {
 namespace {
 
-// Takes the sound bank as a front end would, so each clip's samples can be compared.
-class BankRecorder : public AudioBackend {
- public:
-  std::map<std::string, std::vector<float>, std::less<>> clips;
-  void PlayMusic(std::string_view, bool, float) override {}
-  void StopMusic() override {}
-  void SetMusicVolume(float) override {}
-  void PlayOneShot(std::string_view, float) override {}
-  void SetPaused(bool) override {}
-  void AddClip(std::string_view name, const ClipRecipe& recipe) override {
-    clips[std::string(name)] = recipe(8000);
-  }
-};
-
-const char* const kSoundNames[] = {"Running",           "BeforeTheFight",   "FinishWinApplause",
-                                   "FireworksApplause", "FillProgress",     "Boost",
-                                   "ButtonTrigger",     "CoinUP",           "KeyUP",
-                                   "SurpriseBoxUP",     "ConnectAllies",    "Death",
-                                   "Explosion",         "Explosion1",       "CoinDrop",
-                                   "WinningBonus",      "ExplosionBarrier", "LoseBonus",
-                                   "winning",           "ExplosionWood",    "LoseWithLaugh",
-                                   "PistolSound1",      "PistolSound2",     "SoliderGoGo1",
-                                   "SoliderGoGo2",      "PistolSound3",     "RifleBurst",
-                                   "RifleBurst1",       "MachineGunSound",  "ShotGunSound",
-                                   "MissileLaunch",     "RocketExplosion",  "SkinSelect",
-                                   "UnlockSkin",        "Star Collect",     "Upgrade"};
-
+// The bank reaches a front end with a clip of its own for every name, none two alike.
 TEST(SoundBank, EveryNamedSoundHasAClipOfItsOwn) {
   content::RegisterSounds();
-  auto recorder = std::make_unique<BankRecorder>();
-  BankRecorder& bank = *recorder;
-  Audio::Install(std::move(recorder));
-  for (const char* name : kSoundNames) {
+  std::vector<std::string> log;
+  auto fake = std::make_unique<FakeAudio>(log, FakeAudio::Options{.keepSamples = true});
+  FakeAudio& bank = *fake;
+  Audio::Install(std::move(fake));
+  const std::vector<std::string_view> names = content::SoundNames();
+  for (std::string_view name : names) {
     ASSERT_TRUE(bank.clips.count(name)) << name << " has no recipe";
-    EXPECT_GT(bank.clips[name].size(), 100u) << name;
+    EXPECT_GT(bank.clips.find(name)->second.size(), 100u) << name;
   }
-  for (size_t i = 0; i < std::size(kSoundNames); ++i)
-    for (size_t j = i + 1; j < std::size(kSoundNames); ++j)
-      EXPECT_NE(bank.clips[kSoundNames[i]], bank.clips[kSoundNames[j]])
-          << kSoundNames[i] << " sounds like " << kSoundNames[j];
+  for (size_t i = 0; i < names.size(); ++i)
+    for (size_t j = i + 1; j < names.size(); ++j)
+      EXPECT_NE(bank.clips.find(names[i])->second, bank.clips.find(names[j])->second)
+          << names[i] << " sounds like " << names[j];
   Audio::Install(nullptr);
 }
 

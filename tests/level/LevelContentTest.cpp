@@ -136,6 +136,11 @@ TEST_F(BrokenPackTest, EachFaultNamesItsFileAndField) {
       {"obstacle.json", "\"trapAnimatorIndex\": 0", "\"trapAnimatorIndex\": 0.5",
        "levels/obstacle.json: modules[1].items[6].fields.trapAnimatorIndex: must be a whole "
        "number"},
+      {"obstacle.json", "\"movingTime\": 1.6", "\"movingTime\": 0",
+       "levels/obstacle.json: modules[0].items[5].fields.movingTime: must lie in 0.05 .. 600"},
+      {"obstacle.json", "\"trapAnimatorIndex\": 0", "\"trapAnimatorIndex\": 1000",
+       "levels/obstacle.json: modules[1].items[6].fields.trapAnimatorIndex: must lie in -1 .. "
+       "999"},
       {"speed.json", "\"kind\": \"boostPad\"", "\"kind\": \"boostPad\", \"fields\": {\"power\": 2}",
        "levels/speed.json: modules[0].items[5].fields: a boostPad takes no fields"},
   };

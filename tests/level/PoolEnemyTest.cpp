@@ -1,4 +1,7 @@
 // The pool of enemy bodies the castle battle places on the field.
+#include <algorithm>
+#include <vector>
+
 #include "level/LevelFixture.h"
 #include "level/PoolEnemy.h"
 
@@ -63,6 +66,19 @@ TEST_F(PoolEnemyTest, SpawnTakesFreeBodiesFirstThenMakesMoreAndAllComeBack) {
   ASSERT_EQ(pool->listFree.size(), 12u);
   EXPECT_EQ(pool->listFree.front().get(), spawned[3]) << "last in use, first back";
   for (const auto& b : pool->listFree) EXPECT_FALSE(b->activeSelf());
+}
+
+// A body returned twice (its death effect and the castle's clean-up) must not be handed to two
+// fighters at once.
+TEST_F(PoolEnemyTest, ABodyReturnedTwiceIsFreeOnceAndGoesToOneFighter) {
+  GameObject* body = pool->spawnEnemy({0, 0, 105}, field);
+  ASSERT_NE(body, nullptr);
+  pool->deSpawnEnemy(*body);
+  pool->deSpawnEnemy(*body);
+  EXPECT_EQ(std::count(pool->listFree.begin(), pool->listFree.end(), Ref<GameObject>(body)), 1);
+  std::vector<GameObject*> taken;
+  for (int i = 0; i < 11; ++i) taken.push_back(pool->spawnEnemy({0, 0, 105}, field));
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), body), 1);
 }
 
 }  // namespace

@@ -7,136 +7,8 @@
 #include <SDL2/SDL.h>
 
 #include "platform/log.h"
-#include "platform/synth.h"
 
 namespace ml::desktop {
-
-// ---- mixer -------------------------------------------------------------------------------------
-
-namespace {
-float Clamp01(float v) {
-  return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f);
-}
-}  // namespace
-
-Mixer::Mixer(int sampleRate)
-    : rate_(std::max(sampleRate, 8000)), spareBlip_(synth::Blip("", rate_)) {}
-
-void Mixer::AddClip(std::string_view name, std::vector<float> samples) {
-  if (samples.empty()) {
-    Debug::LogError("audio: clip \"", name, "\" has no samples; it keeps the sound it had");
-    return;
-  }
-  size_t fixed = 0;
-  for (float& v : samples) {
-    const float clean = std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f;
-    fixed += clean != v;
-    v = clean;
-  }
-  if (fixed > 0)
-    Debug::LogWarning("audio: clip \"", name, "\": ", fixed, " samples outside [-1, 1] fixed");
-  auto it = bank_.find(name);
-  if (it == bank_.end()) {
-    bank_.emplace(std::string(name), Entry{std::move(samples), true});
-    return;
-  }
-  if (!it->second.added) --unknown_;
-  it->second = {std::move(samples), true};
-  // Voices on this name go on in the new samples; a position past their end ends the voice
-  // (or starts a looping music clip over).
-  const std::vector<float>* clip = &it->second.samples;
-  auto fit = [&](Voice& v, bool loop) {
-    if (v.clip != clip || v.pos < clip->size()) return;
-    v.pos = 0;
-    if (!loop) v.clip = nullptr;
-  };
-  fit(music_, musicLoop_);
-  for (Voice& v : voices_) fit(v, false);
-}
-
-bool Mixer::HasClip(std::string_view name) const {
-  auto it = bank_.find(name);
-  return it != bank_.end() && it->second.added;
-}
-
-const std::vector<float>& Mixer::Clip(std::string_view clip) {
-  auto it = bank_.find(clip);
-  if (it != bank_.end()) return it->second.samples;
-  if (unknown_ >= kMaxUnknown) return spareBlip_;
-  ++unknown_;
-  return bank_.emplace(std::string(clip), Entry{synth::Blip(clip, rate_), false})
-      .first->second.samples;
-}
-
-void Mixer::PlayMusic(std::string_view clip, bool loop, float volume) {
-  const std::vector<float>& samples = Clip(clip);
-  music_ = {samples.empty() ? nullptr : &samples, 0, Clamp01(volume)};
-  musicLoop_ = loop;
-}
-
-void Mixer::StopMusic() {
-  music_.clip = nullptr;
-}
-
-void Mixer::SetMusicVolume(float volume) {
-  music_.volume = Clamp01(volume);
-}
-
-void Mixer::PlayOneShot(std::string_view clip, float volume) {
-  const std::vector<float>& samples = Clip(clip);
-  if (samples.empty()) return;
-  // The same clip again within a few milliseconds (a crowd dying at once) would only add up in
-  // phase into one louder, clipped copy; it joins the voice that just started it instead.
-  const size_t together = static_cast<size_t>(kTogetherSeconds * rate_);
-  for (Voice& v : voices_) {
-    if (v.clip == &samples && v.pos < together) {
-      v.volume = std::max(v.volume, Clamp01(volume));
-      return;
-    }
-  }
-  Voice* pick = &voices_[0];
-  for (Voice& v : voices_) {
-    if (!v.clip) {
-      pick = &v;
-      break;
-    }
-    if (v.clip->size() - v.pos < pick->clip->size() - pick->pos) pick = &v;
-  }
-  *pick = {&samples, 0, Clamp01(volume)};
-}
-
-void Mixer::SetPaused(bool paused) {
-  paused_ = paused;
-}
-
-int Mixer::activeVoices() const {
-  return static_cast<int>(std::count_if(std::begin(voices_), std::end(voices_),
-                                        [](const Voice& v) { return v.clip != nullptr; }));
-}
-
-void Mixer::Mix(std::span<int16_t> out) {
-  if (paused_) {
-    std::fill(out.begin(), out.end(), int16_t{0});
-    return;
-  }
-  sum_.assign(out.size(), 0.f);
-  auto add = [&](Voice& v, float gain, bool loop) {
-    for (size_t i = 0; i < sum_.size() && v.clip; ++i) {
-      sum_[i] += (*v.clip)[v.pos] * gain;
-      if (++v.pos == v.clip->size()) {
-        v.pos = 0;
-        if (!loop) v.clip = nullptr;
-      }
-    }
-  };
-  if (music_.clip) add(music_, music_.volume * kMusicGain, musicLoop_);
-  for (Voice& v : voices_)
-    if (v.clip) add(v, v.volume, false);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const float s = std::clamp(sum_[i] * kMasterGain, -1.f, 1.f);
-    out[i] = static_cast<int16_t>(std::lround(s * 32767.f));
-  }
-}
 
 // ---- device ------------------------------------------------------------------------------------
 
@@ -202,6 +74,18 @@ void SdlAudio::PlayOneShot(std::string_view clip, float volume) {
 void SdlAudio::SetPaused(bool paused) {
   SDL_LockAudioDevice(device_);
   mixer_->SetPaused(paused);
+  SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::SetDucking(std::string_view clip, float decibels) {
+  SDL_LockAudioDevice(device_);
+  mixer_->SetDucking(clip, decibels);
+  SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::SetBed(std::string_view clip) {
+  SDL_LockAudioDevice(device_);
+  mixer_->SetBed(clip);
   SDL_UnlockAudioDevice(device_);
 }
 
