@@ -154,7 +154,9 @@ std::string Describe(const JsonValue& list) {
 }
 
 TEST_F(ScreensLayout, NoOverflowNoUndeclaredOverlapOnAnyScreen) {
-  const Shape shapes[] = {{540, 960, 0}, {1080, 1920, 0}, {1080, 2400, 0}, {1080, 1920, 60}};
+  // The sizes players meet, a tall phone, a status bar, and a phone's browser.
+  const Shape shapes[] = {
+      {540, 960, 0}, {1080, 1920, 0}, {1080, 2400, 0}, {1080, 1920, 60}, {390, 844, 0}};
   for (const char* lang : {"default", "fr", "ru"})
     for (const Shape& shape : shapes) {
       Walk(lang, shape, [&](const char* screen, const JsonValue& layout) {
