@@ -1,5 +1,7 @@
 #include "app/DriverScreens.h"
 
+#include <cmath>
+
 #include "app/Json.h"
 #include "economy/PlayerStats.h"
 #include "game/AudioManager.h"
@@ -8,6 +10,7 @@
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/ui.h"
+#include "platform/ui_layout.h"
 #include "services/AdsHelper.h"
 
 namespace ml {
@@ -79,6 +82,31 @@ SoundCursor& Cursor() {
   return c;
 }
 
+std::string Layout(const Scene& scene) {
+  const LayoutReport r = CheckLayout(scene);
+  auto px = [](float v) { return json::Num(std::round(v * 10.f) / 10.f); };
+  json::Object out;
+  out.Add("overflow", json::Array(r.overflow, [&](const LayoutReport::Overflow& o) {
+            json::Object e;
+            e.Add("name", json::Str(o.name))
+                .Add("text", json::Str(o.text))
+                .Add("box", "[" + px(o.box.x) + "," + px(o.box.y) + "," + px(o.box.width) + "," +
+                                px(o.box.height) + "]")
+                .Add("needs", "[" + px(o.needs.x) + "," + px(o.needs.y) + "]");
+            return e.str();
+          }));
+  using Pair = std::pair<std::string, std::string>;
+  out.Add("overlap", json::Array(r.overlap, [](const Pair& p) {
+            return "[" + json::Str(p.first) + "," + json::Str(p.second) + "]";
+          }));
+  out.Add("texts", json::Array(r.texts, [](const Pair& p) {
+            json::Object e;
+            e.Add("name", json::Str(p.first)).Add("text", json::Str(p.second));
+            return e.str();
+          }));
+  return json::Ok(out);
+}
+
 }  // namespace
 
 void ResetScreensForBoot() {
@@ -100,6 +128,7 @@ std::optional<std::string> ScreensCommand(Scene& scene, const std::vector<std::s
     UIController::Instance->OpenEndGamePanel(words[1] == "win", bonus);
     return json::Ok();
   }
+  if (words[0] == "layout") return Layout(scene);
   if (words[0] == "text") {
     // Names may hold spaces: the rest of the line.
     const size_t at = line.find("text");

@@ -1,6 +1,6 @@
 #pragma once
 // The driver's commands and state fields of the screens, the purse and the ads:
-//   ads fill|nofill, ads next reward|early|fail, text NAME, endpanel win|lose [bonus]
+//   ads fill|nofill, ads next reward|early|fail, text NAME, endpanel win|lose [bonus], layout
 //   "sounds", "music", "stats", "ads"
 #include <optional>
 #include <string>

@@ -382,6 +382,8 @@ void BuildBonusUI(GameMaster& gm) {
   rt.StretchFull();
   auto& img = fill.AddComponent<Image>();
   img.color = {0, 0, 0, 0.45f};
+  // The button's own shape, so the shade keeps inside its rounded corners.
+  if (const auto* edge = button->GetComponent<Image>()) img.sprite = edge->sprite;
   img.filled = true;
   img.fillAmount = 0;
   img.raycastTarget = false;

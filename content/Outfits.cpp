@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "content/Characters.h"
+#include "content/Parts.h"
+#include "core/MutilLanguage.h"
 #include "economy/BonusGiftPanel.h"
 #include "economy/ChestController.h"
 #include "economy/ChestPanelController.h"
@@ -11,6 +13,7 @@
 #include "economy/ItemOutfit.h"
 #include "economy/KeyDisplay.h"
 #include "economy/OutfitPanel.h"
+#include "economy/ParticlesRenderer.h"
 #include "economy/SurpriseGiftPanel.h"
 #include "economy/SwipeMenu.h"
 #include "game/AudioManager.h"
@@ -18,6 +21,7 @@
 #include "platform/log.h"
 #include "platform/particles.h"
 #include "platform/ui.h"
+#include "platform/ui_build.h"
 
 namespace ml::content {
 
@@ -31,44 +35,15 @@ const Color kOrange{1.f, 0.6f, 0.15f, 1};
 const Color kBlue{0.2f, 0.5f, 0.95f, 1};
 const Color kGold{1.f, 0.84f, 0.25f, 1};
 
+using ui::Caption;
+using ui::Declare;
+using ui::Full;
+using ui::Label;
+using ui::Node;
+using ui::Picture;
+
 Color Darker(Color c, float k) {
   return {c.r * k, c.g * k, c.b * k, c.a};
-}
-
-GameObject& Node(Scene& s, Transform& parent, const std::string& name, Vector2 anchor, Vector2 size,
-                 Vector2 pos = {0, 0}) {
-  GameObject& o = s.CreateObject(name, &parent);
-  RectTransform::Add(o, anchor, anchor, size, pos);
-  return o;
-}
-
-GameObject& Full(Scene& s, Transform& parent, const std::string& name) {
-  GameObject& o = s.CreateObject(name, &parent);
-  RectTransform::Add(o, {0, 0}, {1, 1});
-  return o;
-}
-
-Image& Picture(GameObject& o, const std::string& sprite, Color c = {1, 1, 1, 1}) {
-  auto& img = o.AddComponent<Image>();
-  img.sprite = sprite;
-  img.color = c;
-  img.raycastTarget = false;
-  return img;
-}
-
-Text& Caption(GameObject& o, const std::string& text, float size, Color c = {1, 1, 1, 1}) {
-  auto& t = o.AddComponent<Text>();
-  t.text = text;
-  t.fontSize = size;
-  t.color = c;
-  return t;
-}
-
-GameObject& Label(Scene& s, Transform& parent, const std::string& name, const std::string& text,
-                  Vector2 anchor, Vector2 size, float fontSize, Color c = {1, 1, 1, 1}) {
-  GameObject& o = Node(s, parent, name, anchor, size);
-  Caption(o, text, fontSize, c);
-  return o;
 }
 
 // A shaded rounded button: its own image is the dark rim below, child 0 the face with a gloss,
@@ -81,10 +56,10 @@ GameObject& FancyButton(Scene& s, Transform& parent, const std::string& name,
   rim.sprite = "#rounded:44";
   rim.color = Darker(color, 0.55f);
   if (pressable) b.AddComponent<UIEvents>();
-  GameObject& face = s.CreateObject("Face", &b.transform());
+  GameObject& face = Declare(s.CreateObject("Face", &b.transform()));
   RectTransform::Add(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
   Picture(face, "#rounded:40", color);
-  GameObject& gloss = s.CreateObject("Gloss", &face.transform());
+  GameObject& gloss = Declare(s.CreateObject("Gloss", &face.transform()));
   RectTransform::Add(gloss, {0.04f, 0.52f}, {0.96f, 0.93f});
   Picture(gloss, "#rounded:30", {1, 1, 1, 0.22f});
   const bool hasIcon = !icon.empty();
@@ -139,11 +114,11 @@ void Restyle(Scene& s, GameObject& b, const std::string& text, Vector2 anchor, V
   rim->sprite = "#rounded:44";
   rim->color = Darker(color, 0.55f);
   for (GameObject* c : b.transform().children()) c->SetActive(false);
-  GameObject& face = s.CreateObject("Face", &b.transform());
+  GameObject& face = Declare(s.CreateObject("Face", &b.transform()));
   face.transform().SetSiblingIndex(0);
   RectTransform::Add(face, {0, 0}, {1, 1}, {0, -14}, {0, 7});
   Picture(face, "#rounded:40", color);
-  GameObject& gloss = s.CreateObject("Gloss", &face.transform());
+  GameObject& gloss = Declare(s.CreateObject("Gloss", &face.transform()));
   RectTransform::Add(gloss, {0.04f, 0.52f}, {0.96f, 0.93f});
   Picture(gloss, "#rounded:30", {1, 1, 1, 0.22f});
   GameObject& label = s.CreateObject("Text", &face.transform());
@@ -156,9 +131,26 @@ GameObject& CloseButton(Scene& s, Transform& parent, const std::string& name, Ve
   return close;
 }
 
+// Round sparks bursting from a point and fading as they go.
+ParticleSystem& SparkBurst(GameObject& o, int count, MinMax speed, MinMax size, MinMax life,
+                           Color color) {
+  auto& ps = o.AddComponent<ParticleSystem>();
+  ps.shape = ParticleShape::Sphere;
+  ps.shapeRadius = 20;
+  ps.burstCount = count;
+  ps.startSpeed = speed;
+  ps.startSize = size;
+  ps.startLifetime = life;
+  ps.startColor = color;
+  ps.colorEnd = {1, 1, 1, 0};
+  ps.roundParticles = true;
+  return ps;
+}
+
 // ---- Outfit shop
 
-constexpr float kCell = 280, kGap = 24;
+// The grid leaves room at both sides for the page arrows on the narrowest screens.
+constexpr float kCell = 256, kGap = 22;
 
 GameObject& OutfitItem(Scene& s, Transform& page, int index, const std::string& costume,
                        bool defaultHead, bool placeholder) {
@@ -171,11 +163,13 @@ GameObject& OutfitItem(Scene& s, Transform& page, int index, const std::string& 
   GameObject& locked = Full(s, item.transform(), "Locked");
   Picture(locked, "Images/ItemLocked");
   if (placeholder) {
-    Label(s, locked.transform(), "Soon", "SOON", {0.5f, 0.5f}, {kCell, 100}, 44, {1, 1, 1, 0.45f});
+    Label(s, locked.transform(), "Soon", Tr("_soon", "SOON", StateCapText::AllCap), {0.5f, 0.5f},
+          {kCell, 100}, 44, {1, 1, 1, 0.45f});
   } else {
     GameObject& shadow = Full(s, locked.transform(), "Icon");
-    Picture(shadow, icon, {0.08f, 0.09f, 0.16f, 0.8f});
-    GameObject& lock = Node(s, locked.transform(), "Lock", {0.8f, 0.2f}, {90, 90});
+    // A light silhouette on the dark tile: the shape reads, the colours wait for the unlock.
+    Picture(shadow, icon, {0.8f, 0.84f, 0.96f, 0.5f});
+    GameObject& lock = Declare(Node(s, locked.transform(), "Lock", {0.8f, 0.2f}, {90, 90}));
     Picture(lock, "Images/Lock");
   }
   auto& outfit = item.AddComponent<ItemOutfit>();
@@ -191,7 +185,7 @@ GameObject& OutfitItem(Scene& s, Transform& page, int index, const std::string& 
   GameObject& pic = Full(s, face.transform(), "Icon");
   Picture(pic, icon);
   face.SetActive(defaultHead);
-  GameObject& glow = s.CreateObject("Highlight", &item.transform());
+  GameObject& glow = Declare(s.CreateObject("Highlight", &item.transform()));
   RectTransform::Add(glow, {0, 0}, {1, 1}, {24, 24});
   Picture(glow, "Images/ItemHighlight");
   glow.SetActive(false);
@@ -209,7 +203,8 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
   GameObject* back = ClearPanel(menu, "backBtn");
   if (auto* bg = menu.GetComponent<Image>()) bg->color = {0.07f, 0.09f, 0.2f, 0.96f};
   Transform& root = menu.transform();
-  Label(s, root, "outfitTitle", "OUTFITS", {0.5f, 0.885f}, {800, 130}, 100, kGold);
+  Label(s, root, "outfitTitle", Tr("_outfits", "OUTFITS", StateCapText::AllCap), {0.5f, 0.885f},
+        {800, 130}, 100, kGold);
   if (back) {
     Restyle(s, *back, "X", {0.1f, 0.945f}, {120, 120}, kRed, 64);
   } else {
@@ -239,10 +234,13 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
   GameObject& pageLabel =
       Label(s, root, "outfitPageLabel", "1 / 4", {0.5f, 0.82f}, {300, 70}, 48, {1, 1, 1, 0.8f});
   GameObject& prev =
-      FancyButton(s, root, "outfitPrevPage", "<", {0.045f, 0.555f}, {84, 180}, kBlue, "", 64);
+      FancyButton(s, root, "outfitPrevPage", "<", {0, 0.555f}, {64, 180}, kBlue, "", 60);
   GameObject& next =
-      FancyButton(s, root, "outfitNextPage", ">", {0.955f, 0.555f}, {84, 180}, kBlue, "", 64);
-  GameObject& message = Label(s, root, "outfitMessage", "", {0.5f, 0.275f}, {1000, 70}, 44, kGold);
+      FancyButton(s, root, "outfitNextPage", ">", {1, 0.555f}, {64, 180}, kBlue, "", 60);
+  // At the screen's edges, clear of the grid.
+  prev.GetComponent<RectTransform>()->anchoredPosition = {38, 0};
+  next.GetComponent<RectTransform>()->anchoredPosition = {-38, 0};
+  GameObject& message = Label(s, root, "outfitMessage", "", {0.5f, 0.275f}, {880, 70}, 44, kGold);
 
   GameObject& buy = FancyButton(s, root, "buttonUnlock", "1000", {0.5f, 0.195f}, {560, 150}, kGreen,
                                 "Images/Coin", 64);
@@ -251,7 +249,28 @@ void BuildOutfitShop(Scene& s, GameObject& menu) {
   GameObject& video = FancyButton(s, root, "watchAdbutton", "+200", {0.5f, 0.085f}, {460, 120},
                                   kPurple, "Images/Video", 52);
 
+  // Where the roulette lands: the panel moves these onto the won item.
+  GameObject& flash = Declare(Full(s, root, "LandingFlash"));
+  Picture(flash, "#rounded:30", {1, 1, 0.9f, 0});
+  flash.SetActive(false);
+  GameObject& burst = Node(s, root, "LandingBurst", {0.5f, 0.5f}, {10, 10});
+  {
+    auto& ps = SparkBurst(burst, 28, MinMax(500, 900), MinMax(14, 30), MinMax(0.5f, 0.9f), kGold);
+    ps.drag = 1.5f;
+    ps.sizeEnd = 0.2f;
+    ps.randomSeed = 11;
+    burst.AddComponent<ParticlesRenderer>();
+  }
+  burst.SetActive(false);
+  GameObject& tag = Declare(Node(s, root, "NewTag", {0.5f, 0.1f}, {190, 60}));
+  Picture(tag, "#pill", kRed);
+  Caption(Full(s, tag.transform(), "Text"), Tr("_new", "NEW!", StateCapText::AllCap), 40);
+  tag.SetActive(false);
+
   auto& panel = pages.AddComponent<OutfitPanel>();
+  panel.landingFlash = flash;
+  panel.landingBurst = burst;
+  panel.newTag = tag;
   panel.buttonUnlock = buy;
   panel.buttonUnlockDisable = buyOff;
   panel.watchAdbutton = video;
@@ -298,17 +317,8 @@ GameObject& KeyBar(Scene& s, Transform& parent, Vector2 anchor) {
 GameObject& CoinSparks(Scene& s) {
   GameObject& fx = s.CreateTemplate("ChestCoinFX");
   RectTransform::Add(fx, {0.5f, 0.6f}, {0.5f, 0.6f}, {0, 0});
-  auto& ps = fx.AddComponent<ParticleSystem>();
-  ps.shape = ParticleShape::Sphere;
-  ps.shapeRadius = 20;
-  ps.burstCount = 14;
-  ps.startSpeed = MinMax(600, 1000);
-  ps.startSize = MinMax(18, 32);
-  ps.startLifetime = MinMax(0.6f, 0.9f);
-  ps.gravityModifier = 180;
-  ps.startColor = {1.f, 0.85f, 0.3f, 1};
-  ps.colorEnd = {1, 1, 1, 0};
-  ps.roundParticles = true;
+  SparkBurst(fx, 14, MinMax(600, 1000), MinMax(18, 32), MinMax(0.6f, 0.9f), {1.f, 0.85f, 0.3f, 1})
+      .gravityModifier = 180;
   return fx;
 }
 
@@ -317,11 +327,11 @@ void Chest(Scene& s, Transform& grid, int index, GameObject& sparks) {
   GameObject& c = Node(s, grid, "chest" + std::to_string(index + 1), {0.5f, 0.5f}, {kChest, kChest},
                        {(col - 1) * (kChest + kChestGap), (1 - row) * (kChest + kChestGap)});
   c.AddComponent<Image>().color = {0, 0, 0, 0};  // catches the tap
-  GameObject& closed = Full(s, c.transform(), "Chest");
+  GameObject& closed = Declare(Full(s, c.transform(), "Chest"));
   Picture(closed, "Images/ChestClosed");
-  GameObject& effect = Full(s, c.transform(), "OpenEffect");
+  GameObject& effect = Declare(Full(s, c.transform(), "OpenEffect"));
   GameObject& glow =
-      Node(s, effect.transform(), "Glow", {0.5f, 0.5f}, {kChest * 1.15f, kChest * 1.15f});
+      Declare(Node(s, effect.transform(), "Glow", {0.5f, 0.5f}, {kChest * 1.15f, kChest * 1.15f}));
   Picture(glow, "#circle", {1.f, 0.85f, 0.35f, 0.3f});
   GameObject& open = Full(s, effect.transform(), "OpenChest");
   Picture(open, "Images/ChestOpen");
@@ -335,9 +345,9 @@ void Chest(Scene& s, Transform& grid, int index, GameObject& sparks) {
   GameObject& item = Node(s, c.transform(), "Item", {0.5f, 0.6f}, {220, 220});
   GameObject& icon = Full(s, item.transform(), "Icon");
   Picture(icon, "Images/IconOutfit/none");
-  GameObject& ribbon = Node(s, item.transform(), "New", {0.5f, 0}, {200, 60});
+  GameObject& ribbon = Declare(Node(s, item.transform(), "New", {0.5f, 0}, {200, 60}));
   Picture(ribbon, "#pill", kRed);
-  Caption(Full(s, ribbon.transform(), "Text"), "NEW!", 40);
+  Caption(Full(s, ribbon.transform(), "Text"), Tr("_new", "NEW!", StateCapText::AllCap), 40);
   c.AddComponent<ChestController>().coinFX = sparks;
   c.SetActive(false);
 }
@@ -346,19 +356,23 @@ void BuildChestRoom(Scene& s, GameObject& panel) {
   ClearPanel(panel);
   DarkBackground(panel);
   Transform& root = panel.transform();
-  Label(s, root, "chestTitle", "OPEN 3 CHESTS", {0.5f, 0.885f}, {900, 130}, 92, kGold);
+  Label(s, root, "chestTitle", Tr("_openChests", "OPEN 3 CHESTS", StateCapText::AllCap),
+        {0.5f, 0.885f}, {900, 130}, 92, kGold);
   GameObject& coins = CoinBar(s, root, {0.8f, 0.955f});
   GameObject& keys = KeyBar(s, root, {0.5f, 0.79f});
   GameObject& grid = Node(s, root, "chests", {0.5f, 0.5f},
                           {3 * kChest + 2 * kChestGap, 3 * kChest + 2 * kChestGap});
   GameObject& sparks = CoinSparks(s);
   for (int i = 0; i < 9; ++i) Chest(s, grid.transform(), i, sparks);
-  GameObject& more = FancyButton(s, root, "getMoreKeysButton", "+2 KEYS", {0.5f, 0.175f},
-                                 {560, 150}, kPurple, "Images/Video", 60);
-  GameObject& cont = FancyButton(s, root, "chestContinueButton", "CONTINUE", {0.5f, 0.175f},
-                                 {560, 150}, kGreen, "", 64);
-  GameObject& skip = FancyButton(s, root, "chestSkipButton", "NO, THANKS", {0.5f, 0.075f},
-                                 {420, 100}, kGrey, "", 44);
+  GameObject& more =
+      FancyButton(s, root, "getMoreKeysButton", Tr("_moreKeys", "+2 KEYS", StateCapText::AllCap),
+                  {0.5f, 0.175f}, {560, 150}, kPurple, "Images/Video", 60);
+  GameObject& cont =
+      FancyButton(s, root, "chestContinueButton", Tr("_continue", "CONTINUE", StateCapText::AllCap),
+                  {0.5f, 0.175f}, {560, 150}, kGreen, "", 64);
+  GameObject& skip =
+      FancyButton(s, root, "chestSkipButton", Tr("_nothanks", "NO,THANKS", StateCapText::AllCap),
+                  {0.5f, 0.075f}, {420, 100}, kGrey, "", 44);
   ToNextScreen(cont);
   ToNextScreen(skip);
   auto& room = grid.AddComponent<ChestPanelController>();
@@ -378,7 +392,8 @@ GameObject& PrizeFrame(Scene& s, Transform& parent, const std::string& name, Vec
   Picture(frame, "Images/ItemBackground");
   GameObject& icon = Full(s, frame.transform(), "Icon");
   Picture(icon, "Images/IconOutfit/none");
-  GameObject& rim = Node(s, frame.transform(), "Rim", {0.5f, 0.5f}, {size + 30, size + 30});
+  GameObject& rim =
+      Declare(Node(s, frame.transform(), "Rim", {0.5f, 0.5f}, {size + 30, size + 30}));
   Picture(rim, "Images/ItemHighlight");
   return icon;
 }
@@ -397,32 +412,39 @@ void BuildBonusGift(Scene& s, GameObject& panel) {
   GameObject* flowContinue = ClearPanel(panel, "backToMenuButton1");
   DarkBackground(panel);
   Transform& root = panel.transform();
-  Label(s, root, "bonusTitle", "BONUS GIFT", {0.5f, 0.86f}, {900, 130}, 96, kGold);
-  GameObject& hint = Label(s, root, "bonusHint", "Fill the bar to win this costume", {0.5f, 0.79f},
-                           {1000, 70}, 44, {1, 1, 1, 0.75f});
+  Label(s, root, "bonusTitle", Tr("_bonusGift", "BONUS GIFT", StateCapText::AllCap), {0.5f, 0.86f},
+        {900, 130}, 96, kGold);
+  GameObject& hint =
+      Label(s, root, "bonusHint",
+            Tr("_fillCostume", "Fill the bar to win this costume", StateCapText::None),
+            {0.5f, 0.79f}, {880, 70}, 44, {1, 1, 1, 0.75f});
   GameObject& icon = PrizeFrame(s, root, "bonusFrame", {0.5f, 0.585f}, 500);
   GameObject& coins = CoinPrize(s, root, "coinEarn", {0.5f, 0.585f});
   GameObject& bar = Node(s, root, "processItem", {0.5f, 0.385f}, {820, 84});
   Picture(bar, "#pill", {0, 0, 0, 0.55f});
-  GameObject& fill = s.CreateObject("Fill", &bar.transform());
+  GameObject& fill = Declare(s.CreateObject("Fill", &bar.transform()));
   RectTransform::Add(fill, {0, 0}, {1, 1}, {-16, -16});
   auto& fillImg = Picture(fill, "#pill", kOrange);
   fillImg.filled = true;
   fillImg.fillAmount = 0;
   GameObject& pct = Full(s, bar.transform(), "Percent");
   Caption(pct, "0%", 52);
-  GameObject& video = FancyButton(s, root, "watchAdsButton", "GET IT", {0.5f, 0.24f}, {560, 150},
-                                  kPurple, "Images/Video", 64);
+  GameObject& video =
+      FancyButton(s, root, "watchAdsButton", Tr("_getIt", "GET IT", StateCapText::AllCap),
+                  {0.5f, 0.24f}, {560, 150}, kPurple, "Images/Video", 64);
   GameObject* cont = flowContinue;
   if (cont) {
-    Restyle(s, *cont, "CONTINUE", {0.5f, 0.24f}, {560, 150}, kGreen, 64);
+    Restyle(s, *cont, Tr("_continue", "CONTINUE", StateCapText::AllCap), {0.5f, 0.24f}, {560, 150},
+            kGreen, 64);
   } else {
-    cont = &FancyButton(s, root, "bonusContinueButton", "CONTINUE", {0.5f, 0.24f}, {560, 150},
-                        kGreen, "", 64);
+    cont = &FancyButton(s, root, "bonusContinueButton",
+                        Tr("_continue", "CONTINUE", StateCapText::AllCap), {0.5f, 0.24f},
+                        {560, 150}, kGreen, "", 64);
     ToNextScreen(*cont);
   }
-  GameObject& skip = FancyButton(s, root, "bonusSkipButton", "NO, THANKS", {0.5f, 0.12f},
-                                 {420, 100}, kGrey, "", 44);
+  GameObject& skip =
+      FancyButton(s, root, "bonusSkipButton", Tr("_nothanks", "NO,THANKS", StateCapText::AllCap),
+                  {0.5f, 0.12f}, {420, 100}, kGrey, "", 44);
   ToNextScreen(skip);
   auto& gift = panel.AddComponent<BonusGiftPanel>();
   gift.processItem = bar;
@@ -438,23 +460,27 @@ void BuildSurpriseGift(Scene& s, GameObject& panel) {
   ClearPanel(panel);
   DarkBackground(panel);
   Transform& root = panel.transform();
-  Label(s, root, "surpriseTitle", "SURPRISE!", {0.5f, 0.86f}, {900, 130}, 100, kGold);
-  Label(s, root, "surpriseText", "You found a mystery box", {0.5f, 0.79f}, {1000, 70}, 44,
-        {1, 1, 1, 0.75f});
+  Label(s, root, "surpriseTitle", Tr("_surpriseGift", "SURPRISE!", StateCapText::AllCap),
+        {0.5f, 0.86f}, {900, 130}, 100, kGold);
+  Label(s, root, "surpriseText", Tr("_mysteryBox", "You found a mystery box", StateCapText::None),
+        {0.5f, 0.79f}, {880, 70}, 44, {1, 1, 1, 0.75f});
   GameObject& box = Node(s, root, "giftBox", {0.5f, 0.57f}, {480, 480});
   auto& boxImg = Picture(box, "Images/GiftBox");
   boxImg.raycastTarget = true;
   box.AddComponent<GiftBoxController>();
   GameObject& hint =
-      Label(s, root, "tapBoxHint", "TAP THE BOX!", {0.5f, 0.36f}, {800, 90}, 60, kGold);
+      Label(s, root, "tapBoxHint", Tr("_tapBox", "TAP THE BOX!", StateCapText::AllCap),
+            {0.5f, 0.36f}, {800, 90}, 60, kGold);
   GameObject& icon = PrizeFrame(s, root, "surpriseFrame", {0.5f, 0.57f}, 500);
   GameObject& coins = CoinPrize(s, root, "textReward", {0.5f, 0.57f});
-  GameObject& video = FancyButton(s, root, "WatchAds", "OPEN", {0.5f, 0.24f}, {560, 150}, kPurple,
-                                  "Images/Video", 64);
-  GameObject& cont = FancyButton(s, root, "surpriseContinueButton", "CONTINUE", {0.5f, 0.24f},
+  GameObject& video = FancyButton(s, root, "WatchAds", Tr("_open", "OPEN", StateCapText::AllCap),
+                                  {0.5f, 0.24f}, {560, 150}, kPurple, "Images/Video", 64);
+  GameObject& cont = FancyButton(s, root, "surpriseContinueButton",
+                                 Tr("_continue", "CONTINUE", StateCapText::AllCap), {0.5f, 0.24f},
                                  {560, 150}, kGreen, "", 64);
-  GameObject& skip = FancyButton(s, root, "surpriseSkipButton", "NO, THANKS", {0.5f, 0.12f},
-                                 {420, 100}, kGrey, "", 44);
+  GameObject& skip =
+      FancyButton(s, root, "surpriseSkipButton", Tr("_nothanks", "NO,THANKS", StateCapText::AllCap),
+                  {0.5f, 0.12f}, {420, 100}, kGrey, "", 44);
   ToNextScreen(cont);
   ToNextScreen(skip);
   auto& gift = panel.AddComponent<SurpriseGiftPanel>();

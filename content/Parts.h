@@ -1,15 +1,24 @@
 #pragma once
 // Building blocks the content files share: paints, shared meshes, a part on a parent, a silent
-// particle effect, and the animation channels the characters' clips are made of.
+// particle effect, the animation channels the characters' clips are made of, and the texts of
+// the language files. (Interface nodes, pictures and labels: platform/ui_build.h.)
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "core/MutilLanguage.h"
 #include "platform/animation.h"
 #include "platform/mesh.h"
 #include "platform/particles.h"
 #include "platform/render.h"
 
 namespace ml::content {
+
+/// The text of `key` in the player's language, `fallback` when no file has it.
+inline std::string Tr(const char* key, const char* fallback,
+                      StateCapText cap = StateCapText::None) {
+  return MutilLanguage::getStringWithKey(key, cap, fallback);
+}
 
 inline MaterialPtr Paint(const char* name, Color c, bool unlit = false) {
   return std::make_shared<Material>(Material{name, c, "", unlit});

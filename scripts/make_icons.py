@@ -53,72 +53,10 @@ def mix(c1, c2, t):
     return tuple(c1[i] + (c2[i] - c1[i]) * t for i in range(len(c1)))
 
 
-def coin(x, y):
-    d = math.hypot(x, y)
-    if d > 0.92:
-        return (0, 0, 0, 0)
-    if d > 0.80:  # rim, darker at the bottom
-        return mix((0.85, 0.55, 0.05, 1), (1.0, 0.85, 0.3, 1), (y + 1) / 2)
-    if 0.62 < d < 0.68:  # engraved ring
-        return (0.8, 0.5, 0.05, 1)
-    base = mix((0.95, 0.68, 0.1, 1), (1.0, 0.9, 0.35, 1), (y + 1) / 2)
-    # a star in the middle
-    ang = math.atan2(y, x)
-    k = 0.42 + 0.16 * math.cos(5 * (ang - math.pi / 2))
-    if d < k * 0.9:
-        base = mix((0.85, 0.5, 0.05, 1), (0.95, 0.6, 0.1, 1), (y + 1) / 2)
-    # highlight
-    if math.hypot(x + 0.3, y - 0.35) < 0.18:
-        base = mix(base, (1, 1, 0.85, 1), 0.6)
-    return base
-
-
 def seg_dist(px, py, ax, ay, bx, by):
     dx, dy = bx - ax, by - ay
     t = max(0, min(1, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
     return math.hypot(px - ax - t * dx, py - ay - t * dy)
-
-
-def key(x, y):
-    # rotated 45 degrees: bow up-left, shaft down-right
-    c, s = math.cos(math.radians(45)), math.sin(math.radians(45))
-    u, v = x * c - y * s, x * s + y * c
-    gold = mix((0.8, 0.5, 0.05, 1), (1.0, 0.88, 0.3, 1), (y + 1) / 2)
-    dark = (0.55, 0.32, 0.02, 1)
-    bow = math.hypot(u + 0.48, v)
-    if bow < 0.38:
-        if bow < 0.17:
-            return (0, 0, 0, 0)
-        return dark if bow > 0.33 or bow < 0.21 else gold
-    shaft = seg_dist(u, v, -0.15, 0, 0.85, 0)
-    tooth1 = seg_dist(u, v, 0.75, 0, 0.75, -0.3)
-    tooth2 = seg_dist(u, v, 0.52, 0, 0.52, -0.24)
-    d = min(shaft, tooth1, tooth2)
-    if d < 0.1:
-        return dark if d > 0.065 else gold
-    return (0, 0, 0, 0)
-
-
-def video(x, y):
-    # rounded red card with a white play triangle
-    qx, qy = abs(x) - 0.72, abs(y) - 0.52
-    r = 0.22
-    d = math.hypot(max(qx + r, 0), max(qy + r, 0)) + min(max(qx + r, qy + r), 0) - r
-    if d > 0:
-        return (0, 0, 0, 0)
-    base = mix((0.75, 0.1, 0.12, 1), (0.98, 0.3, 0.3, 1), (y + 1) / 2)
-    if d > -0.06:
-        base = (0.6, 0.05, 0.08, 1)
-    # triangle pointing right
-    tx, ty = x + 0.1, y
-    if tx > -0.22 and tx < 0.34 and abs(ty) < (0.34 - tx) * 0.62:
-        return (1, 1, 1, 1)
-    return base
-
-
-STAR = [((0.92 if i % 2 == 0 else 0.4) * math.cos(math.pi / 2 + i * math.pi / 5),
-         (0.92 if i % 2 == 0 else 0.4) * math.sin(math.pi / 2 + i * math.pi / 5) - 0.06)
-        for i in range(10)]
 
 
 def star(lit):
@@ -146,8 +84,8 @@ def star(lit):
 def main():
     out = os.path.join(os.path.dirname(__file__), "..", "assets", "Images")
     os.makedirs(out, exist_ok=True)
-    for name, shade in [("coin", coin), ("key", key), ("video", video), ("star", star(True)),
-                        ("star_off", star(False))]:
+    # The coin, key and video pictures come from tools/MakeIcons.cpp with the rest.
+    for name, shade in [("star", star(True)), ("star_off", star(False))]:
         png(os.path.join(out, name + ".png"), render(shade))
 
 

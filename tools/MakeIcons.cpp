@@ -260,6 +260,105 @@ void Video(Canvas2& c) {
   });
 }
 
+// The upgrade cards' emblems: a sword, a shield and a bag of coins, with a dark outline.
+RGBA Outlined(RGBA fill, float d, float px) {
+  RGBA col = Mix(RGBA{0.12f, 0.1f, 0.14f, 1}, fill, Cover(d + 0.025f, px));
+  col.a = Cover(d - 0.0f, px);
+  return col;
+}
+
+void Sword(Canvas2& c) {
+  const float px = 1.f / c.n();
+  const RGBA steelHi{0.95f, 0.97f, 1, 1}, steelLo{0.62f, 0.66f, 0.76f, 1};
+  const RGBA grip{0.55f, 0.3f, 0.15f, 1};
+  c.Shade([&](float u0, float v0) {
+    // Point up and to the right.
+    const float x = (u0 - 0.5f) * 0.7071f + (v0 - 0.5f) * 0.7071f + 0.5f;
+    const float y = -(u0 - 0.5f) * 0.7071f + (v0 - 0.5f) * 0.7071f + 0.5f;
+    const float blade = std::max(RoundedBox(x, y, 0.5f, 0.42f, 0.075f, 0.3f, 0.01f),
+                                 std::abs(x - 0.5f) - (y - 0.1f) * 0.55f);
+    const float guard = RoundedBox(x, y, 0.5f, 0.74f, 0.2f, 0.04f, 0.03f);
+    const float handle = RoundedBox(x, y, 0.5f, 0.84f, 0.04f, 0.08f, 0.02f);
+    const float pommel = Circle(x, y, 0.5f, 0.93f, 0.055f);
+    const float metal = std::min(guard, pommel);
+    const float d = std::min({blade, metal, handle});
+    RGBA fill = Mix(steelHi, steelLo, x > 0.5f ? 1.f : 0.f);
+    fill = Mix(fill, Mix(kGoldHi, kGoldLo, y - 0.6f), Cover(metal, px));
+    fill = Mix(fill, grip, Cover(handle, px));
+    return Outlined(fill, d, px);
+  });
+}
+
+void Shield(Canvas2& c) {
+  const float px = 1.f / c.n();
+  c.Shade([&](float u, float v) {
+    // A flat top with round corners narrowing to a point below.
+    const float box = RoundedBox(u, v, 0.5f, 0.5f, 0.33f, 0.42f, 0.08f);
+    const float point = (std::abs(u - 0.5f) - 0.33f * (0.92f - v) / 0.44f) * 0.8f;
+    const float d = std::max(box, point);
+    const float inner = d + 0.07f;
+    RGBA fill = Mix(RGBA{0.35f, 0.62f, 1, 1}, RGBA{0.13f, 0.3f, 0.75f, 1}, v);
+    fill = Mix(Mix(kGoldHi, kGoldLo, v), fill, Cover(inner, px));
+    const float cross = std::min(RoundedBox(u, v, 0.5f, 0.48f, 0.045f, 0.26f, 0.02f),
+                                 RoundedBox(u, v, 0.5f, 0.38f, 0.17f, 0.045f, 0.02f));
+    fill = Mix(fill, RGBA{1, 1, 1, 1}, Cover(std::max(cross, inner), px) * 0.85f);
+    return Outlined(fill, d, px);
+  });
+}
+
+void CoinBag(Canvas2& c) {
+  const float px = 1.f / c.n();
+  const RGBA sackHi{0.85f, 0.62f, 0.35f, 1}, sackLo{0.55f, 0.35f, 0.16f, 1};
+  c.Shade([&](float u, float v) {
+    // A round sack gathered at the neck under a flared top, a coin on its front.
+    const float sack = Circle(u, v, 0.5f, 0.64f, 0.3f);
+    const float neck = RoundedBox(u, v, 0.5f, 0.32f, 0.09f, 0.07f, 0.03f);
+    const float top = std::max(RoundedBox(u, v, 0.5f, 0.19f, 0.17f, 0.07f, 0.05f),
+                               std::abs(u - 0.5f) - 0.08f - (0.26f - v) * 1.1f);
+    const float band = RoundedBox(u, v, 0.5f, 0.3f, 0.12f, 0.03f, 0.02f);
+    const float coin = Circle(u, v, 0.5f, 0.66f, 0.14f);
+    const float d = std::min({sack, neck, top});
+    RGBA fill = Mix(sackHi, sackLo, v);
+    fill = Mix(fill, RGBA{0.4f, 0.22f, 0.1f, 1}, Cover(band, px));
+    RGBA gold = Mix(kGoldHi, kGoldLo, (v - 0.52f) / 0.28f);
+    gold = Mix(gold, kGoldDark, Cover(RoundedBox(u, v, 0.5f, 0.66f, 0.025f, 0.08f, 0.01f), px));
+    fill = Mix(fill, kGoldDark, Cover(coin, px));
+    fill = Mix(fill, gold, Cover(coin + 0.02f, px));
+    return Outlined(fill, d, px);
+  });
+}
+
+// Settings: a speaker with its sound waves and a phone that shakes, white on the button.
+void Speaker(Canvas2& c) {
+  const float px = 1.f / c.n();
+  c.Shade([&](float u, float v) {
+    const float box = RoundedBox(u, v, 0.25f, 0.5f, 0.08f, 0.12f, 0.02f);
+    const float cone =
+        std::max({0.28f - u, u - 0.5f, std::abs(v - 0.5f) - (0.12f + (u - 0.28f) * 0.9f)});
+    float waves = 1;
+    for (float r : {0.2f, 0.33f}) {
+      const float ring = std::abs(Circle(u, v, 0.45f, 0.5f, r)) - 0.03f;
+      waves = std::min(waves, std::max({ring, 0.55f - u, std::abs(v - 0.5f) - (u - 0.45f) * 0.9f}));
+    }
+    return RGBA{1, 1, 1, Cover(std::min({box, cone, waves}), px)};
+  });
+}
+
+void Vibration(Canvas2& c) {
+  const float px = 1.f / c.n();
+  c.Shade([&](float u, float v) {
+    const float phone = RoundedBox(u, v, 0.5f, 0.5f, 0.15f, 0.28f, 0.05f);
+    const float screen = RoundedBox(u, v, 0.5f, 0.47f, 0.1f, 0.19f, 0.02f);
+    float lines = 1;
+    for (float side : {-1.f, 1.f}) {
+      lines = std::min(lines, RoundedBox(u, v, 0.5f + side * 0.24f, 0.5f, 0.022f, 0.15f, 0.02f));
+      lines = std::min(lines, RoundedBox(u, v, 0.5f + side * 0.33f, 0.5f, 0.022f, 0.09f, 0.02f));
+    }
+    const float body = std::max(phone, -screen);
+    return RGBA{1, 1, 1, Cover(std::min(body, lines), px)};
+  });
+}
+
 // The highlight frame: a glowing gold rim with a clear middle.
 void Frame(Canvas2& c) {
   const float px = 1.f / c.n();
@@ -388,6 +487,11 @@ int main(int argc, char** argv) {
   });
   flat("Lock.png", Lock);
   flat("Video.png", Video);
+  flat("EmblemSword.png", Sword);
+  flat("EmblemShield.png", Shield);
+  flat("EmblemCoinBag.png", CoinBag);
+  flat("Speaker.png", Speaker);
+  flat("Vibration.png", Vibration);
   if (argc == 3) {
     // The hero in the pointed hat, full bleed with the head well inside the middle: a launcher
     // may cut the icon to any round shape.

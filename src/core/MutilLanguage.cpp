@@ -213,6 +213,14 @@ std::string MutilLanguage::getStringWithKey(std::string_view key, StateCapText c
   if (Asked().find(key) == Asked().end()) Asked().emplace(key);
   const auto& l = L();
   if (auto it = l.current.find(key); it != l.current.end()) return Capitalise(it->second, cap);
+  // A language without a file of its own reads the default file: only a key missing there is.
+  if (!l.current.empty() || l.fallback.find(key) == l.fallback.end()) {
+    static std::set<std::string, std::less<>> reported;
+    const std::string id = l.lang + ":" + std::string(key);
+    if (reported.insert(id).second)
+      Debug::LogWarning("language " + l.lang + " has no text for " + std::string(key) +
+                        "; showing the fallback");
+  }
   if (auto it = l.fallback.find(key); it != l.fallback.end()) return Capitalise(it->second, cap);
   return Capitalise(fallback, cap);
 }

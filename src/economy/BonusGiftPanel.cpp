@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "core/MutilLanguage.h"
 #include "core/PlayerPrefsUtil.h"
 #include "economy/CostumeUnlock.h"
 #include "economy/PlayerStats.h"
 #include "economy/RandomItem.h"
+#include "economy/VideoToast.h"
 #include "game/AudioManager.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
@@ -60,7 +62,10 @@ void BonusGiftPanel::OnEnable() {
     }
   }
   const bool coins = UnlockAllItems() || !CheckItem(currentGiftIcon);
-  Hint(coins ? "Fill the bar to win these coins" : "Fill the bar to win this costume");
+  Hint(coins ? MutilLanguage::getStringWithKey("_fillCoins", StateCapText::None,
+                                               "Fill the bar to win these coins")
+             : MutilLanguage::getStringWithKey("_fillCostume", StateCapText::None,
+                                               "Fill the bar to win this costume"));
   if (coins) {
     if (GameObject* f = Frame()) f->SetActive(false);
     SetShown(coinEarn, true);
@@ -106,7 +111,8 @@ Routine BonusGiftPanel::Progress() {
     SetShown(continueButton, false);
     SetShown(watchAdsButton, true);
     SetShown(skipButton, true);
-    Hint("Watch a video to take it!");
+    Hint(MutilLanguage::getStringWithKey("_watchToTake", StateCapText::None,
+                                         "Watch a video to take it!"));
     if (GameObject* b = watchAdsButton.get())
       Tweens::PunchScale(*b, {0.12f, 0.12f, 0}, 0.6f, 6, 0.5f).SetLoops(-1);
   } else {
@@ -117,13 +123,18 @@ Routine BonusGiftPanel::Progress() {
 void BonusGiftPanel::WatchAdToGetItem() {
   FIRhelper::logEvent("watch_ad_to_get_item");
   AdsHelper& ads = AdsHelper::Instance();
-  if (!ads.isGift4Show(true)) return;
+  if (!ads.isGift4Show(true)) {
+    VideoToast::VideoRefused();
+    return;
+  }
   Ref<BonusGiftPanel> self(this);
   const int shown = ads.showGift([self](AD_State s) {
     if (BonusGiftPanel* p = self.get()) p->OnItemVideo(s);
   });
   if (shown == 0)
     AnalyticCommonParam::countGiftGetMoreBox = AnalyticCommonParam::countGiftGetMoreBox + 1;
+  else
+    VideoToast::VideoRefused();
 }
 
 void BonusGiftPanel::OnItemVideo(AD_State state) {
@@ -138,7 +149,7 @@ void BonusGiftPanel::OnItemVideo(AD_State state) {
     Tweens::Kill(*b);
     b->transform().SetLocalScale({1, 1, 1});
   }
-  Hint("It is yours!");
+  Hint(MutilLanguage::getStringWithKey("_itIsYours", StateCapText::None, "It is yours!"));
   SetShown(processItem, false);
   SetShown(skipButton, false);
   SetShown(watchAdsButton, false);

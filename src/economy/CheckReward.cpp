@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "economy/PlayerStats.h"
+#include "economy/VideoToast.h"
 #include "game/UIController.h"
 #include "services/AdsHelper.h"
 #include "services/AnalyticCommonParam.h"
@@ -99,7 +100,10 @@ Routine CheckReward::SkipTimer() {
 void CheckReward::WatchAdsToGetBonus() {
   FIRhelper::logEvent("watch_ad_to_get_coin");
   AdsHelper& ads = AdsHelper::Instance();
-  if (!ads.isGift4Show(true)) return;
+  if (!ads.isGift4Show(true)) {
+    VideoToast::VideoRefused();
+    return;
+  }
   Ref<CheckReward> self(this);
   const uint32_t showing = showing_;
   const int r = ads.showGift([self, showing](AD_State s) {
@@ -108,6 +112,8 @@ void CheckReward::WatchAdsToGetBonus() {
   if (r == 0)
     AnalyticCommonParam::countGiftGetMoneyEndgame =
         SaturatingAdd(AnalyticCommonParam::countGiftGetMoneyEndgame, 1);
+  else
+    VideoToast::VideoRefused();
 }
 
 void CheckReward::OnVideo(int state, uint32_t showing) {

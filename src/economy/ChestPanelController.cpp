@@ -5,6 +5,7 @@
 #include "economy/KeyDisplay.h"
 #include "economy/PlayerStats.h"
 #include "economy/RandomItem.h"
+#include "economy/VideoToast.h"
 #include "game/UIController.h"
 #include "platform/random.h"
 #include "services/AnalyticCommonParam.h"
@@ -100,13 +101,18 @@ void ChestPanelController::TotalReward(int coinReward, const std::string& modelN
 void ChestPanelController::WatchAdToGetMoreKeys() {
   FIRhelper::logEvent("watch_ad_to_get_key");
   AdsHelper& ads = AdsHelper::Instance();
-  if (!ads.isGift4Show(true)) return;
+  if (!ads.isGift4Show(true)) {
+    VideoToast::VideoRefused();
+    return;
+  }
   Ref<ChestPanelController> self(this);
   const int shown = ads.showGift([self](AD_State s) {
     if (ChestPanelController* p = self.get()) p->OnMoreKeysVideo(s);
   });
   if (shown == 0)
     AnalyticCommonParam::countGiftGetMoreKey = AnalyticCommonParam::countGiftGetMoreKey + 1;
+  else
+    VideoToast::VideoRefused();
 }
 
 void ChestPanelController::OnMoreKeysVideo(AD_State state) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MutilLanguage.h"
 #include "economy/CostumeUnlock.h"
 #include "economy/ItemOutfit.h"
 #include "economy/PlayerStats.h"
 #include "economy/SwipeMenu.h"
+#include "economy/VideoToast.h"
 #include "game/AudioManager.h"
 #include "game/UIController.h"
 #include "platform/log.h"
@@ -47,6 +49,7 @@ void OutfitPanel::OnEnable() {
   SetShown(buttonUnlockDisable, false);
   UIController::SetPressAction(buttonUnlock.get(), *this, [this] { UnlockItem(); });
   Say("");
+  for (Ref<GameObject>* o : {&landingFlash, &landingBurst, &newTag}) SetShown(*o, false);
   swipe = GetComponent<SwipeMenu>();
   if (SwipeMenu* s = swipe.get()) {
     s->totalPages = PageCount();
@@ -203,12 +206,14 @@ void OutfitPanel::UnlockItem() {
   const int b = Random::Range(5, 10);
   const int landing = JackPotLanding(locked, b, &highlights);
   if (landing < 0) {
-    Say("Every costume on this page is yours!");
+    Say(MutilLanguage::getStringWithKey("_pageOwned", StateCapText::None,
+                                        "Every costume on this page is yours!"));
     return;
   }
   const std::string name = items[static_cast<size_t>(landing)]->GetItemName();
   if (CurrentCoins() < coinRequire) {
-    Say("Not enough coins yet");
+    Say(MutilLanguage::getStringWithKey("_notEnoughCoins", StateCapText::None,
+                                        "Not enough coins yet"));
     return;
   }
   // Bought before the roulette is shown, the costume first: what the player paid for is on
@@ -235,17 +240,38 @@ Routine OutfitPanel::JackPot(int page, int landing, std::vector<int> highlights)
     won->Unlock();
     if (AudioManager::Instance) AudioManager::Instance->PlayOneShot("UnlockSkin", 0.7f);
     Tweens::PunchScale(won->gameObject(), {0.25f, 0.25f, 0}, 0.5f, 8, 0.6f);
+    ShowLanding(won->gameObject());
   }
   isRolling = false;
   LockPages(false);
   SelectWorn();
 }
 
+void OutfitPanel::ShowLanding(GameObject& item) {
+  for (Ref<GameObject>* r : {&landingFlash, &landingBurst, &newTag}) {
+    GameObject* o = r->get();
+    if (!o) continue;
+    // Last child of the item: drawn over it, and turning with its page.
+    o->transform().SetParent(&item.transform(), false);
+    o->transform().SetLocalPosition(Vec3::zero);
+    o->SetActive(false);
+    o->SetActive(true);  // a burst replays each time it is shown
+  }
+  if (GameObject* f = landingFlash.get()) {
+    if (auto* img = f->GetComponent<Image>()) {
+      img->color.a = 0.9f;
+      Tweens::Value(
+          *f, [img] { return img->color.a; }, [img](float a) { img->color.a = a; }, 0.f, 0.45f)
+          .OnComplete([flash = Ref<GameObject>(*f)] { SetShown(flash, false); });
+    }
+  }
+}
+
 void OutfitPanel::WatchAdToGetCoin() {
   FIRhelper::logEvent("watch_ad_to_get_coin");
   AdsHelper& ads = AdsHelper::Instance();
   if (!ads.isGift4Show(true)) {
-    Say("No video right now, try again later");
+    VideoToast::VideoRefused();
     return;
   }
   // The video answers in a later frame, when this panel may be gone.
@@ -255,6 +281,8 @@ void OutfitPanel::WatchAdToGetCoin() {
   });
   if (shown == 0)
     AnalyticCommonParam::countGiftGetMoneyInSkin = AnalyticCommonParam::countGiftGetMoneyInSkin + 1;
+  else
+    VideoToast::VideoRefused();
 }
 
 void OutfitPanel::OnCoinVideo(AD_State state) {

@@ -37,8 +37,11 @@ class OutfitPanel : public Behaviour<OutfitPanel> {
   Ref<GameObject> coinDisplay;   // carries the coins held, in a Text in its subtree
   Ref<GameObject> pageLabel;     // "2 / 4"
   Ref<GameObject> messageLabel;  // says when a page has nothing left to buy
-  int swipePage = 1;             // page on show, from 1: the swipe menu's page
-  Ref<SwipeMenu> swipe;          // the panel's own, taken when it opens
+  // Where the roulette lands: a flash, a burst of sparks and a "NEW!" tag, moved onto the won
+  // item (each optional).
+  Ref<GameObject> landingFlash, landingBurst, newTag;
+  int swipePage = 1;     // page on show, from 1: the swipe menu's page
+  Ref<SwipeMenu> swipe;  // the panel's own, taken when it opens
   bool isRolling = false;
   std::vector<std::string> itemsOwned;
   int itemCount = 0;
@@ -48,6 +51,8 @@ class OutfitPanel : public Behaviour<OutfitPanel> {
 
   void OnEnable() override;
   void OnDisable() override;
+  /// The flash, the burst and the tag on the item the roulette stopped on.
+  void ShowLanding(GameObject& item);
   void Update() override;
   /// The buy button.
   void UnlockItem();

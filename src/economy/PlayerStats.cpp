@@ -9,6 +9,7 @@
 #include "crowd/CharacterAnimator.h"
 #include "crowd/HeroEquipment.h"
 #include "economy/CheckReward.h"
+#include "economy/VideoToast.h"
 #include "game/AudioManager.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
@@ -233,15 +234,20 @@ void PlayerStats::Upgrade(int stat) {
     s.level = Clamp64(int64_t{s.level} + 1);
     currentStatUpgrade = stat;
     AnaLyticHelper::AdjustLog(AdjustEventName::Upgrade, {{"upgrade", kInfo[stat].word}});
-  } else if (currentStatUpgrade == stat && canWatchVideoToUpgrade &&
-             AdsHelper::Instance().isGift4Show(true)) {
+  } else if (currentStatUpgrade == stat && canWatchVideoToUpgrade) {
+    // The FREE card: a video pays for it.
     Ref<PlayerStats> self(this);
-    const int r = AdsHelper::Instance().showGift([self, stat](AD_State st) {
-      if (PlayerStats* p = self.get()) p->OnUpgradeVideo(stat, static_cast<int>(st));
-    });
+    const int r = !AdsHelper::Instance().isGift4Show(true)
+                      ? -1
+                      : AdsHelper::Instance().showGift([self, stat](AD_State st) {
+                          if (PlayerStats* p = self.get())
+                            p->OnUpgradeVideo(stat, static_cast<int>(st));
+                        });
     if (r == 0)
       AnalyticCommonParam::countGiftUpgrade =
           SaturatingAdd(AnalyticCommonParam::countGiftUpgrade, 1);
+    else
+      VideoToast::VideoRefused();
   }
   SaveData();
   UpdateStatsInfo();

@@ -34,7 +34,7 @@ class PlayerStats : public Behaviour<PlayerStats> {
   bool unlockAllItems = false;
   bool canWatchVideoToUpgrade = false;
   int currentStatUpgrade = 0;  // 0 none, 1 attack, 2 defence, 3 coin harvest; bought with coins
-  std::string iconVideo = "Images/video", iconCoin = "Images/coin";
+  std::string iconVideo = "Images/Video", iconCoin = "Images/Coin";
 
   void Awake() override;
   void Start() override;

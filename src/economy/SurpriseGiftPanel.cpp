@@ -4,6 +4,7 @@
 #include "economy/GiftBoxController.h"
 #include "economy/PlayerStats.h"
 #include "economy/RandomItem.h"
+#include "economy/VideoToast.h"
 #include "game/AudioManager.h"
 #include "game/GameMaster.h"
 #include "game/UIController.h"
@@ -53,6 +54,8 @@ void SurpriseGiftPanel::WatchAdsToOpenGift() {
   });
   if (shown == 0)
     AnalyticCommonParam::countGiftGetMoreBox = AnalyticCommonParam::countGiftGetMoreBox + 1;
+  else
+    VideoToast::VideoRefused();
 }
 
 void SurpriseGiftPanel::OnOpenVideo(AD_State state) {

@@ -37,8 +37,8 @@ std::string SaveNotice::TextOf(const StoreNotice& notice) {
                                             "; nothing could be read from it.");
   }
   text += MutilLanguage::getStringWithKey("_save_aside", StateCapText::None,
-                                          " The old file was kept as:\n") +
-          notice.setAside.filename().string() + ".";
+                                          " The old file was kept as:") +
+          "\n" + notice.setAside.filename().string() + ".";
   return text;
 }
 

@@ -7,31 +7,11 @@
 #include "platform/log.h"
 #include "platform/threads.h"
 #include "platform/ui.h"
+#include "platform/ui_build.h"
 
 namespace ml {
 
 namespace {
-
-GameObject& Shape(Scene& s, Transform& parent, const char* name, const char* sprite, Color color,
-                  Vector2 anchor, Vector2 size, Vector2 pos = {0, 0}) {
-  GameObject& o = s.CreateObject(name, &parent);
-  RectTransform::Add(o, anchor, anchor, size, pos);
-  auto& img = o.AddComponent<Image>();
-  img.sprite = sprite;
-  img.color = color;
-  img.raycastTarget = false;
-  return o;
-}
-
-GameObject& Caption(Scene& s, Transform& parent, const char* name, const char* text, Vector2 anchor,
-                    Vector2 size, float fontSize) {
-  GameObject& o = s.CreateObject(name, &parent);
-  RectTransform::Add(o, anchor, anchor, size);
-  auto& t = o.AddComponent<Text>();
-  t.text = text;
-  t.fontSize = fontSize;
-  return o;
-}
 
 // The overlay: a dark full-screen backdrop catching every touch, a moving "video", a countdown
 // ring and a close button.
@@ -44,27 +24,30 @@ GameObject& BuildOverlay(Scene& s, float seconds) {
   RectTransform::Add(back, {0, 0}, {1, 1});
   back.AddComponent<Image>().color = {0.04f, 0.04f, 0.08f, 1};
   back.AddComponent<UIEvents>();  // swallows touches meant for the game beneath
-  GameObject& screen = Shape(s, root.transform(), "AdScreen", "#rounded:40",
-                             {0.16f, 0.2f, 0.38f, 1}, {0.5f, 0.55f}, {960, 1100});
-  GameObject& pic = Shape(s, screen.transform(), "AdPicture", "#circle", {1, 0.75f, 0.25f, 1},
-                          {0.5f, 0.55f}, {380, 380});
-  Shape(s, pic.transform(), "AdPictureInner", "#ring:30", {1, 1, 1, 0.8f}, {0.5f, 0.5f},
-        {300, 300});
-  Caption(s, screen.transform(), "AdTitle", "MARCHLIGHT ADS", {0.5f, 0.88f}, {900, 100}, 64);
-  Caption(s, screen.transform(), "AdSubtitle", "Sample video", {0.5f, 0.16f}, {900, 80}, 44);
-  GameObject& bar = Shape(s, root.transform(), "AdProgressBack", "#pill", {1, 1, 1, 0.2f},
-                          {0.5f, 0.2f}, {800, 30});
-  GameObject& fill = Shape(s, bar.transform(), "AdProgress", "#pill", {0.35f, 0.85f, 0.4f, 1},
-                           {0.5f, 0.5f}, {800, 30});
+  GameObject& screen = ui::Picture(s, root.transform(), "AdScreen", "#rounded:40",
+                                   {0.16f, 0.2f, 0.38f, 1}, {0.5f, 0.55f}, {960, 1100});
+  GameObject& pic = ui::Picture(s, screen.transform(), "AdPicture", "#circle", {1, 0.75f, 0.25f, 1},
+                                {0.5f, 0.55f}, {380, 380});
+  ui::Picture(s, pic.transform(), "AdPictureInner", "#ring:30", {1, 1, 1, 0.8f}, {0.5f, 0.5f},
+              {300, 300});
+  ui::Label(s, screen.transform(), "AdTitle", "MARCHLIGHT ADS", {0.5f, 0.88f}, {900, 100}, 64);
+  ui::Label(s, screen.transform(), "AdSubtitle", "Sample video", {0.5f, 0.16f}, {900, 80}, 44);
+  GameObject& bar = ui::Picture(s, root.transform(), "AdProgressBack", "#pill", {1, 1, 1, 0.2f},
+                                {0.5f, 0.2f}, {800, 30});
+  GameObject& fill = ui::Picture(s, bar.transform(), "AdProgress", "#pill", {0.35f, 0.85f, 0.4f, 1},
+                                 {0.5f, 0.5f}, {800, 30});
   auto& fillImg = *fill.GetComponent<Image>();
   fillImg.filled = true;
   fillImg.fillAmount = 0;
-  GameObject& count = Caption(s, root.transform(), "AdCountdown", "", {0.5f, 0.13f}, {900, 90}, 52);
-  GameObject& close = Shape(s, root.transform(), "AdCloseButton", "#circle",
-                            {0.1f, 0.1f, 0.12f, 0.9f}, {0.9f, 0.95f}, {120, 120});
+  GameObject& count =
+      ui::Label(s, root.transform(), "AdCountdown", "", {0.5f, 0.13f}, {900, 90}, 52);
+  GameObject& close = ui::Picture(s, root.transform(), "AdCloseButton", "#circle",
+                                  {0.1f, 0.1f, 0.12f, 0.9f}, {0.9f, 0.95f}, {120, 120});
   close.GetComponent<Image>()->raycastTarget = true;
-  Shape(s, close.transform(), "AdCloseRing", "#ring:6", {1, 1, 1, 0.85f}, {0.5f, 0.5f}, {120, 120});
-  GameObject& x = Caption(s, close.transform(), "AdCloseLabel", "X", {0.5f, 0.5f}, {120, 120}, 60);
+  ui::Picture(s, close.transform(), "AdCloseRing", "#ring:6", {1, 1, 1, 0.85f}, {0.5f, 0.5f},
+              {120, 120});
+  GameObject& x =
+      ui::Label(s, close.transform(), "AdCloseLabel", "X", {0.5f, 0.5f}, {120, 120}, 60);
   auto& ov = root.AddComponent<AdOverlay>();
   ov.remaining = ov.length = seconds;
   ov.countdown = count;

@@ -4,7 +4,7 @@ namespace ml {
 
 namespace {
 struct PointerState {
-  bool fedHeld = false;     // what the front end says now
+  bool fedHeld = false;      // what the front end says now
   bool fedDownEdge = false;  // a down happened since the last frame (even if already up again)
   bool fedUpEdge = false;
   Vector3 fedPos{0, 0, 0};
@@ -25,13 +25,27 @@ std::function<void()>& Observer() {
 }
 }  // namespace
 
-bool Input::GetMouseButtonDown(int button) { return button == 0 && S().down; }
-bool Input::GetMouseButton(int button) { return button == 0 && S().held; }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && S().up; }
-Vector3 Input::mousePosition() { return S().pos; }
-bool Input::multiTouchEnabled() { return S().multiTouch; }
-void Input::SetMultiTouchEnabled(bool on) { S().multiTouch = on; }
-int Input::touchCount() { return S().held ? 1 : 0; }
+bool Input::GetMouseButtonDown(int button) {
+  return button == 0 && S().down;
+}
+bool Input::GetMouseButton(int button) {
+  return button == 0 && S().held;
+}
+bool Input::GetMouseButtonUp(int button) {
+  return button == 0 && S().up;
+}
+Vector3 Input::mousePosition() {
+  return S().pos;
+}
+bool Input::multiTouchEnabled() {
+  return S().multiTouch;
+}
+void Input::SetMultiTouchEnabled(bool on) {
+  S().multiTouch = on;
+}
+int Input::touchCount() {
+  return S().held ? 1 : 0;
+}
 
 void Input::FeedDown(float x, float y) {
   auto& s = S();
@@ -39,7 +53,9 @@ void Input::FeedDown(float x, float y) {
   s.fedHeld = true;
   s.fedPos = {x, y, 0};
 }
-void Input::FeedMove(float x, float y) { S().fedPos = {x, y, 0}; }
+void Input::FeedMove(float x, float y) {
+  S().fedPos = {x, y, 0};
+}
 void Input::FeedUp() {
   auto& s = S();
   if (s.fedHeld) s.fedUpEdge = true;
@@ -70,18 +86,29 @@ void Input::Reset() {
   s.safeSet = safeSet;
 }
 
-int Input::screenWidth() { return S().width; }
-int Input::screenHeight() { return S().height; }
+int Input::screenWidth() {
+  return S().width;
+}
+int Input::screenHeight() {
+  return S().height;
+}
 void Input::SetScreenSize(int w, int h) {
   auto& s = S();
   s.width = w;
   s.height = h;
   if (!s.safeSet) s.safe = {0, 0, static_cast<float>(w), static_cast<float>(h)};
 }
-Vector4 Input::safeArea() { return S().safe; }
+Vector4 Input::safeArea() {
+  return S().safe;
+}
 void Input::SetSafeArea(const Vector4& rect) {
   S().safe = rect;
   S().safeSet = true;
+}
+
+void Input::ClearSafeArea() {
+  S().safeSet = false;
+  S().safe = {0, 0, static_cast<float>(screenWidth()), static_cast<float>(screenHeight())};
 }
 
 }  // namespace ml

@@ -44,6 +44,8 @@ class Input {
   /// Safe area in pixels (x, y, width, height), origin lower left; the whole screen by default.
   static Vector4 safeArea();
   static void SetSafeArea(const Vector4& rect);
+  /// Back to the whole screen (tests that simulated an inset).
+  static void ClearSafeArea();
 };
 
 }  // namespace ml

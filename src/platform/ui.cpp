@@ -101,6 +101,8 @@ void GridLayoutGroup::Layout() {
   int cols = constraintCount > 0
                  ? constraintCount
                  : std::max(1, static_cast<int>((width + spacing.x) / (cellSize.x + spacing.x)));
+  const float used = static_cast<float>(cols) * (cellSize.x + spacing.x) - spacing.x;
+  const float left = centerColumns ? std::max(0.f, (width - used) / 2) : 0.f;
   int i = 0;
   for (GameObject* child : transform().children()) {
     if (!child->activeSelf()) continue;
@@ -110,7 +112,8 @@ void GridLayoutGroup::Layout() {
     crt->anchorMin = crt->anchorMax = {0, 1};
     crt->pivot = {0, 1};
     crt->sizeDelta = cellSize;
-    crt->anchoredPosition = {col * (cellSize.x + spacing.x), -row * (cellSize.y + spacing.y)};
+    crt->anchoredPosition = {left + col * (cellSize.x + spacing.x),
+                             -row * (cellSize.y + spacing.y)};
     ++i;
   }
 }

@@ -98,6 +98,12 @@ class Text : public Graphic {
   std::string text;
   float fontSize = 48;  // reference units
   TextAnchor alignment = TextAnchor::MiddleCenter;
+  /// Shrinks to fit its box, down to minFontSize (0: 60% of fontSize), then wraps where the
+  /// box has the height (platform/ui_text.h).
+  bool bestFit = true;
+  float minFontSize = 0;
+  /// Drawn as a soft shadow under the text when its alpha is above 0 (light text over the world).
+  Color shadow{0, 0, 0, 0};
   Text() { raycastTarget = false; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Text>(*this); }
 };
@@ -116,7 +122,8 @@ class GridLayoutGroup : public Behaviour<GridLayoutGroup> {
  public:
   Vector2 cellSize{100, 100};
   Vector2 spacing{0, 0};
-  int constraintCount = 0;  // fixed column count; 0 fits as many as the width allows
+  int constraintCount = 0;     // fixed column count; 0 fits as many as the width allows
+  bool centerColumns = false;  // the columns in the middle of the width, else from its left
   /// Places the active children in cells, left to right, top to bottom.
   void Layout();
 
@@ -172,6 +179,20 @@ class UIEvents : public Behaviour<UIEvents> {
   bool HasAction() const {
     return static_cast<bool>(onPress) || static_cast<bool>(onClick) || static_cast<bool>(onRelease);
   }
+
+ protected:
+  bool WantsFrameCalls() const override { return false; }
+};
+
+/// Declares how an element may lie on others, for the layout check (platform/ui_layout.h).
+/// Undeclared elements must not overlap anything but what holds them.
+class UIOverlap : public Behaviour<UIOverlap> {
+ public:
+  enum class Kind {
+    Meant,    // decoration, a badge or a surface: may lie under texts and on or under pictures
+    Backdrop  // a panel: what is drawn after it lies on it; nothing visible may be behind it
+  };
+  Kind kind = Kind::Meant;
 
  protected:
   bool WantsFrameCalls() const override { return false; }

@@ -155,6 +155,26 @@ TEST_F(Shop, ARouletteStopsOnlyOnCostumesNotOwnedAndCostsOnePrice) {
   }
 }
 
+TEST_F(Shop, TheRouletteLandsWithAFlashABurstAndANewTagOnTheWonCostumeOnly) {
+  Ok("sets ItemOwned " + Owned({2, 4, 6}));
+  Ok("set Current_Coin_Player 10000");
+  Open();
+  Ok("press buttonUnlock");
+  const int at = Panel().lastLanding;
+  ASSERT_GE(at, 0);
+  ItemOutfit* won = Panel().PageItems(1)[static_cast<size_t>(at)];
+  EXPECT_FALSE(Panel().newTag->activeInHierarchy()) << "not while it rolls";
+  Ok("wait 3");
+  for (GameObject* o : {Panel().newTag.get(), Panel().landingBurst.get()}) {
+    EXPECT_TRUE(o->activeInHierarchy()) << o->name();
+    EXPECT_EQ(o->transform().parent(), &won->transform()) << o->name() << " on the won item";
+  }
+  EXPECT_FALSE(Panel().landingFlash->activeInHierarchy()) << "the flash has faded";
+  Ok("press backBtn");
+  Ok("press outfitButton");
+  EXPECT_FALSE(Panel().newTag->activeInHierarchy()) << "new only until the shop closes";
+}
+
 TEST_F(Shop, APageWithEverythingOwnedSaysSoAndSpendsNothing) {
   Ok("sets ItemOwned " + Owned({1, 2, 3, 4, 5, 6, 7, 8}));
   Ok("set Current_Coin_Player 5000");

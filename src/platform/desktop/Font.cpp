@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <stb_truetype.h>
 
 #include "platform/log.h"
+#include "platform/ui_text.h"
 
 namespace ml::desktop {
 
@@ -114,17 +114,7 @@ float Font::Kerning(int left, int right) const {
 }
 
 std::string FindSystemFont(const std::string& configured) {
-  if (!configured.empty()) return configured;
-  static const char* kCandidates[] = {
-      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-      "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
-      "/usr/share/fonts/TTF/DejaVuSans.ttf",
-  };
-  std::error_code ec;
-  for (const char* c : kCandidates)
-    if (std::filesystem::is_regular_file(c, ec)) return c;
-  return {};
+  return FindUiFont(configured);  // the layout measures with the same font
 }
 
 std::u32string DecodeUtf8(std::string_view s) {
@@ -182,9 +172,6 @@ float Measure(Font& font, const std::u32string& cps, size_t begin, size_t end) {
   return w;
 }
 
-bool IsSpace(char32_t c) {
-  return c == ' ' || c == '\t' || c == 0x3000;
-}
 }  // namespace
 
 void LayoutText(Font& font, std::string_view text, const Rect& box, float pixelSize,
@@ -197,40 +184,11 @@ void LayoutText(Font& font, std::string_view text, const Rect& box, float pixelS
   const float maxWidth = wrap && box.width > 0.f ? box.width / k : 1e30f;
   const std::u32string cps = DecodeUtf8(text);
 
-  // 1. Lines: hard breaks at '\n', soft breaks at the last space that keeps the line in the box.
+  // 1. Lines, broken as the layout check measures them.
   std::vector<Line> lines;
-  size_t start = 0;
-  while (start <= cps.size()) {
-    size_t hard = start;
-    while (hard < cps.size() && cps[hard] != '\n') ++hard;
-    size_t lineStart = start;
-    while (true) {
-      size_t end = hard;
-      float width = Measure(font, cps, lineStart, end);
-      if (width > maxWidth) {
-        // Greedy: the longest run of whole words that fits, at least one word.
-        size_t best = std::u32string::npos;
-        for (size_t i = lineStart + 1; i < hard; ++i)
-          if (IsSpace(cps[i]) && !IsSpace(cps[i - 1]) &&
-              Measure(font, cps, lineStart, i) <= maxWidth)
-            best = i;
-        if (best == std::u32string::npos) {  // first word too long: keep it whole
-          best = lineStart;
-          while (best < hard && IsSpace(cps[best])) ++best;
-          while (best < hard && !IsSpace(cps[best])) ++best;
-        }
-        end = best;
-      }
-      size_t trimmed = end;
-      while (trimmed > lineStart && IsSpace(cps[trimmed - 1])) --trimmed;
-      lines.push_back({lineStart, trimmed, Measure(font, cps, lineStart, trimmed)});
-      if (end >= hard) break;
-      lineStart = end;
-      while (lineStart < hard && IsSpace(cps[lineStart])) ++lineStart;
-      if (lineStart >= hard) break;
-    }
-    start = hard + 1;
-  }
+  const auto width = [&](size_t b, size_t e) { return Measure(font, cps, b, e); };
+  for (const TextLine& l : BreakLines(cps, maxWidth, width))
+    lines.push_back({l.begin, l.end, width(l.begin, l.end)});
 
   // 2. The block's vertical place: first baseline from the box's top, middle or bottom.
   const float ascent = font.ascent() * k, descent = font.descent() * k;

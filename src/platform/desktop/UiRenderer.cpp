@@ -8,6 +8,7 @@
 #include "platform/desktop/Image.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/ui_text.h"
 
 namespace ml::desktop {
 
@@ -212,10 +213,17 @@ bool UiRenderer::LoadFont(const std::string& fontPath) {
         "ui: no font found (install fonts-dejavu-core or give --font FILE); texts are not drawn");
     return false;
   }
-  if (font_.Load(path)) return true;
+  // Layout measures texts with the font they are drawn with.
+  if (font_.Load(path)) {
+    TextMetrics::Instance().Load(path);
+    return true;
+  }
   // A configured font that cannot be read falls back to the system's.
   const std::string fallback = FindSystemFont("");
-  return !fontPath.empty() && !fallback.empty() && fallback != path && font_.Load(fallback);
+  const bool ok =
+      !fontPath.empty() && !fallback.empty() && fallback != path && font_.Load(fallback);
+  if (ok) TextMetrics::Instance().Load(fallback);
+  return ok;
 }
 
 void UiRenderer::Shutdown() {
@@ -335,7 +343,17 @@ void UiRenderer::AddText(const Text& text, const Rect& r, float alpha, float pix
     warnedNoFont_ = true;
     return;
   }
-  LayoutText(font_, text.text, r, text.fontSize * pixelScale, text.alignment, true, layout_);
+  const float size = FitText(text, {r.width / pixelScale, r.height / pixelScale}).size;
+  LayoutText(font_, text.text, r, size * pixelScale, text.alignment, true, layout_);
+  if (text.shadow.a > 0.f) {
+    // A soft dark copy below and to the right keeps light text readable over the world.
+    const float d = std::max(1.f, size * pixelScale * 0.06f);
+    Color sc = text.shadow;
+    sc.a *= alpha;
+    for (GlyphQuad& g : layout_.quads) g.x0 += d, g.x1 += d, g.y0 -= d, g.y1 -= d;
+    AddGlyphs(layout_, sc);
+    for (GlyphQuad& g : layout_.quads) g.x0 -= d, g.x1 -= d, g.y0 += d, g.y1 += d;
+  }
   AddGlyphs(layout_, c);
 }
 
