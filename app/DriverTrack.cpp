@@ -55,7 +55,7 @@ std::optional<std::string> TrackCommand(Scene& scene, const std::vector<std::str
     const Vector3 p = o.transform().position();
     json::Object e;
     e.Add("x", json::Num(p.x)).Add("z", json::Num(p.z));
-    if (width) e.Add("hw", json::Num(HalfWidth(o)));
+    if (width) e.Add("hw", json::Num(HalfWidth(o))).Add("name", json::Str(o.name()));
     return e.str();
   };
   std::vector<std::string> hazards, neutrals, pads;

@@ -42,20 +42,25 @@ void EndgameDetector::Fire() {
   eg->OnBattleStart(anchor);
 }
 
+bool EndgameDetector::CanFire() const {
+  // Only a crowd on its run arrives: the next level's castle is placed while the crowd still
+  // stands where the last battle left it, and may be placed right on top of it.
+  if (GameMaster::gameStates != GameStates::INGAME) return false;
+  const EndgameController* eg = EndgameController::Instance;
+  if (!eg) return false;
+  const EndgameStates phase = eg->CurrentState();
+  return phase == EndgameStates::Ready4Play ||
+         (!prebattleTrigger && phase == EndgameStates::Prebattle);
+}
+
 void EndgameDetector::OnTriggerEnter(Collider& other) {
   if (!other.CompareTag(Utilities::NEUTRAL_STANDARD_COLLIDER_TAG)) return;
-  Fire();
+  if (CanFire()) Fire();
 }
 
 void EndgameDetector::Update() {
   const auto* box = GetComponent<BoxCollider>();
-  if (!box) return;
-  if (!box->enabled()) return;
-  const EndgameController* eg = EndgameController::Instance;
-  if (!eg) return;
-  const EndgameStates phase = eg->CurrentState();
-  const bool running = phase == EndgameStates::Ready4Play;
-  if (!(running || (!prebattleTrigger && phase == EndgameStates::Prebattle))) return;
+  if (!box || !box->enabled() || !CanFire()) return;
   if (CrowdPassed(*box)) Fire();
 }
 

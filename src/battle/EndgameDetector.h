@@ -30,6 +30,9 @@ class EndgameDetector : public Behaviour<EndgameDetector> {
 
   /// Whether the volume can still fire.
   bool Armed() const;
+  /// Whether a crowd member inside or beyond the volume now counts as an arrival: during the
+  /// run only, before this trigger's phase has passed.
+  bool CanFire() const;
   /// Switches the volume off and starts its phase, once.
   void Fire();
 };

@@ -206,6 +206,11 @@ void ChestBonusController::ChestDestroy() {
 
 void BonusFinalTrigger::OnTriggerEnter(Collider& other) {
   if (!other.gameObject().CompareTag(U::NEUTRAL_STANDARD_COLLIDER_TAG)) return;
+  // As at the castle: only a crowd on its run crosses the line.
+  const EndgameController* eg = EndgameController::Instance;
+  if (GameMaster::gameStates != GameStates::INGAME || !eg ||
+      eg->CurrentState() != EndgameStates::Ready4Play)
+    return;
   Fire();
 }
 

@@ -25,16 +25,29 @@ EndgameDetector& Detector(BattleController& castle, bool pre) {
 TEST_F(PreBattle, TheTriggerFiresOnceForCrowdBodiesOnly) {
   Ok("frames 1");
   EndgameDetector& pre = Detector(*castle, true);
+  EndgameDetector& battle = Detector(*castle, false);
+  GameObject& member = TheScene().CreateObject("Collider");
+  member.SetTag(std::string(Utilities::NEUTRAL_STANDARD_COLLIDER_TAG));
+  Collider& body = member.AddComponent<SphereCollider>();
+  // In the menu the crowd may still stand where the last battle left it, inside the castle the
+  // next level placed there: no arrival before the run.
+  pre.OnTriggerEnter(body);
+  battle.OnTriggerEnter(body);
+  EXPECT_EQ(Phase(), 0) << "a crowd in the volume before the run starts nothing";
+  EXPECT_TRUE(pre.GetComponent<BoxCollider>()->enabled());
+  EXPECT_TRUE(battle.GetComponent<BoxCollider>()->enabled());
+
+  Ok("down 540 600");
+  Ok("frames 1");
+  ASSERT_EQ(Phase(), static_cast<int>(EndgameStates::Ready4Play));
   GameObject& stranger = TheScene().CreateObject("Bullet");
   stranger.SetTag("Bullet");
   Collider& other = stranger.AddComponent<SphereCollider>();
   pre.OnTriggerEnter(other);
-  EXPECT_EQ(Phase(), 0) << "another tag leaves the volume armed";
+  EXPECT_EQ(Phase(), static_cast<int>(EndgameStates::Ready4Play))
+      << "another tag leaves the volume armed";
   EXPECT_TRUE(pre.GetComponent<BoxCollider>()->enabled());
 
-  GameObject& member = TheScene().CreateObject("Collider");
-  member.SetTag(std::string(Utilities::NEUTRAL_STANDARD_COLLIDER_TAG));
-  Collider& body = member.AddComponent<SphereCollider>();
   pre.OnTriggerEnter(body);
   const size_t enemies = castle->enemyCrowd.size();
   EXPECT_EQ(Phase(), static_cast<int>(EndgameStates::Prebattle));
