@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "battle/EndgameDetector.h"
-#include "battle_core/battle_fixture.h"
+#include "battle/castle_fixture.h"
 #include "core/Utilities.h"
 #include "crowd/AlliesController.h"
 #include "game/GameMaster.h"
@@ -11,7 +11,7 @@
 namespace ml::testing {
 namespace {
 
-using PreBattle = BattleTest;
+using PreBattle = CastleTest;
 
 EndgameDetector& Detector(BattleController& castle, bool pre) {
   std::vector<EndgameDetector*> all;

@@ -1,6 +1,6 @@
 #include <set>
 
-#include "battle_core/battle_fixture.h"
+#include "battle/castle_fixture.h"
 #include "crowd/AlliesController.h"
 #include "economy/PlayerStats.h"
 #include "game/GameMaster.h"
@@ -8,7 +8,7 @@
 namespace ml::testing {
 namespace {
 
-using Deployment = BattleTest;
+using Deployment = CastleTest;
 
 TEST(Slots, TenAlliesFillTheFrontRowOutwardsFromTheAnchor) {
   const auto slots = BattleController::GenSlots({0, 0, 50}, 12.5f, 10, -1.5f);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "battle_core/battle_fixture.h"
+#include "battle/castle_fixture.h"
 #include "crowd/AlliesController.h"
 #include "crowd/AllyStatus.h"
 #include "game/GameMaster.h"

@@ -1,7 +1,7 @@
 // Whole levels played through the driver: finger down, the run, the castle and the panels.
 #include <functional>
 
-#include "battle_core/battle_fixture.h"
+#include "battle/castle_fixture.h"
 #include "crowd/AlliesController.h"
 #include "game/GameMaster.h"
 

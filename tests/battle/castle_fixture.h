@@ -13,7 +13,7 @@
 
 namespace ml::testing {
 
-class BattleTest : public DriverTest {
+class CastleTest : public DriverTest {
  protected:
   void SetUp() override {
     Ok("boot");

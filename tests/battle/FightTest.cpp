@@ -2,15 +2,15 @@
 #include <set>
 
 #include "battle/BossHealthBar.h"
-#include "battle_core/battle_fixture.h"
+#include "battle/castle_fixture.h"
 
 namespace ml::testing {
 namespace {
 
-class FightStep : public BattleTest {
+class FightStep : public CastleTest {
  protected:
   void SetUp() override {
-    BattleTest::SetUp();
+    CastleTest::SetUp();
     LevelController::Instance->kSubBlood = 1;
     castle->minkCurr4Fight = castle->maxkCurr4Fight = 1;  // pace 1
     EndgameController::Instance->SetCurrentState(EndgameStates::Fighting);
