@@ -2,8 +2,10 @@
 
 #include "content/GameScene.h"
 #include "core/MutilLanguage.h"
+#include "platform/adnetwork.h"
 #include "platform/analytics.h"
 #include "platform/device.h"
+#include "platform/http.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -12,6 +14,8 @@
 namespace ml {
 
 GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
+  AdNetwork::Instance().SetTitle(std::string(kAdNetworkTitle));
+  Http::SetUserAgent(std::string(kUserAgent));
   if (options_.dataDir) {
     std::error_code ec;
     std::filesystem::create_directories(*options_.dataDir, ec);

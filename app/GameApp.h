@@ -9,6 +9,12 @@
 
 namespace ml {
 
+/// Who the game says it is, to the player and to the machine.
+inline constexpr std::string_view kAppName = "Marchlight";
+inline constexpr std::string_view kAppFolder = "marchlight";  // the data folder's name
+inline constexpr std::string_view kAdNetworkTitle = "MARCHLIGHT ADS";
+inline constexpr std::string_view kUserAgent = "marchlight/0.1";
+
 struct GameOptions {
   std::optional<std::filesystem::path> dataDir;  // none: the store lives in memory
   std::optional<uint64_t> seed;

@@ -79,7 +79,7 @@ extern "C" int ml_window_main(ml::WindowRun* run) {
     // not play on the player's save.
     return RunWindowScript(std::move(options), d, run->script, run->recorder);
   }
-  if (!options.dataDir) options.dataDir = ml::DefaultDataDir();
+  if (!options.dataDir) options.dataDir = ml::DefaultDataDir(ml::kAppFolder);
   options.screenWidth = d.width;
   options.screenHeight = d.height;
   ml::GameApp app(std::move(options));

@@ -15,7 +15,7 @@ namespace {
 
 // The overlay: a dark full-screen backdrop catching every touch, a moving "video", a countdown
 // ring and a close button.
-GameObject& BuildOverlay(Scene& s, float seconds) {
+GameObject& BuildOverlay(Scene& s, float seconds, const std::string& title) {
   GameObject& root = s.CreateObject("AdOverlay");
   auto& canvas = root.AddComponent<Canvas>();
   canvas.sortingOrder = 1000;
@@ -30,7 +30,7 @@ GameObject& BuildOverlay(Scene& s, float seconds) {
                                 {0.5f, 0.55f}, {380, 380});
   ui::Picture(s, pic.transform(), "AdPictureInner", "#ring:30", {1, 1, 1, 0.8f}, {0.5f, 0.5f},
               {300, 300});
-  ui::Label(s, screen.transform(), "AdTitle", "MARCHLIGHT ADS", {0.5f, 0.88f}, {900, 100}, 64);
+  ui::Label(s, screen.transform(), "AdTitle", title, {0.5f, 0.88f}, {900, 100}, 64);
   ui::Label(s, screen.transform(), "AdSubtitle", "Sample video", {0.5f, 0.16f}, {900, 80}, 44);
   GameObject& bar = ui::Picture(s, root.transform(), "AdProgressBack", "#pill", {1, 1, 1, 0.2f},
                                 {0.5f, 0.2f}, {800, 30});
@@ -311,7 +311,7 @@ bool AdNetwork::Show() {
   });
   Scene* scene = interactive_ ? Scene::Current() : nullptr;
   if (scene) {
-    overlay_ = BuildOverlay(*scene, videoSeconds);
+    overlay_ = BuildOverlay(*scene, videoSeconds, title_);
     return true;
   }
   // Headless: the scripted outcome at once.

@@ -39,6 +39,8 @@ class AdNetwork {
   /// True in the window: videos play as an overlay the player closes. False (headless): the
   /// scripted outcome answers at once.
   void SetInteractive(bool interactive);
+  /// The name the overlay shows over its sample video; the app sets its own (main thread).
+  void SetTitle(std::string title) { title_ = std::move(title); }
   bool interactive() const { return interactive_; }
   /// Loads fill (a video becomes available) or not; no fill also withdraws a ready video.
   /// Default: fill.
@@ -96,6 +98,7 @@ class AdNetwork {
   bool busy_ = false;
   bool pumping_ = false;
   Listener listener_;
+  std::string title_ = "ADS";
   bool interactive_ = false;
   bool fill_ = true;
   bool loading_ = false;

@@ -1,6 +1,7 @@
 #include "platform/http.h"
 
 #include <cctype>
+#include <mutex>
 
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -123,6 +124,21 @@ void DeliverHttpReply(const std::string& url, const HttpCallback& done, HttpResp
 HttpClient& UnavailableHttpClient() {
   static UnavailableClient client;
   return client;
+}
+
+namespace {
+std::mutex g_agentLock;  // the client reads it on its own threads
+std::string g_agent;
+}  // namespace
+
+void Http::SetUserAgent(std::string agent) {
+  std::lock_guard lock(g_agentLock);
+  g_agent = std::move(agent);
+}
+
+std::string Http::UserAgent() {
+  std::lock_guard lock(g_agentLock);
+  return g_agent;
 }
 
 void Http::SetClient(HttpClient* client) {

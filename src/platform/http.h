@@ -60,6 +60,10 @@ class Http {
   /// more than 2048 bytes).
   static bool CheckUrl(std::string_view url, std::string* why = nullptr);
 
+  /// The User-Agent the build's own client sends; the app names itself ("" sends none).
+  static void SetUserAgent(std::string agent);
+  static std::string UserAgent();
+
   /// Borrowed client; nullptr restores the build's own (PlatformHttpClient).
   static void SetClient(HttpClient* client);
   static HttpClient& Client();

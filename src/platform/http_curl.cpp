@@ -82,7 +82,8 @@ HttpResponse Perform(const HttpRequest& req, const std::atomic<bool>& stopping) 
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "marchlight/0.1");
+  const std::string agent = Http::UserAgent();
+  if (!agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
   if (req.maxBytes < static_cast<size_t>(INT64_MAX))
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxBytes));
   if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);

@@ -134,11 +134,11 @@ KeyValueStore& PlayerPrefs::Current() {
   return g_current ? *g_current : ProcessMemoryStore();
 }
 
-std::filesystem::path DefaultDataDir() {
+std::filesystem::path DefaultDataDir(std::string_view appFolder) {
   // XDG says a relative value is to be ignored.
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
-    return std::filesystem::path(xdg) / "marchlight";
+    return std::filesystem::path(xdg) / appFolder;
   }
   std::filesystem::path home;
   if (const char* h = std::getenv("HOME"); h && *h) {
@@ -149,11 +149,11 @@ std::filesystem::path DefaultDataDir() {
     std::error_code ec;
     home = std::filesystem::temp_directory_path(ec);
   }
-  return home / ".local" / "share" / "marchlight";
+  return home / ".local" / "share" / appFolder;
 }
 
-std::filesystem::path DefaultStorePath() {
-  return DefaultDataDir() / "prefs.sqlite";
+std::filesystem::path DefaultStorePath(std::string_view appFolder) {
+  return DefaultDataDir(appFolder) / "prefs.sqlite";
 }
 
 }  // namespace ml

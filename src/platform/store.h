@@ -280,13 +280,13 @@ class PlayerPrefs {
   static StoreKind KindOf(std::string_view key) { return Current().KindOf(key); }
 };
 
-/// $XDG_DATA_HOME/marchlight when that is an absolute path, else ~/.local/share/marchlight.
-/// Not created here.
-std::filesystem::path DefaultDataDir();
+/// $XDG_DATA_HOME/`appFolder` when that is an absolute path, else ~/.local/share/`appFolder`.
+/// The app names the folder. Not created here.
+std::filesystem::path DefaultDataDir(std::string_view appFolder);
 /// The store of the save file at `path`: a SqliteStore (store_sqlite.cpp, its own library, the
 /// one that links SQLite). A build that keeps its save elsewhere (the page) defines its own.
 std::unique_ptr<KeyValueStore> OpenFileStore(const std::filesystem::path& path);
-/// DefaultDataDir() / "prefs.sqlite": the store file of the player.
-std::filesystem::path DefaultStorePath();
+/// DefaultDataDir(appFolder) / "prefs.sqlite": the store file of the player.
+std::filesystem::path DefaultStorePath(std::string_view appFolder);
 
 }  // namespace ml

@@ -441,8 +441,8 @@ TEST(DefaultDataDir, FollowsXdgDataHomeWhenAbsoluteElseHome) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
     ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
-    EXPECT_EQ(DefaultDataDir(), std::filesystem::path(c.expected));
-    EXPECT_EQ(DefaultStorePath().parent_path(), std::filesystem::path(c.expected));
+    EXPECT_EQ(DefaultDataDir("marchlight"), std::filesystem::path(c.expected));
+    EXPECT_EQ(DefaultStorePath("marchlight").parent_path(), std::filesystem::path(c.expected));
   }
 }
 
