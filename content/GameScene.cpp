@@ -9,6 +9,7 @@
 #include "content/Characters.h"
 #include "content/LevelContent.h"
 #include "content/Outfits.h"
+#include "content/ParticlePresets.h"
 #include "content/Screens.h"
 #include "content/Sounds.h"
 #include "content/TrackObjects.h"

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/ParticlePresets.h"
 #include "platform/animation.h"
 #include "platform/mesh.h"
 #include "platform/particles.h"

@@ -5,7 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/desktop/DrawList.h"
+#include "platform/gl/DrawList.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 

@@ -14,10 +14,11 @@
 #include <iterator>
 
 #include "app/GameApp.h"
+#include "content/ParticlePresets.h"
 #include "game/GameMaster.h"
 #include "platform/desktop/DesktopApp.h"
-#include "platform/desktop/DrawList.h"
-#include "platform/desktop/Image.h"
+#include "platform/gl/DrawList.h"
+#include "platform/gl/Image.h"
 #include "platform/input.h"
 #include "platform/mesh.h"
 #include "platform/particles.h"

@@ -6,9 +6,9 @@
 #include <chrono>
 
 #include "platform/audio.h"
-#include "platform/desktop/SceneRenderer.h"
-#include "platform/desktop/UiRenderer.h"
-#include "platform/desktop/gl.h"
+#include "platform/gl/SceneRenderer.h"
+#include "platform/gl/UiRenderer.h"
+#include "platform/gl/gl.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/web/WebAudio.h"

@@ -1,4 +1,4 @@
-#include "platform/desktop/SceneRenderer.h"
+#include "platform/gl/SceneRenderer.h"
 
 #include <algorithm>
 #include <cstddef>

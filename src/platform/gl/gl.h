@@ -1,10 +1,11 @@
 #pragma once
-// OpenGL ES 3.0 entry points, loaded at run time from the context (SDL_GL_GetProcAddress).
-//   ML_GL_FUNCTIONS   the list of functions the desktop renderer uses
+// OpenGL ES 3.0 entry points, loaded at run time from the context (SDL_GL_GetProcAddress, or
+// emscripten_webgl_get_proc_address in the browser).
+//   ML_GL_FUNCTIONS   the list of functions the renderer uses
 //   gl::LoadFunctions fills the table once a context is current
 //   gl::CheckErrors   drains glGetError into the log (debug aid)
-// The function pointers carry the GL names inside ml::desktop, so renderer code reads like GL
-// code; the system header gives types and constants only.
+// The function pointers carry the GL names inside ml::desktop (the renderer's namespace), so
+// renderer code reads like GL code; the system header gives types and constants only.
 #include <string>
 
 #define GL_GLES_PROTOTYPES 0

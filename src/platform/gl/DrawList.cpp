@@ -1,4 +1,4 @@
-#include "platform/desktop/DrawList.h"
+#include "platform/gl/DrawList.h"
 
 #include <algorithm>
 #include <cstring>

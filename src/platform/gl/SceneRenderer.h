@@ -11,8 +11,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/desktop/DrawList.h"
-#include "platform/desktop/Shader.h"
+#include "platform/gl/DrawList.h"
+#include "platform/gl/Shader.h"
 
 namespace ml::desktop {
 
