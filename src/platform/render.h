@@ -34,6 +34,7 @@ struct Material {
   Color color{1, 1, 1, 1};
   std::string texture;  // resource path ("Images/..."), empty for none
   bool unlit = false;
+  float metallic = 0;  // 0 matte to 1 metal: how strongly it catches the sun as a highlight
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -12,9 +14,9 @@ namespace ml::desktop {
 
 namespace {
 
-// Both mesh programs share this body; FOG adds the fog factor. The factor is linear in the
-// distance along the view, so computed per vertex (unclamped) and clamped per pixel it is the
-// per-pixel fog exactly, at the cost of one interpolated value.
+// The mesh programs share this body; FOG adds the fog factor, SHADOW the sun's shadow map.
+// The fog factor is linear in the distance along the view, so computed per vertex (unclamped)
+// and clamped per pixel it is the per-pixel fog exactly, at the cost of one interpolated value.
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -26,16 +28,17 @@ uniform mat4 u_viewProj;
 uniform vec3 u_eye;
 uniform vec3 u_forward;
 uniform vec4 u_color;
-uniform vec3 u_toLight;
-uniform vec3 u_sunColor;
-uniform vec3 u_ambient;
-uniform float u_lit;
-uniform float u_exposure;
-// Flat: one colour per triangle (its last vertex's), so even smooth meshes look faceted.
-flat out vec4 v_color;
+out vec4 v_albedo;
+out vec3 v_normal;
+out vec3 v_world;
 #ifdef FOG
 uniform vec2 u_fogLine;  // fog factor = x - y * distance (1 at the start, 0 at the end)
 out float v_fog;
+#endif
+#ifdef SHADOW
+uniform mat4 u_lightViewProj;  // world to shadow-map texture coordinates and depth
+uniform float u_normalBias;    // world units pushed along the normal against acne
+out vec3 v_shadow;
 #endif
 void main() {
   vec4 p = vec4(a_position, 1.0);
@@ -49,31 +52,116 @@ void main() {
   n *= dot(c0, x12) < 0.0 ? -1.0 : 1.0;
   float len = length(n);
   n = len > 0.0 ? n / len : vec3(0.0, 1.0, 0.0);
-  vec3 light = (u_ambient + u_sunColor * max(dot(n, u_toLight), 0.0)) * u_exposure;
-  vec4 albedo = a_color * u_color;
-  v_color = vec4(albedo.rgb * mix(vec3(1.0), light, u_lit), albedo.a);
+  v_albedo = a_color * u_color;
+  v_normal = n;
+  v_world = world;
 #ifdef FOG
   v_fog = u_fogLine.x - u_fogLine.y * dot(world - u_eye, u_forward);
+#endif
+#ifdef SHADOW
+  v_shadow = (u_lightViewProj * vec4(world + n * u_normalBias, 1.0)).xyz;
 #endif
   gl_Position = u_viewProj * vec4(world, 1.0);
 }
 )";
 
+// Sky-to-ground ambient and one sun with a wrapped falloff (the terminator is soft, the dark
+// side never flat black), a rim on upright surfaces against the sky, a highlight on metal,
+// and a faint grain on surfaces facing up so roads and ground are not one flat colour.
 const char* kMeshFS = R"(
 precision highp float;
-flat in vec4 v_color;
+in vec4 v_albedo;
+in vec3 v_normal;
+in vec3 v_world;
+uniform vec3 u_eye;
+uniform vec3 u_toLight;
+uniform vec3 u_sunColor;
+uniform vec3 u_sky;
+uniform vec3 u_ground;
+uniform float u_lit;
+uniform float u_metal;
+uniform float u_exposure;
 out vec4 o_color;
 #ifdef FOG
 in float v_fog;
 uniform vec3 u_fogColor;
-void main() {
-  o_color = vec4(mix(u_fogColor, v_color.rgb, clamp(v_fog, 0.0, 1.0)), v_color.a);
+#endif
+#ifdef SHADOW
+in vec3 v_shadow;
+uniform highp sampler2DShadow u_shadowMap;
+uniform vec2 u_shadowTexel;
+float Sunlit() {
+  if (any(lessThan(v_shadow, vec3(0.0))) || any(greaterThan(v_shadow, vec3(1.0)))) return 1.0;
+#if SHADOW > 1
+  // Four bilinear comparisons half a texel apart: a soft edge sixteen texels wide in all.
+  vec2 d = u_shadowTexel * 0.5;
+  return 0.25 * (texture(u_shadowMap, vec3(v_shadow.xy + vec2(-d.x, -d.y), v_shadow.z)) +
+                 texture(u_shadowMap, vec3(v_shadow.xy + vec2(d.x, -d.y), v_shadow.z)) +
+                 texture(u_shadowMap, vec3(v_shadow.xy + vec2(-d.x, d.y), v_shadow.z)) +
+                 texture(u_shadowMap, vec3(v_shadow.xy + vec2(d.x, d.y), v_shadow.z)));
+#else
+  return texture(u_shadowMap, v_shadow);
+#endif
 }
 #else
-void main() {
-  o_color = v_color;
-}
+float Sunlit() { return 1.0; }
 #endif
+float Hash(vec2 p) {
+  vec3 q = fract(vec3(p.xyx) * 0.1031);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
+float Noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x),
+             mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+void main() {
+  vec3 n = normalize(v_normal);
+  vec3 rgb = v_albedo.rgb;
+  if (u_lit > 0.5) {
+    vec3 toEye = normalize(u_eye - v_world);
+    float wrap = clamp((dot(n, u_toLight) + 0.3) / 1.3, 0.0, 1.0);
+    float sun = wrap * mix(0.3, 1.0, Sunlit());
+    vec3 light = mix(u_ground, u_sky, n.y * 0.5 + 0.5) + u_sunColor * sun;
+    float up = max(n.y, 0.0);
+    float grain = up > 0.7 ? (Noise(v_world.xz * 1.3) - 0.5) * 0.07 * up : 0.0;
+    rgb = rgb * light * u_exposure * (1.0 + grain);
+    float facing = clamp(dot(n, toEye), 0.0, 1.0);
+    float rim = (1.0 - facing);
+    rgb += u_sky * u_exposure * (rim * rim * rim * (1.0 - abs(n.y)) * 0.45);
+    if (u_metal > 0.0) {
+      vec3 h = normalize(u_toLight + toEye);
+      float spec = pow(max(dot(n, h), 0.0), 40.0) * u_metal * sun;
+      rgb += u_sunColor * spec;
+    }
+  }
+#ifdef FOG
+  rgb = mix(u_fogColor, rgb, clamp(v_fog, 0.0, 1.0));
+#endif
+  o_color = vec4(rgb, v_albedo.a);
+}
+)";
+
+// Depth only, from the sun: what the mesh programs' SHADOW compares against.
+const char* kShadowVS = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 3) in vec4 i_row0;
+layout(location = 4) in vec4 i_row1;
+layout(location = 5) in vec4 i_row2;
+uniform mat4 u_lightViewProj;
+void main() {
+  vec4 p = vec4(a_position, 1.0);
+  vec3 world = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
+  gl_Position = u_lightViewProj * vec4(world, 1.0);
+  gl_Position.xyz = gl_Position.xyz * 2.0 - gl_Position.w;  // the matrix aims at [0, 1]
+}
+)";
+
+const char* kShadowFS = R"(#version 300 es
+precision mediump float;
+void main() {}
 )";
 
 const char* kParticleVS = R"(#version 300 es
@@ -166,21 +254,61 @@ SceneRenderer::~SceneRenderer() {
   Shutdown();
 }
 
-bool SceneRenderer::Init(std::string* error) {
-  for (int fog = 0; fog < 2; ++fog) {
-    const std::string head = std::string("#version 300 es\n") + (fog ? "#define FOG 1\n" : "");
-    Program& m = meshPrograms_[fog];
-    if (!m.Build(fog ? "mesh" : "mesh (no fog)", (head + kMeshVS).c_str(), (head + kMeshFS).c_str(),
-                 error))
-      return false;
-    mu_[fog] = {m.Uniform("u_viewProj"), m.Uniform("u_eye"),     m.Uniform("u_forward"),
-                m.Uniform("u_color"),    m.Uniform("u_toLight"), m.Uniform("u_sunColor"),
-                m.Uniform("u_ambient"),  m.Uniform("u_lit"),     m.Uniform("u_fogColor"),
-                m.Uniform("u_fogLine"),  m.Uniform("u_exposure")};
+RenderQuality RenderQuality::For(bool software) {
+  RenderQuality q;
+  if (software) {
+    // llvmpipe shades every pixel on the CPU: fewer samples and a smaller, singly filtered
+    // map keep the frame budget, and still show smooth edges and soft shadows.
+    q.samples = 4;
+    q.shadowMapSize = 1024;
+    q.shadowTaps = 1;
   }
-  if (!particleProgram_.Build("particle", kParticleVS, kParticleFS, error)) return false;
+  return q;
+}
+
+bool SceneRenderer::Init(std::string* error) {
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   software_ = renderer && std::strstr(renderer, "llvmpipe");
+  if (!qualitySet_) quality_ = RenderQuality::For(software_);
+  // For measuring each level of quality on one machine: "samples,map size,taps".
+  if (const char* q = std::getenv("ML_RENDER_QUALITY")) {
+    RenderQuality want = quality_;
+    if (std::sscanf(q, "%d,%d,%d", &want.samples, &want.shadowMapSize, &want.shadowTaps) == 3 &&
+        want.samples >= 0 && want.samples <= 16 && want.shadowMapSize >= 0 &&
+        want.shadowMapSize <= 8192) {
+      quality_ = want;
+      Debug::Log("render: quality from ML_RENDER_QUALITY: ", quality_.samples, "x, map ",
+                 quality_.shadowMapSize, ", ", quality_.shadowTaps, " taps");
+    } else {
+      Debug::LogWarning("render: ML_RENDER_QUALITY '", q,
+                        "' is not samples,mapSize,taps; the default is kept");
+    }
+  }
+  for (int fog = 0; fog < 2; ++fog)
+    for (int shadow = 0; shadow < 2; ++shadow) {
+      std::string head = "#version 300 es\n";
+      if (fog) head += "#define FOG 1\n";
+      if (shadow) head += "#define SHADOW SHADOW_TAPS\n";
+      Program& m = meshPrograms_[fog][shadow];
+      const std::string name =
+          std::string("mesh") + (fog ? "" : " (no fog)") + (shadow ? " (shadowed)" : "");
+      // The tap count is a define so the loop unrolls; it is fixed at Init.
+      std::string taps =
+          "#define SHADOW_TAPS " + std::to_string(quality_.shadowTaps > 1 ? 4 : 1) + "\n";
+      if (!m.Build(name.c_str(), (head + taps + kMeshVS).c_str(), (head + taps + kMeshFS).c_str(),
+                   error))
+        return false;
+      mu_[fog][shadow] = {
+          m.Uniform("u_viewProj"),  m.Uniform("u_eye"),           m.Uniform("u_forward"),
+          m.Uniform("u_color"),     m.Uniform("u_toLight"),       m.Uniform("u_sunColor"),
+          m.Uniform("u_sky"),       m.Uniform("u_ground"),        m.Uniform("u_lit"),
+          m.Uniform("u_metal"),     m.Uniform("u_fogColor"),      m.Uniform("u_fogLine"),
+          m.Uniform("u_exposure"),  m.Uniform("u_lightViewProj"), m.Uniform("u_normalBias"),
+          m.Uniform("u_shadowMap"), m.Uniform("u_shadowTexel")};
+    }
+  if (!shadowProgram_.Build("shadow", kShadowVS, kShadowFS, error)) return false;
+  shadowLightViewProj_ = shadowProgram_.Uniform("u_lightViewProj");
+  if (!particleProgram_.Build("particle", kParticleVS, kParticleFS, error)) return false;
   const Program& p = particleProgram_;
   pu_ = {p.Uniform("u_viewProj"), p.Uniform("u_right"),    p.Uniform("u_up"), p.Uniform("u_eye"),
          p.Uniform("u_forward"),  p.Uniform("u_fogColor"), p.Uniform("u_fog")};
@@ -230,8 +358,182 @@ void SceneRenderer::Shutdown() {
   if (particleVao_) glDeleteVertexArrays(1, &particleVao_);
   instanceBuffer_ = particleBuffer_ = particleCorners_ = particleVao_ = 0;
   instanceCapacity_ = particleCapacity_ = 0;
-  for (Program& m : meshPrograms_) m.Destroy();
+  for (auto& pair : meshPrograms_)
+    for (Program& m : pair) m.Destroy();
   particleProgram_.Destroy();
+  shadowProgram_.Destroy();
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
+  shadowFbo_ = shadowTexture_ = 0;
+  shadowSize_ = 0;
+  FreeMultisample();
+}
+
+void SceneRenderer::FreeMultisample() {
+  for (GLuint* fbo : {&msaaFbo_, &resolveFbo_})
+    if (*fbo) glDeleteFramebuffers(1, fbo);
+  for (GLuint* rb : {&msaaColor_, &msaaDepth_, &resolveColor_})
+    if (*rb) glDeleteRenderbuffers(1, rb);
+  msaaFbo_ = resolveFbo_ = msaaColor_ = msaaDepth_ = resolveColor_ = 0;
+  msaaWidth_ = msaaHeight_ = msaaSamples_ = 0;
+}
+
+bool SceneRenderer::EnsureShadowMap() {
+  if (shadowFailed_ || quality_.shadowMapSize <= 0) return false;
+  if (shadowFbo_ && shadowSize_ == quality_.shadowMapSize) return true;
+  const int size = quality_.shadowMapSize;
+  if (!shadowTexture_) glGenTextures(1, &shadowTexture_);
+  if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  // Linear filtering of a compared depth texture blends four comparisons: a soft edge for free.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Debug::LogWarning("render: no depth-texture framebuffer (status ", status,
+                      "); drawing without sun shadows");
+    shadowFailed_ = true;
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteTextures(1, &shadowTexture_);
+    shadowFbo_ = shadowTexture_ = 0;
+    return false;
+  }
+  shadowSize_ = size;
+  return true;
+}
+
+bool SceneRenderer::EnsureMultisample(int width, int height) {
+  if (msaaFailed_ || quality_.samples < 2) return false;
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  const int samples = std::min(quality_.samples, static_cast<int>(maxSamples));
+  if (samples < 2) {
+    Debug::LogWarning("render: the device offers no multisampling; edges stay stepped");
+    msaaFailed_ = true;
+    return false;
+  }
+  if (msaaFbo_ && msaaWidth_ == width && msaaHeight_ == height && msaaSamples_ == samples)
+    return true;
+  if (!msaaFbo_) {
+    glGenFramebuffers(1, &msaaFbo_);
+    glGenRenderbuffers(1, &msaaColor_);
+    glGenRenderbuffers(1, &msaaDepth_);
+    glGenFramebuffers(1, &resolveFbo_);
+    glGenRenderbuffers(1, &resolveColor_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_RGBA8, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+  const GLenum resolveStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
+  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status == GL_FRAMEBUFFER_COMPLETE) status = resolveStatus;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Debug::LogWarning("render: no ", samples, "x multisampled framebuffer (status ", status,
+                      "); edges stay stepped");
+    msaaFailed_ = true;
+    FreeMultisample();
+    return false;
+  }
+  msaaWidth_ = width, msaaHeight_ = height, msaaSamples_ = samples;
+  return true;
+}
+
+namespace {
+
+// World to shadow-map coordinates ([0, 1] in x, y and depth) for a sun travelling along `dir`,
+// covering the ground the camera sees out to `reach` and what stands on it. The box's size is
+// rounded and its corner snapped to whole texels, so the map does not crawl as the camera
+// glides.
+Matrix4 SunMatrix(const Matrix4& viewProj, const Vector3& eye, Vector3 dir, float reach, int size,
+                  float* texel) {
+  constexpr float kGround = 0.f, kTallest = 4.f;  // what casts: the ground up to tall props
+  const Matrix4 toWorld = glm::inverse(viewProj);
+  const Vector3 up = std::abs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+  const Matrix4 lightView = glm::lookAt(Vector3(0, 0, 0), dir, up);
+  Vector3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  for (int i = 0; i < 4; ++i) {
+    // Each corner ray of the view, to where it meets the ground or to the reach.
+    Vector4 far = toWorld * Vector4((i & 1) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, 1.f, 1.f);
+    const Vector3 ray = glm::normalize(Vector3(far) / far.w - eye);
+    float t = reach;
+    if (ray.y < -1e-4f) t = std::min(reach, (kGround - eye.y) / ray.y);
+    Vector3 p = eye + ray * std::max(t, 0.f);
+    p.y = kGround;
+    for (float h : {0.f, kTallest}) {
+      const Vector3 l = Vector3(lightView * Vector4(p.x, p.y + h, p.z, 1.f));
+      lo = glm::min(lo, l);
+      hi = glm::max(hi, l);
+    }
+  }
+  const float step = 2.f;
+  const float w = std::ceil((hi.x - lo.x) / step + 1.f) * step;
+  const float h = std::ceil((hi.y - lo.y) / step + 1.f) * step;
+  const float tx = w / static_cast<float>(size), ty = h / static_cast<float>(size);
+  lo.x = std::floor((lo.x - step * 0.5f) / tx) * tx;
+  lo.y = std::floor((lo.y - step * 0.5f) / ty) * ty;
+  *texel = std::max(tx, ty);
+  // Casters up to 40 units toward the sun from the box still throw their shadow into it.
+  const Matrix4 ortho = glm::ortho(lo.x, lo.x + w, lo.y, lo.y + h, -hi.z - 40.f, -lo.z + 5.f);
+  const Matrix4 bias =
+      glm::translate(Matrix4(1.f), Vector3(0.5f)) * glm::scale(Matrix4(1.f), Vector3(0.5f));
+  return bias * ortho * lightView;
+}
+
+}  // namespace
+
+void SceneRenderer::DrawShadowMap(const Matrix4& lightViewProj, RenderStats& stats) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glDepthMask(GL_TRUE);
+  glClearDepthf(1.f);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  // Open and one-sided parts cast too; the offset keeps lit faces clear of their own shadow.
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.f);
+  shadowProgram_.Use();
+  glUniformMatrix4fv(shadowLightViewProj_, 1, GL_FALSE, &lightViewProj[0][0]);
+  for (const DrawBatch& b : list_.batches) {
+    if (b.transparent || b.material->unlit) continue;
+    GpuMesh* g = Upload(b.mesh, stats);
+    if (g->indexCount == 0) continue;
+    glBindVertexArray(g->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    SetInstanceRows(static_cast<GLintptr>(b.first * sizeof(InstanceRows)));
+    glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(b.count));
+    ++stats.drawCalls;
+  }
+  glBindVertexArray(0);
+  glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 SceneRenderer::GpuMesh* SceneRenderer::Upload(const MeshPtr& mesh, RenderStats& stats) {
@@ -249,7 +551,7 @@ SceneRenderer::GpuMesh* SceneRenderer::Upload(const MeshPtr& mesh, RenderStats& 
   ++stats.meshUploads;
 
   const Mesh& m = *mesh;
-  const PackedMesh packed = PackMesh(m);
+  const PackedMesh packed = PackMeshSmooth(m);
   const std::vector<Vertex>& vertices = packed.vertices;
   const std::vector<uint32_t>& indices = packed.indices;
   if (packed.droppedTriangles > 0)
@@ -286,7 +588,8 @@ SceneRenderer::GpuMesh* SceneRenderer::Upload(const MeshPtr& mesh, RenderStats& 
 void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStats& stats) {
   ++frame_;
   stats = {};
-  glViewport(0, 0, width, height);
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   const Camera* cam = nullptr;
   for (GameObject* o : scene.FindGameObjectsWithTag("MainCamera"))
     if (auto* c = o->GetComponent<Camera>(); c && c->isActiveAndEnabled()) {
@@ -294,11 +597,11 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
       break;
     }
   const Color bg = cam ? cam->backgroundColor : RenderSettings::fogColor;
-  glClearColor(bg.r, bg.g, bg.b, 1.f);
-  glClearDepthf(1.f);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!cam) {
+    glViewport(0, 0, width, height);
+    glClearColor(bg.r, bg.g, bg.b, 1.f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!warnedNoCamera_) Debug::LogWarning("render: no active camera tagged \"MainCamera\"");
     warnedNoCamera_ = true;
     list_.Clear();
@@ -308,7 +611,8 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
 
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
   const Matrix4 proj = Projection(*cam, aspect);
-  const Matrix4 viewProj = proj * cam->ViewMatrix();
+  const Matrix4 view = cam->ViewMatrix();
+  const Matrix4 viewProj = proj * view;
   const Transform& ct = cam->transform();
   const Vector3 eye = ct.position(), forward = ct.forward();
   // Past the fog's start every pixel needs the fog; nearer instances draw without it.
@@ -324,6 +628,34 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
     Stream(instanceBuffer_, instanceCapacity_, list_.instances.data(),
            list_.instances.size() * sizeof(InstanceRows));
 
+  Vector3 toLight = -RenderSettings::sunDirection;
+  toLight = glm::length(toLight) > 0.f ? glm::normalize(toLight) : Vec3::up;
+
+  // The sun's view first, into its own depth map.
+  shadowsActive_ = !list_.batches.empty() && EnsureShadowMap();
+  Matrix4 lightViewProj(1.f);
+  float shadowTexel = 0.f;
+  if (shadowsActive_) {
+    const float reach = fog ? std::min(quality_.shadowReach, fogEnd) : quality_.shadowReach;
+    lightViewProj = SunMatrix(viewProj, eye, -toLight, reach, shadowSize_, &shadowTexel);
+    DrawShadowMap(lightViewProj, stats);
+  }
+
+  // A target that multisamples already (a browser canvas asked for antialiasing) is drawn
+  // into directly; otherwise into our multisampled one, resolved at the end.
+  GLint targetSamples = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+  glGetIntegerv(GL_SAMPLES, &targetSamples);
+  const bool resolve = targetSamples < 2 && EnsureMultisample(width, height);
+  activeSamples_ = resolve ? msaaSamples_ : std::max(static_cast<int>(targetSamples), 1);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolve ? msaaFbo_ : static_cast<GLuint>(target));
+
+  glViewport(0, 0, width, height);
+  glClearColor(bg.r, bg.g, bg.b, 1.f);
+  glClearDepthf(1.f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
@@ -331,27 +663,43 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
 
-  Vector3 toLight = -RenderSettings::sunDirection;
-  toLight = glm::length(toLight) > 0.f ? glm::normalize(toLight) : Vec3::up;
   const Color& sun = RenderSettings::sunColor;
   const Color& amb = RenderSettings::ambientLight;
+  // Sky above, ground below, their mean the level's ambient: an upright face sees just that.
+  const Vector3 sky = Vector3(amb.r, amb.g, amb.b) * 1.18f;
+  const Vector3 ground = Vector3(amb.r, amb.g, amb.b) * 0.82f;
   // A face square to the sun shows its material's own colour rather than burning out to white.
   const float brightest = std::max({amb.r + sun.r, amb.g + sun.g, amb.b + sun.b});
   const Color& fc = RenderSettings::fogColor;
   const float fogPerUnit = 1.f / std::max(fogEnd - fogStart, 1e-4f);
+  const int sh = shadowsActive_ ? 1 : 0;
+  constexpr int kShadowUnit = 3;
+  if (shadowsActive_) {
+    glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glActiveTexture(GL_TEXTURE0);
+  }
   for (int f = 0; f < 2; ++f) {
-    const auto& u = mu_[f];
-    meshPrograms_[f].Use();
+    const auto& u = mu_[f][sh];
+    meshPrograms_[f][sh].Use();
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
     glUniform3f(u.eye, eye.x, eye.y, eye.z);
     glUniform3f(u.forward, forward.x, forward.y, forward.z);
     glUniform3f(u.toLight, toLight.x, toLight.y, toLight.z);
     glUniform3f(u.sunColor, sun.r, sun.g, sun.b);
-    glUniform3f(u.ambient, amb.r, amb.g, amb.b);
+    glUniform3f(u.sky, sky.x, sky.y, sky.z);
+    glUniform3f(u.ground, ground.x, ground.y, ground.z);
     glUniform1f(u.exposure, 1.f / std::max(brightest, 1.f));
     glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
     // Without fog the factor is 1 everywhere.
     glUniform2f(u.fogLine, fog ? fogEnd * fogPerUnit : 1.f, fog ? fogPerUnit : 0.f);
+    if (shadowsActive_) {
+      glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+      glUniform1f(u.normalBias, shadowTexel * 1.5f);
+      glUniform1i(u.shadowMap, kShadowUnit);
+      const float t = 1.f / static_cast<float>(shadowSize_);
+      glUniform2f(u.shadowTexel, t, t);
+    }
   }
   int current = 1;  // the fog program is in use
 
@@ -396,10 +744,11 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
       if (count == 0) continue;
       if (current != f) {
         current = f;
-        meshPrograms_[f].Use();
+        meshPrograms_[f][sh].Use();
       }
-      glUniform4f(mu_[f].color, c.r, c.g, c.b, c.a);
-      glUniform1f(mu_[f].lit, lit);
+      glUniform4f(mu_[f][sh].color, c.r, c.g, c.b, c.a);
+      glUniform1f(mu_[f][sh].lit, lit);
+      glUniform1f(mu_[f][sh].metal, b.material->metallic);
       SetInstanceRows(static_cast<GLintptr>(first * sizeof(InstanceRows)));
       glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
                               static_cast<GLsizei>(count));
@@ -414,6 +763,17 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
 
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  if (resolve) {
+    // A multisampled blit must keep the format, and the window's may differ (RGB, BGRA): the
+    // samples resolve into a plain copy of ours, which then converts on its way to the window.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
 
   // Drop buffers of meshes that are gone and unused for a while.
   if (frame_ % 300 == 0) {

@@ -2,9 +2,13 @@
 // Draws the 3D scene with OpenGL ES 3.0 from the scene's main camera.
 //   SceneRenderer  one instanced draw per DrawBatch (mesh + material + facing; two when its
 //                  leading instances are clear of the fog and skip it), then the particles as
-//                  camera-facing quads in one instanced draw; flat directional light with
-//                  ambient, linear fog, the camera's background as clear colour; the far plane
-//                  stops at the fog's end when the fog is the clear colour
+//                  camera-facing quads in one instanced draw; per-pixel light (sky-to-ground
+//                  ambient, a wrapped sun, a rim, a highlight on metal) on normals smoothed
+//                  across gentle edges, a filtered shadow map of the sun over the visible
+//                  track, linear fog, the camera's background as clear colour, drawn into a
+//                  multisampled target and resolved; the far plane stops at the fog's end
+//                  when the fog is the clear colour
+//   RenderQuality  multisampling and shadow-map settings, picked per device at Init
 //   RenderStats    what the last frame cost: draw calls, instances, particles, culled objects
 // GL buffers are kept per Mesh and uploaded again when mesh->version changes.
 #include <memory>
@@ -23,6 +27,15 @@ struct RenderStats {
   int particles = 0;
   int culled = 0;
   int meshUploads = 0;
+};
+
+struct RenderQuality {
+  int samples = 4;           // multisampling of the 3D scene (0 or 1: none)
+  int shadowMapSize = 2048;  // texels a side (0: no shadows)
+  int shadowTaps = 4;        // filtered comparisons a pixel (1 or 4)
+  float shadowReach = 70.f;  // distance along the view the shadow map covers
+  /// The default for the renderer in use: llvmpipe gets a cheaper form of every effect.
+  static RenderQuality For(bool software);
 };
 
 class SceneRenderer {
@@ -47,6 +60,17 @@ class SceneRenderer {
   const DrawList& lastDrawList() const { return list_; }
   /// The camera's projection, its far plane at the fog's end when nothing past it can show.
   static Matrix4 Projection(const Camera& cam, float aspect);
+  /// Replaces the quality Init picks for the device: samples and the map's size take effect
+  /// at the next Render, the filter's taps at the next Init.
+  void SetQuality(const RenderQuality& q) {
+    quality_ = q;
+    qualitySet_ = true;
+  }
+  const RenderQuality& quality() const { return quality_; }
+  /// What the last Render could use: multisampling and shadows fall back when the device
+  /// lacks them (one log line each).
+  int activeSamples() const { return activeSamples_; }
+  bool shadowsActive() const { return shadowsActive_; }
 
  private:
   struct GpuMesh {
@@ -60,12 +84,26 @@ class SceneRenderer {
   void FreeMesh(GpuMesh& m);
   void DrawParticles(const Matrix4& viewProj, const Transform& cam, RenderStats& stats);
 
-  // [0] without fog, for instances nearer than its start; [1] with it.
-  Program meshPrograms_[2], particleProgram_;
+  bool EnsureShadowMap();
+  bool EnsureMultisample(int width, int height);
+  void DrawShadowMap(const Matrix4& lightViewProj, RenderStats& stats);
+
+  // [fog][shadow]: without fog for instances nearer than its start; shadow when the map works.
+  Program meshPrograms_[2][2], particleProgram_, shadowProgram_;
   struct MeshUniforms {
-    GLint viewProj, eye, forward, color, toLight, sunColor, ambient, lit, fogColor, fogLine,
-        exposure;
-  } mu_[2]{};
+    GLint viewProj, eye, forward, color, toLight, sunColor, sky, ground, lit, metal, fogColor,
+        fogLine, exposure, lightViewProj, normalBias, shadowMap, shadowTexel;
+  } mu_[2][2]{};
+  GLint shadowLightViewProj_ = -1;
+  RenderQuality quality_;
+  bool qualitySet_ = false;
+  GLuint shadowFbo_ = 0, shadowTexture_ = 0;
+  int shadowSize_ = 0;
+  bool shadowFailed_ = false, shadowsActive_ = false;
+  void FreeMultisample();
+  GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
+  int msaaWidth_ = 0, msaaHeight_ = 0, msaaSamples_ = 0, activeSamples_ = 0;
+  bool msaaFailed_ = false;
   struct {
     GLint viewProj, right, up, eye, forward, fogColor, fog;
   } pu_{};
