@@ -10,6 +10,7 @@
 #include "content/LevelContent.h"
 #include "content/Outfits.h"
 #include "content/ParticlePresets.h"
+#include "content/Scenery.h"
 #include "content/Screens.h"
 #include "content/Sounds.h"
 #include "content/TrackObjects.h"
@@ -120,6 +121,7 @@ void BuildGameScene(Scene& s) {
   BuildTrackObjects(s, level, characters);
   BuildBonusContent(s, gm, level, characters);
   BuildThemes(s, gm, level, characters);
+  AddScenery(s);
 
   // The user interface opens the menu on its first frame, after the level is built: it is created
   // last.

@@ -126,7 +126,7 @@ void main() {
     float sun = wrap * mix(0.3, 1.0, Sunlit());
     vec3 light = mix(u_ground, u_sky, n.y * 0.5 + 0.5) + u_sunColor * sun;
     float up = max(n.y, 0.0);
-    float grain = up > 0.7 ? (Noise(v_world.xz * 1.3) - 0.5) * 0.07 * up : 0.0;
+    float grain = up > 0.7 ? (Noise(v_world.xz * 1.7) - 0.5) * 0.05 * up : 0.0;
     rgb = rgb * light * u_exposure * (1.0 + grain);
     float facing = clamp(dot(n, toEye), 0.0, 1.0);
     float rim = (1.0 - facing);
