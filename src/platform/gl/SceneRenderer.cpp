@@ -213,6 +213,49 @@ void main() {
 }
 )";
 
+// The edge-smoothing pass: where the picture's brightness steps, blend a few texels along
+// the edge (found from the four diagonal neighbours), unless that overshoots the local range.
+const char* kPostVS = R"(#version 300 es
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));  // one big triangle
+  v_uv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kPostFS = R"(#version 300 es
+precision highp float;
+in vec2 v_uv;
+uniform sampler2D u_scene;
+uniform vec2 u_texel;
+out vec4 o_color;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+vec3 At(vec2 uv) { return texture(u_scene, uv).rgb; }
+void main() {
+  vec3 centre = At(v_uv);
+  // Each diagonal sample sits on a texel corner, so the filter averages four texels.
+  float nw = Luma(At(v_uv + vec2(-0.5, -0.5) * u_texel));
+  float ne = Luma(At(v_uv + vec2(0.5, -0.5) * u_texel));
+  float sw = Luma(At(v_uv + vec2(-0.5, 0.5) * u_texel));
+  float se = Luma(At(v_uv + vec2(0.5, 0.5) * u_texel));
+  float m = Luma(centre);
+  float lo = min(m, min(min(nw, ne), min(sw, se)));
+  float hi = max(m, max(max(nw, ne), max(sw, se)));
+  if (hi - lo < max(0.04, hi * 0.12)) {
+    o_color = vec4(centre, 1.0);
+    return;
+  }
+  vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+  float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -6.0, 6.0) * u_texel;
+  vec3 a = 0.5 * (At(v_uv - dir / 6.0) + At(v_uv + dir / 6.0));
+  vec3 b = 0.5 * a + 0.25 * (At(v_uv - dir * 0.5) + At(v_uv + dir * 0.5));
+  float lb = Luma(b);
+  o_color = vec4(lb < lo || lb > hi ? a : b, 1.0);
+}
+)";
+
 using Vertex = PackedMesh::Vertex;
 static_assert(sizeof(Vertex) == 28);
 
@@ -257,11 +300,14 @@ SceneRenderer::~SceneRenderer() {
 RenderQuality RenderQuality::For(bool software) {
   RenderQuality q;
   if (software) {
-    // llvmpipe shades every pixel on the CPU: fewer samples and a smaller, singly filtered
-    // map keep the frame budget, and still show smooth edges and soft shadows.
-    q.samples = 4;
+    // llvmpipe shades every pixel and every vertex on the CPU, and multisampling costs it
+    // several times the frame: an edge-smoothing pass instead, and a smaller, singly
+    // filtered map drawn every other frame, which still show smooth edges and soft shadows.
+    q.samples = 0;
+    q.postAntialias = true;
     q.shadowMapSize = 1024;
     q.shadowTaps = 1;
+    q.shadowEvery = 2;
   }
   return q;
 }
@@ -270,18 +316,22 @@ bool SceneRenderer::Init(std::string* error) {
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   software_ = renderer && std::strstr(renderer, "llvmpipe");
   if (!qualitySet_) quality_ = RenderQuality::For(software_);
-  // For measuring each level of quality on one machine: "samples,map size,taps".
+  // For measuring each level of quality on one machine:
+  // "samples,map size,taps[,every[,smoothing]]".
   if (const char* q = std::getenv("ML_RENDER_QUALITY")) {
     RenderQuality want = quality_;
-    if (std::sscanf(q, "%d,%d,%d", &want.samples, &want.shadowMapSize, &want.shadowTaps) == 3 &&
-        want.samples >= 0 && want.samples <= 16 && want.shadowMapSize >= 0 &&
-        want.shadowMapSize <= 8192) {
+    int post = want.postAntialias ? 1 : 0;
+    const int n = std::sscanf(q, "%d,%d,%d,%d,%d", &want.samples, &want.shadowMapSize,
+                              &want.shadowTaps, &want.shadowEvery, &post);
+    want.postAntialias = post != 0;
+    if (n >= 3 && want.shadowEvery >= 1 && want.samples >= 0 && want.samples <= 16 &&
+        want.shadowMapSize >= 0 && want.shadowMapSize <= 8192) {
       quality_ = want;
       Debug::Log("render: quality from ML_RENDER_QUALITY: ", quality_.samples, "x, map ",
                  quality_.shadowMapSize, ", ", quality_.shadowTaps, " taps");
     } else {
       Debug::LogWarning("render: ML_RENDER_QUALITY '", q,
-                        "' is not samples,mapSize,taps; the default is kept");
+                        "' is not samples,mapSize,taps[,every[,smoothing]]; the default is kept");
     }
   }
   for (int fog = 0; fog < 2; ++fog)
@@ -307,6 +357,10 @@ bool SceneRenderer::Init(std::string* error) {
           m.Uniform("u_shadowMap"), m.Uniform("u_shadowTexel")};
     }
   if (!shadowProgram_.Build("shadow", kShadowVS, kShadowFS, error)) return false;
+  if (!postProgram_.Build("edge smoothing", kPostVS, kPostFS, error)) return false;
+  postScene_ = postProgram_.Uniform("u_scene");
+  postTexel_ = postProgram_.Uniform("u_texel");
+  glGenVertexArrays(1, &postVao_);
   shadowLightViewProj_ = shadowProgram_.Uniform("u_lightViewProj");
   if (!particleProgram_.Build("particle", kParticleVS, kParticleFS, error)) return false;
   const Program& p = particleProgram_;
@@ -367,6 +421,72 @@ void SceneRenderer::Shutdown() {
   shadowFbo_ = shadowTexture_ = 0;
   shadowSize_ = 0;
   FreeMultisample();
+  FreePostTarget();
+  postProgram_.Destroy();
+  if (postVao_) glDeleteVertexArrays(1, &postVao_);
+  postVao_ = 0;
+}
+
+void SceneRenderer::FreePostTarget() {
+  if (postFbo_) glDeleteFramebuffers(1, &postFbo_);
+  if (postColor_) glDeleteTextures(1, &postColor_);
+  if (postDepth_) glDeleteRenderbuffers(1, &postDepth_);
+  postFbo_ = postColor_ = postDepth_ = 0;
+  postWidth_ = postHeight_ = 0;
+}
+
+bool SceneRenderer::EnsurePostTarget(int width, int height) {
+  if (postFailed_) return false;
+  if (postFbo_ && postWidth_ == width && postHeight_ == height) return true;
+  if (!postFbo_) {
+    glGenFramebuffers(1, &postFbo_);
+    glGenTextures(1, &postColor_);
+    glGenRenderbuffers(1, &postDepth_);
+  }
+  glBindTexture(GL_TEXTURE_2D, postColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, postDepth_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_DEPTH_COMPONENT24, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, postFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, postColor_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, postDepth_);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Debug::LogWarning("render: no framebuffer for edge smoothing (status ", status,
+                      "); edges stay stepped");
+    postFailed_ = true;
+    FreePostTarget();
+    return false;
+  }
+  postWidth_ = width, postHeight_ = height;
+  return true;
+}
+
+void SceneRenderer::DrawPostAntialias(GLuint target, int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  postProgram_.Use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, postColor_);
+  glUniform1i(postScene_, 0);
+  glUniform2f(postTexel_, 1.f / static_cast<float>(width), 1.f / static_cast<float>(height));
+  glBindVertexArray(postVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDepthMask(GL_TRUE);
 }
 
 void SceneRenderer::FreeMultisample() {
@@ -413,6 +533,7 @@ bool SceneRenderer::EnsureShadowMap() {
     return false;
   }
   shadowSize_ = size;
+  shadowAge_ = 0;  // a new map holds nothing yet
   return true;
 }
 
@@ -633,13 +754,18 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
 
   // The sun's view first, into its own depth map.
   shadowsActive_ = !list_.batches.empty() && EnsureShadowMap();
-  Matrix4 lightViewProj(1.f);
-  float shadowTexel = 0.f;
-  if (shadowsActive_) {
+  if (!shadowsActive_) shadowAge_ = 0;
+  if (shadowsActive_ && (shadowAge_ == 0 || shadowAge_ >= quality_.shadowEvery)) {
+    // A map kept for a frame is used with the matrix it was drawn with, so it stays right
+    // for everything that did not move; what moved trails its shadow by a frame.
     const float reach = fog ? std::min(quality_.shadowReach, fogEnd) : quality_.shadowReach;
-    lightViewProj = SunMatrix(viewProj, eye, -toLight, reach, shadowSize_, &shadowTexel);
-    DrawShadowMap(lightViewProj, stats);
+    shadowMatrix_ = SunMatrix(viewProj, eye, -toLight, reach, shadowSize_, &shadowTexel_);
+    DrawShadowMap(shadowMatrix_, stats);
+    shadowAge_ = 0;
   }
+  if (shadowsActive_) ++shadowAge_;
+  const Matrix4& lightViewProj = shadowMatrix_;
+  const float shadowTexel = shadowTexel_;
 
   // A target that multisamples already (a browser canvas asked for antialiasing) is drawn
   // into directly; otherwise into our multisampled one, resolved at the end.
@@ -648,7 +774,12 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
   glGetIntegerv(GL_SAMPLES, &targetSamples);
   const bool resolve = targetSamples < 2 && EnsureMultisample(width, height);
   activeSamples_ = resolve ? msaaSamples_ : std::max(static_cast<int>(targetSamples), 1);
-  glBindFramebuffer(GL_FRAMEBUFFER, resolve ? msaaFbo_ : static_cast<GLuint>(target));
+  // Without multisampling (none asked for, or none offered), the edge-smoothing pass.
+  const bool wantPost = quality_.postAntialias || (quality_.samples >= 2 && msaaFailed_);
+  postActive_ = !resolve && activeSamples_ < 2 && wantPost && EnsurePostTarget(width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolve       ? msaaFbo_
+                                    : postActive_ ? postFbo_
+                                                  : static_cast<GLuint>(target));
 
   glViewport(0, 0, width, height);
   glClearColor(bg.r, bg.g, bg.b, 1.f);
@@ -773,6 +904,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
+  if (postActive_) DrawPostAntialias(static_cast<GLuint>(target), width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
 
   // Drop buffers of meshes that are gone and unused for a while.

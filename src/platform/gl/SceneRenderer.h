@@ -6,8 +6,9 @@
 //                  ambient, a wrapped sun, a rim, a highlight on metal) on normals smoothed
 //                  across gentle edges, a filtered shadow map of the sun over the visible
 //                  track, linear fog, the camera's background as clear colour, drawn into a
-//                  multisampled target and resolved; the far plane stops at the fog's end
-//                  when the fog is the clear colour
+//                  multisampled target and resolved (or, where that is too slow, smoothed
+//                  by an edge-blending pass); the far plane stops at the fog's end when the
+//                  fog is the clear colour
 //   RenderQuality  multisampling and shadow-map settings, picked per device at Init
 //   RenderStats    what the last frame cost: draw calls, instances, particles, culled objects
 // GL buffers are kept per Mesh and uploaded again when mesh->version changes.
@@ -30,10 +31,12 @@ struct RenderStats {
 };
 
 struct RenderQuality {
-  int samples = 4;           // multisampling of the 3D scene (0 or 1: none)
-  int shadowMapSize = 2048;  // texels a side (0: no shadows)
-  int shadowTaps = 4;        // filtered comparisons a pixel (1 or 4)
-  float shadowReach = 70.f;  // distance along the view the shadow map covers
+  int samples = 4;             // multisampling of the 3D scene (0 or 1: none)
+  bool postAntialias = false;  // without multisampling: an edge-smoothing pass over the picture
+  int shadowMapSize = 2048;    // texels a side (0: no shadows)
+  int shadowTaps = 4;          // filtered comparisons a pixel (1 or 4)
+  float shadowReach = 70.f;    // distance along the view the shadow map covers
+  int shadowEvery = 1;         // frames a shadow map is kept (2: drawn every other frame)
   /// The default for the renderer in use: llvmpipe gets a cheaper form of every effect.
   static RenderQuality For(bool software);
 };
@@ -70,6 +73,7 @@ class SceneRenderer {
   /// What the last Render could use: multisampling and shadows fall back when the device
   /// lacks them (one log line each).
   int activeSamples() const { return activeSamples_; }
+  bool postAntialiasActive() const { return postActive_; }
   bool shadowsActive() const { return shadowsActive_; }
 
  private:
@@ -99,11 +103,22 @@ class SceneRenderer {
   bool qualitySet_ = false;
   GLuint shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 0;
+  int shadowAge_ = 0;  // frames since the map was drawn
+  Matrix4 shadowMatrix_{1.f};
+  float shadowTexel_ = 0.f;
   bool shadowFailed_ = false, shadowsActive_ = false;
   void FreeMultisample();
+  bool EnsurePostTarget(int width, int height);
+  void FreePostTarget();
+  void DrawPostAntialias(GLuint target, int width, int height);
   GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
   int msaaWidth_ = 0, msaaHeight_ = 0, msaaSamples_ = 0, activeSamples_ = 0;
   bool msaaFailed_ = false;
+  Program postProgram_;
+  GLint postScene_ = -1, postTexel_ = -1;
+  GLuint postVao_ = 0, postFbo_ = 0, postColor_ = 0, postDepth_ = 0;
+  int postWidth_ = 0, postHeight_ = 0;
+  bool postFailed_ = false, postActive_ = false;
   struct {
     GLint viewProj, right, up, eye, forward, fogColor, fog;
   } pu_{};
