@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "app/GameApp.h"
+#include "bonus/ThemePalettes.h"
 #include "content/ParticlePresets.h"
 #include "game/GameMaster.h"
 #include "platform/desktop/DesktopApp.h"
@@ -265,6 +266,36 @@ TEST_F(RenderTest, SkyFogAndLight) {
   RenderSettings::sunDirection = {0, 0, -1};  // now from behind the boxes: only ambient reaches us
   const ImageRGBA dark = Shot();
   ExpectNear(PixelAt(dark, cam, {-1.5f, 0, -4.5f}), {0.3f, 0.3f, 0.3f, 1}, 0.02f, "ambient only");
+}
+
+// Lit, the crowd still stands out from the road in every palette pairing, in the sun and in
+// a soldier's own shadow, and that shadow is darker than the road beside it.
+TEST_F(RenderTest, LitCrowdStandsOutFromTheRoadAndCastsAShadow) {
+  Camera& cam = MakeCamera({0, 6, -8}, {30, 0, 0}, {0.6f, 0.75f, 0.9f, 1});
+  RenderSettings::fog = false;
+  const ThemePalettes palettes = ThemePalettes::BuiltIn();
+  const MaterialPtr body = Paint({1, 1, 1, 1}), road = Paint({1, 1, 1, 1});
+  Add(Share(MeshGen::Plane(20, 20)), road, {0, 0, 0});
+  Add(Share(MeshGen::Box({0.8f, 1.8f, 0.8f})), body, {0, 0.9f, 0});
+  // The sun travels +x, -y, +z: the box's shadow falls behind it to the right, where the
+  // camera still sees the ground past the box's side.
+  const Vector3 front{0, 0.9f, -0.41f}, inShadow{0.9f, 0, 0.6f}, inSun{-1.6f, 0, 0};
+  float least = 1e9f;
+  for (const Color& crowd : palettes.crowd)
+    for (const ThemePalettes::Path& path : palettes.paths) {
+      body->color = crowd;
+      road->color = path.path;
+      Shot();  // a shadow map may be kept for a frame: the second frame is this scene's own
+      const ImageRGBA img = Shot();
+      const Color soldier = PixelAt(img, cam, front), shade = PixelAt(img, cam, inShadow),
+                  sunlit = PixelAt(img, cam, inSun);
+      const float lumaShade = 0.3f * shade.r + 0.59f * shade.g + 0.11f * shade.b;
+      const float lumaSun = 0.3f * sunlit.r + 0.59f * sunlit.g + 0.11f * sunlit.b;
+      EXPECT_LT(lumaShade, lumaSun * 0.8f) << "the shadow must darken the road";
+      least = std::min({least, ColorDistance(soldier, shade), ColorDistance(soldier, sunlit)});
+    }
+  // The palettes keep 25 apart unlit; lit, at least 15 remains (light darkens both alike).
+  EXPECT_GE(least, 15.f);
 }
 
 // A picture found by resource path below the assets folder, upright; a missing one is a plain
