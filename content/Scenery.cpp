@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "content/Parts.h"
 #include "core/PlayerPrefsUtil.h"
@@ -34,6 +35,15 @@ class SceneryDresser : public Behaviour<SceneryDresser> {
     poleMesh_ = Share(MeshGen::Cylinder(0.06f, 3.2f, 6));
     bannerMesh_ = Share(MeshGen::Box({0.9f, 1.3f, 0.05f}));
     markMesh_ = Share(MeshGen::Box({0.16f, 0.02f, 2.2f}));
+    // A chevron pointing down the track: two bars meeting at the front.
+    chevronMesh_ = Share(MeshBuilder()
+                             .Add(MeshGen::Box({0.28f, 0.03f, 1.3f}), {-0.42f, 0, 0}, {0, 45, 0})
+                             .Add(MeshGen::Box({0.28f, 0.03f, 1.3f}), {0.42f, 0, 0}, {0, -45, 0})
+                             .Build("Chevron"));
+    boostMark_ = Paint("BoostChevron", {0.85f, 1, 1, 1}, true);
+    jumpMark_ = Paint("JumpArrow", {0.92f, 1, 0.85f, 1}, true);
+    groundMesh_ = Share(MeshGen::Box({400, 0.4f, 400}));
+    ground_ = Paint("SceneryGround", {0.8f, 0.72f, 0.55f, 1});
     trunk_ = Paint("SceneryTrunk", {0.42f, 0.28f, 0.16f, 1});
     crown_ = Paint("SceneryCrown", {0.3f, 0.62f, 0.28f, 1});
     pine_ = Paint("SceneryPine", {0.2f, 0.48f, 0.3f, 1});
@@ -54,20 +64,74 @@ class SceneryDresser : public Behaviour<SceneryDresser> {
     const float road = gm->RoadLength();
     if (z.size() == placed_ && first == first_ && last == last_ && bonus == bonus_ && road == road_)
       return;
-    placed_ = z.size(), first_ = first, last_ = last, bonus_ = bonus, road_ = road;
-    Rebuild(z, bonus, road);
+    if (z.size() != placed_ || first != first_ || last != last_ || bonus != bonus_ ||
+        road != road_) {
+      placed_ = z.size(), first_ = first, last_ = last, bonus_ = bonus, road_ = road;
+      Rebuild(z, bonus, road);
+    }
+    Scroll();
   }
 
  private:
+  void Scroll() {
+    const float now = Time::time();
+    for (PadMarks& p : pads_) {
+      GameObject* pad = p.pad.get();
+      const bool show = pad && pad->activeInHierarchy();
+      if (p.marks->activeSelf() != show) p.marks->SetActive(show);
+      if (!show) continue;
+      Transform& m = p.marks->transform();
+      const float step = p.length / static_cast<float>(m.childCount());
+      for (int i = 0; i < m.childCount(); ++i) {
+        float z = std::fmod(now * p.speed + step * static_cast<float>(i), p.length);
+        m.GetChild(i).SetLocalPosition({0, 0, z - p.length * 0.5f});
+      }
+    }
+  }
+
+  // Chevrons on every boost pad and jump pad of the level, as objects of their own above it.
+  void MarkPads(Scene& s, Transform& parent) {
+    for (MeshRenderer* mr : s.FindObjectsOfType<MeshRenderer>()) {
+      if (!mr->material) continue;
+      const std::string_view n = mr->material->name;
+      const bool boost = n == "BoostPad", jump = n == "JumpPad";
+      if (!boost && !jump) continue;
+      Transform& pt = mr->transform();
+      GameObject& marks = s.CreateObject("PadMarks", &parent);
+      marks.transform().SetPosition(pt.position() + Vector3(0, boost ? 0.12f : 0.32f, 0));
+      marks.transform().SetRotation(pt.rotation());
+      // Rows scroll along the pad; a jump pad spans the path, so its rows hold three arrows.
+      const int rows = boost ? 3 : 2;
+      for (int i = 0; i < rows; ++i) {
+        GameObject& row = s.CreateObject("Row", &marks.transform());
+        for (float x : boost ? std::vector<float>{0.f} : std::vector<float>{-4.5f, 0.f, 4.5f})
+          Part(s, row.transform(), "Chevron", chevronMesh_, boost ? boostMark_ : jumpMark_,
+               {x, 0, 0})
+              .transform()
+              .SetLocalScale(boost ? Vector3(1.2f, 1, 0.8f) : Vector3(1.4f, 1, 0.55f));
+      }
+      pads_.push_back({mr->gameObject(), &marks, boost ? 3.2f : 1.4f, boost ? 2.4f : 1.2f});
+    }
+  }
+
   // The track runs from 0 to `road` (where the castle stands).
   void Rebuild(const std::vector<float>& moduleZ, bool bonus, float road) {
     Scene& s = gameObject().scene();
     if (root_) s.Destroy(*root_);
     root_ = nullptr;
+    pads_.clear();
     Shine(s);
-    if (moduleZ.empty() || bonus) return;
+    if (moduleZ.empty() && !bonus) return;
     root_ = &s.CreateObject("Scenery");
     Transform& t = root_->transform();
+    MarkPads(s, t);
+    if (bonus) {
+      // Bonus levels stand on a platform: land under it, in the level's colours, so it does
+      // not float in the sky.
+      ground_->color = Mix({0.78f, 0.7f, 0.52f, 1}, RenderSettings::fogColor, 0.35f);
+      Part(s, t, "Land", groundMesh_, ground_, {0, -1.6f, 60});
+      return;
+    }
     // The level's fog carries its palette: the scenery leans toward it, so it sits in the
     // same light as the road.
     const Color fog = RenderSettings::fogColor;
@@ -129,12 +193,21 @@ class SceneryDresser : public Behaviour<SceneryDresser> {
     }
   }
 
+  // Chevrons over one pad: they follow its activity and scroll the way it sends the crowd.
+  struct PadMarks {
+    Ref<GameObject> pad;
+    GameObject* marks = nullptr;
+    float length = 0, speed = 0;
+  };
+  std::vector<PadMarks> pads_;
+
   GameObject* root_ = nullptr;
   size_t placed_ = 0;
   float first_ = 0, last_ = 0, road_ = 0;
   bool bonus_ = false;
-  MeshPtr trunkMesh_, crownMesh_, pineMesh_, rockMesh_, poleMesh_, bannerMesh_, markMesh_;
-  MaterialPtr trunk_, crown_, pine_, rock_, pole_, banner_, mark_;
+  MeshPtr trunkMesh_, crownMesh_, pineMesh_, rockMesh_, poleMesh_, bannerMesh_, markMesh_,
+      chevronMesh_, groundMesh_;
+  MaterialPtr trunk_, crown_, pine_, rock_, pole_, banner_, mark_, boostMark_, jumpMark_, ground_;
 };
 
 }  // namespace
