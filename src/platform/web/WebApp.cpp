@@ -154,6 +154,9 @@ bool WebApp::Open(std::string* error) {
   Debug::Log("web: ", reinterpret_cast<const char*>(desktop::glGetString(GL_VERSION)), " on ",
              reinterpret_cast<const char*>(desktop::glGetString(GL_RENDERER)));
   std::string why;
+  // The browser hides which GPU it has, and phones' GPUs and its software fallback alike
+  // want the lighter level; the canvas multisamples already.
+  impl_->scene.SetQuality(desktop::RenderQuality::For(true));
   if (!impl_->scene.Init(&why)) return fail("scene renderer: " + why);
   if (!impl_->ui.Init("", &why)) return fail("ui renderer: " + why);
 
