@@ -28,12 +28,27 @@ uniform mat4 u_viewProj;
 uniform vec3 u_eye;
 uniform vec3 u_forward;
 uniform vec4 u_color;
+#ifndef VERTEX_LIGHT
 out vec4 v_albedo;
 out vec3 v_normal;
 out vec3 v_world;
+#endif
 #ifdef FOG
 uniform vec2 u_fogLine;  // fog factor = x - y * distance (1 at the start, 0 at the end)
 out float v_fog;
+#endif
+#ifdef VERTEX_LIGHT
+uniform vec3 u_toLight;
+uniform vec3 u_sunColor;
+uniform vec3 u_sky;
+uniform vec3 u_ground;
+uniform float u_metal;
+uniform float u_exposure;
+uniform float u_lit;
+// Few values between the stages: llvmpipe interpolates each one at every pixel.
+out vec3 v_ambient;  // the lit colour out of the sun (sky, ground, rim, highlight), exposed
+out vec3 v_sun;      // what the sun adds before its shadow, exposed
+out vec4 v_grain;    // world x and z, how much the surface faces up, alpha
 #endif
 #ifdef SHADOW
 uniform mat4 u_lightViewProj;  // world to shadow-map texture coordinates and depth
@@ -52,9 +67,30 @@ void main() {
   n *= dot(c0, x12) < 0.0 ? -1.0 : 1.0;
   float len = length(n);
   n = len > 0.0 ? n / len : vec3(0.0, 1.0, 0.0);
-  v_albedo = a_color * u_color;
+  vec4 albedo = a_color * u_color;
+#ifdef VERTEX_LIGHT
+  // The same light as the per-pixel path, once a vertex; only the shadow stays per pixel.
+  v_grain = vec4(world.xz, u_lit > 0.5 ? max(n.y, 0.0) : 0.0, albedo.a);
+  if (u_lit > 0.5) {
+    vec3 toEye = normalize(u_eye - world);
+    float wrap = clamp((dot(n, u_toLight) + 0.3) / 1.3, 0.0, 1.0);
+    float rim = 1.0 - clamp(dot(n, toEye), 0.0, 1.0);
+    v_ambient = albedo.rgb * mix(u_ground, u_sky, n.y * 0.5 + 0.5) * u_exposure +
+                u_sky * u_exposure * (rim * rim * rim * (1.0 - abs(n.y)) * 0.45);
+    if (u_metal > 0.0) {
+      vec3 h = normalize(u_toLight + toEye);
+      v_ambient += u_sunColor * (pow(max(dot(n, h), 0.0), 40.0) * u_metal * wrap);
+    }
+    v_sun = albedo.rgb * u_sunColor * (wrap * u_exposure);
+  } else {
+    v_ambient = albedo.rgb;
+    v_sun = vec3(0.0);
+  }
+#else
+  v_albedo = albedo;
   v_normal = n;
   v_world = world;
+#endif
 #ifdef FOG
   v_fog = u_fogLine.x - u_fogLine.y * dot(world - u_eye, u_forward);
 #endif
@@ -70,9 +106,11 @@ void main() {
 // and a faint grain on surfaces facing up so roads and ground are not one flat colour.
 const char* kMeshFS = R"(
 precision highp float;
+#ifndef VERTEX_LIGHT
 in vec4 v_albedo;
 in vec3 v_normal;
 in vec3 v_world;
+#endif
 uniform vec3 u_eye;
 uniform vec3 u_toLight;
 uniform vec3 u_sunColor;
@@ -82,6 +120,11 @@ uniform float u_lit;
 uniform float u_metal;
 uniform float u_exposure;
 out vec4 o_color;
+#ifdef VERTEX_LIGHT
+in vec3 v_ambient;
+in vec3 v_sun;
+in vec4 v_grain;
+#endif
 #ifdef FOG
 in float v_fog;
 uniform vec3 u_fogColor;
@@ -118,8 +161,15 @@ float Noise(vec2 p) {
              mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
 }
 void main() {
-  vec3 n = normalize(v_normal);
+#ifdef VERTEX_LIGHT
+  float up = v_grain.z;
+  float grain = up > 0.7 ? (Noise(v_grain.xy * 1.7) - 0.5) * 0.05 * up : 0.0;
+  vec3 rgb = (v_ambient + v_sun * mix(0.3, 1.0, Sunlit())) * (1.0 + grain);
+  float alpha = v_grain.w;
+#else
   vec3 rgb = v_albedo.rgb;
+  float alpha = v_albedo.a;
+  vec3 n = normalize(v_normal);
   if (u_lit > 0.5) {
     vec3 toEye = normalize(u_eye - v_world);
     float wrap = clamp((dot(n, u_toLight) + 0.3) / 1.3, 0.0, 1.0);
@@ -137,10 +187,11 @@ void main() {
       rgb += u_sunColor * spec;
     }
   }
+#endif
 #ifdef FOG
   rgb = mix(u_fogColor, rgb, clamp(v_fog, 0.0, 1.0));
 #endif
-  o_color = vec4(rgb, v_albedo.a);
+  o_color = vec4(rgb, alpha);
 }
 )";
 
@@ -308,6 +359,7 @@ RenderQuality RenderQuality::For(bool software) {
     q.shadowMapSize = 1024;
     q.shadowTaps = 1;
     q.shadowEvery = 2;
+    q.vertexLight = true;
   }
   return q;
 }
@@ -339,6 +391,7 @@ bool SceneRenderer::Init(std::string* error) {
       std::string head = "#version 300 es\n";
       if (fog) head += "#define FOG 1\n";
       if (shadow) head += "#define SHADOW SHADOW_TAPS\n";
+      if (quality_.vertexLight) head += "#define VERTEX_LIGHT 1\n";
       Program& m = meshPrograms_[fog][shadow];
       const std::string name =
           std::string("mesh") + (fog ? "" : " (no fog)") + (shadow ? " (shadowed)" : "");
@@ -645,7 +698,7 @@ void SceneRenderer::DrawShadowMap(const Matrix4& lightViewProj, RenderStats& sta
   for (const DrawBatch& b : list_.batches) {
     if (b.transparent || b.material->unlit) continue;
     GpuMesh* g = Upload(b.mesh, stats);
-    if (g->indexCount == 0) continue;
+    if (g->indexCount == 0 || g->flat) continue;
     glBindVertexArray(g->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     SetInstanceRows(static_cast<GLintptr>(b.first * sizeof(InstanceRows)));
@@ -679,6 +732,12 @@ SceneRenderer::GpuMesh* SceneRenderer::Upload(const MeshPtr& mesh, RenderStats& 
     Debug::LogWarning("render: mesh '", m.name, "' has indices past its ", m.positions.size(),
                       " vertices; those triangles are skipped");
   g.indexCount = static_cast<GLsizei>(indices.size());
+  if (!m.positions.empty()) {
+    Vector3 lo = m.positions.front(), hi = lo;
+    for (const Vector3& p : m.positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    const Vector3 size = hi - lo;
+    g.flat = size.y <= 0.5f && size.y < 0.2f * std::max(size.x, size.z);
+  }
 
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);

@@ -37,6 +37,7 @@ struct RenderQuality {
   int shadowTaps = 4;          // filtered comparisons a pixel (1 or 4)
   float shadowReach = 70.f;    // distance along the view the shadow map covers
   int shadowEvery = 1;         // frames a shadow map is kept (2: drawn every other frame)
+  bool vertexLight = false;  // light once a vertex rather than a pixel (the shadow stays per pixel)
   /// The default for the renderer in use: llvmpipe gets a cheaper form of every effect.
   static RenderQuality For(bool software);
 };
@@ -64,7 +65,7 @@ class SceneRenderer {
   /// The camera's projection, its far plane at the fog's end when nothing past it can show.
   static Matrix4 Projection(const Camera& cam, float aspect);
   /// Replaces the quality Init picks for the device: samples and the map's size take effect
-  /// at the next Render, the filter's taps at the next Init.
+  /// at the next Render, the filter's taps and where the light is computed at the next Init.
   void SetQuality(const RenderQuality& q) {
     quality_ = q;
     qualitySet_ = true;
@@ -83,6 +84,9 @@ class SceneRenderer {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
     int lastUsed = 0;
+    // A slab lying flat (a road, a pad, the ground): it only receives shadows, so the sun's
+    // pass skips it rather than fill the whole map with it.
+    bool flat = false;
   };
   GpuMesh* Upload(const MeshPtr& mesh, RenderStats& stats);
   void FreeMesh(GpuMesh& m);
