@@ -7,6 +7,7 @@
 
 #include "content/Parts.h"
 #include "core/PlayerPrefsUtil.h"
+#include "crowd/CharacterAnimator.h"
 #include "game/GameMaster.h"
 #include "level/LevelController.h"
 #include "platform/mesh.h"
@@ -43,6 +44,13 @@ class SceneryDresser : public Behaviour<SceneryDresser> {
     boostMark_ = Paint("BoostChevron", {0.85f, 1, 1, 1}, true);
     jumpMark_ = Paint("JumpArrow", {0.92f, 1, 0.85f, 1}, true);
     groundMesh_ = Share(MeshGen::Box({400, 0.4f, 400}));
+    // The hero's ring: gold at his feet, wherever he runs or jumps.
+    ring_ = &gameObject().scene().CreateObject("HeroRing");
+    MeshRenderer& ringMr = ring_->AddComponent<MeshRenderer>();
+    ringMr.mesh = Share(MeshGen::Torus(0.62f, 0.07f, 24, 6));
+    ringMr.material = Paint("HeroRing", {1, 0.82f, 0.25f, 1});
+    ringMr.material->metallic = 1.f;
+    ring_->SetActive(false);
     ground_ = Paint("SceneryGround", {0.8f, 0.72f, 0.55f, 1});
     trunk_ = Paint("SceneryTrunk", {0.42f, 0.28f, 0.16f, 1});
     crown_ = Paint("SceneryCrown", {0.3f, 0.62f, 0.28f, 1});
@@ -73,6 +81,19 @@ class SceneryDresser : public Behaviour<SceneryDresser> {
   }
 
  private:
+  void LateUpdate() override {
+    GameObject* hero = hero_.get();
+    if ((!hero || !hero->activeInHierarchy()) && --heroSearch_ <= 0) {
+      heroSearch_ = 30;  // a search walks the scene: not every frame
+      const HeroAnimator* a = gameObject().scene().FindObjectOfType<HeroAnimator>();
+      hero_ = a ? &a->gameObject() : nullptr;
+      hero = hero_.get();
+    }
+    const bool show = hero && hero->activeInHierarchy();
+    if (ring_->activeSelf() != show) ring_->SetActive(show);
+    if (show) ring_->transform().SetPosition(hero->transform().position() + Vector3(0, 0.05f, 0));
+  }
+
   void Scroll() {
     const float now = Time::time();
     for (PadMarks& p : pads_) {
@@ -202,6 +223,9 @@ class SceneryDresser : public Behaviour<SceneryDresser> {
   std::vector<PadMarks> pads_;
 
   GameObject* root_ = nullptr;
+  GameObject* ring_ = nullptr;
+  Ref<GameObject> hero_;
+  int heroSearch_ = 0;
   size_t placed_ = 0;
   float first_ = 0, last_ = 0, road_ = 0;
   bool bonus_ = false;
