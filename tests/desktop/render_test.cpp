@@ -20,6 +20,8 @@
 #include "platform/desktop/DesktopApp.h"
 #include "platform/gl/DrawList.h"
 #include "platform/gl/Image.h"
+#include "platform/gl/SceneRenderer.h"
+#include "platform/gl/gl.h"
 #include "platform/input.h"
 #include "platform/mesh.h"
 #include "platform/particles.h"
@@ -296,6 +298,63 @@ TEST_F(RenderTest, LitCrowdStandsOutFromTheRoadAndCastsAShadow) {
     }
   // The palettes keep 25 apart unlit; lit, at least 15 remains (light darkens both alike).
   EXPECT_GE(least, 15.f);
+}
+
+// Every quality level compiles its shaders and draws the same scene: the box lit, its shadow
+// on the ground, the multisampled and smoothed targets resolved into the window. The game's
+// own window only ever runs llvmpipe's level here, so the others are drawn by a renderer of
+// their own on the same context.
+struct QualityCase {
+  const char* name;
+  RenderQuality quality;
+  bool shadows;
+};
+
+TEST_F(RenderTest, EveryQualityLevelDrawsLightAndShadow) {
+  RenderQuality hardware;  // the defaults: what a GPU gets
+  RenderQuality software = RenderQuality::For(true);
+  RenderQuality low = software;
+  low.shadowMapSize = 0;
+  const QualityCase cases[] = {
+      {"hardware", hardware, true}, {"software", software, true}, {"low", low, false}};
+  Camera& cam = MakeCamera({0, 6, -8}, {30, 0, 0}, {0.6f, 0.75f, 0.9f, 1});
+  RenderSettings::fog = false;
+  Add(Share(MeshGen::Plane(20, 20)), Paint({0.8f, 0.8f, 0.8f, 1}), {0, 0, 0});
+  Add(Share(MeshGen::Box({0.8f, 1.8f, 0.8f})), Paint({0.9f, 0.2f, 0.2f, 1}), {0, 0.9f, 0});
+  const int w = app_->drawableWidth(), h = app_->drawableHeight();
+  for (const QualityCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneRenderer r;
+    r.SetQuality(c.quality);
+    std::string error;
+    ASSERT_TRUE(r.Init(&error)) << error;
+    RenderStats stats;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    r.Render(scene, w, h, stats);
+    EXPECT_EQ(r.shadowsActive(), c.shadows);
+    EXPECT_TRUE(r.activeSamples() >= 2 || r.postAntialiasActive())
+        << "no smoothing of edges at this level";
+    ImageRGBA img;
+    img.width = w, img.height = h;
+    img.pixels.resize(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    // GL's first row is the bottom one.
+    for (int y = 0; y < h / 2; ++y)
+      std::swap_ranges(img.pixels.begin() + static_cast<ptrdiff_t>(y) * w * 4,
+                       img.pixels.begin() + static_cast<ptrdiff_t>(y + 1) * w * 4,
+                       img.pixels.begin() + static_cast<ptrdiff_t>(h - 1 - y) * w * 4);
+    const Color box = PixelAt(img, cam, {0, 0.9f, -0.41f});
+    const Color shade = PixelAt(img, cam, {0.9f, 0, 0.6f}), sun = PixelAt(img, cam, {-1.6f, 0, 0});
+    EXPECT_GT(box.r, 0.3f) << "the box is lit in its own colour";
+    EXPECT_LT(box.g, box.r * 0.6f);
+    EXPECT_GT(sun.g, 0.5f) << "the ground in the sun";
+    if (c.shadows)
+      EXPECT_LT(shade.g, sun.g * 0.8f) << "the shadow darkens the ground";
+    else
+      EXPECT_NEAR(shade.g, sun.g, 0.08f) << "no shadow at this level";
+    r.Shutdown();
+  }
 }
 
 // A picture found by resource path below the assets folder, upright; a missing one is a plain
