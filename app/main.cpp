@@ -9,6 +9,7 @@
 #include "app/Driver.h"
 #include "app/GameApp.h"
 #include "content/LevelContent.h"
+#include "content/ScreenShake.h"
 #include "platform/adnetwork.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -37,6 +38,7 @@ const char* kUsage =
     "  --screenshot FILE     save the last frame as PNG after --frames N frames, then quit\n"
     "  --frames N            frames to run before the screenshot\n"
     "  --no-vsync            do not wait for the display between frames\n"
+    "  --no-shake            no screen shake on explosions\n"
     "  --font FILE           TrueType font for texts (default: DejaVu Sans Bold)\n"
     "  --safe-inset N        simulate a device's screen inset of N pixels (status bar)\n"
     "  --validate-content    check the level data files; faults go to standard error,\n"
@@ -129,6 +131,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "marchlight: --safe-inset needs pixels, 0 or more\n");
         return 2;
       }
+    } else if (a == "--no-shake") {
+      ml::content::SetScreenShake(false);
     } else if (a == "--validate-content") {
       validateContent = true;
 #ifdef ML_WINDOW_MODULE

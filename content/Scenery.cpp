@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/Parts.h"
+#include "content/ScreenShake.h"
 #include "core/PlayerPrefsUtil.h"
 #include "crowd/CharacterAnimator.h"
 #include "game/GameMaster.h"
@@ -238,6 +239,7 @@ class SceneryDresser : public Behaviour<SceneryDresser> {
 
 void AddScenery(Scene& scene) {
   scene.CreateObject("SceneryDresser").AddComponent<SceneryDresser>();
+  AddScreenShake(scene);
 }
 
 }  // namespace ml::content

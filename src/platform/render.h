@@ -91,6 +91,9 @@ struct RenderSettings {
   static Color ambientLight;
   static Vector3 sunDirection;  // direction the light travels
   static Color sunColor;
+  /// Render-only: added to the camera's position when the scene is drawn (a screen shake); the
+  /// camera, its rig and everything that reads them never see it.
+  static Vector3 viewShake;
   static void Reset();
 };
 

@@ -791,10 +791,12 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, RenderStat
 
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
   const Matrix4 proj = Projection(*cam, aspect);
-  const Matrix4 view = cam->ViewMatrix();
+  // A screen shake moves only the drawn view.
+  const Vector3 shake = RenderSettings::viewShake;
+  const Matrix4 view = cam->ViewMatrix() * glm::translate(Matrix4(1.f), -shake);
   const Matrix4 viewProj = proj * view;
   const Transform& ct = cam->transform();
-  const Vector3 eye = ct.position(), forward = ct.forward();
+  const Vector3 eye = ct.position() + shake, forward = ct.forward();
   // Past the fog's start every pixel needs the fog; nearer instances draw without it.
   const bool fog = RenderSettings::fog;
   const float fogStart = RenderSettings::fogStartDistance, fogEnd = RenderSettings::fogEndDistance;
