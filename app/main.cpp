@@ -12,6 +12,7 @@
 #include "app/Recorder.h"
 #include "app/SoundRender.h"
 #include "content/LevelContent.h"
+#include "content/ScreenShake.h"
 #include "platform/adnetwork.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -40,6 +41,7 @@ const char* kUsage =
     "  --screenshot FILE     save the last frame as PNG after --frames N frames, then quit\n"
     "  --frames N            frames to run before the screenshot\n"
     "  --no-vsync            do not wait for the display between frames\n"
+    "  --no-shake            no screen shake on explosions\n"
     "  --font FILE           TrueType font for texts (default: DejaVu Sans Bold)\n"
     "  --safe-inset N        simulate a device's screen inset of N pixels (status bar)\n"
     "  --record FILE         write what the player does as a driver script that\n"
@@ -139,6 +141,8 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--record") {
       record = next("--record");
+    } else if (a == "--no-shake") {
+      ml::content::SetScreenShake(false);
     } else if (a == "--validate-content") {
       validateContent = true;
     } else if (a == "--render-sounds") {

@@ -25,9 +25,10 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
+#include "content/ParticlePresets.h"
 #include "platform/desktop/DesktopApp.h"
-#include "platform/desktop/DrawList.h"
-#include "platform/desktop/Image.h"
+#include "platform/gl/DrawList.h"
+#include "platform/gl/Image.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/mesh.h"

@@ -9,6 +9,8 @@
 #include "content/Characters.h"
 #include "content/LevelContent.h"
 #include "content/Outfits.h"
+#include "content/ParticlePresets.h"
+#include "content/Scenery.h"
 #include "content/Screens.h"
 #include "content/Sounds.h"
 #include "content/TrackObjects.h"
@@ -106,6 +108,7 @@ void BuildGameScene(Scene& s) {
   BuildTrackObjects(s, level, characters);
   BuildBonusContent(s, gm, level, characters);
   BuildThemes(s, gm, level, characters);
+  AddScenery(s);
 
   // The user interface opens the menu on its first frame, after the level is built: it is created
   // last.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/ParticlePresets.h"
 #include "core/MutilLanguage.h"
 #include "platform/animation.h"
 #include "platform/mesh.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "content/Characters.h"
-#include "platform/desktop/Image.h"
+#include "platform/gl/Image.h"
 #include "platform/mesh.h"
 #include "platform/scene.h"
 

@@ -6,7 +6,6 @@
 //   Particle         one live particle, in the system's simulation space
 //   WorldParticle    a live particle as a renderer wants it: world position, size, colour
 //   TextureSheet     flip-book settings for renderers that draw particles from a sprite sheet
-//   ApplyPreset      the game's stock effects (death, blood, boost, explosion, firework)
 // Each system draws from a generator of its own, so effects never disturb the game's
 // Random sequence (replays stay the same whatever effects play).
 #include <cstdint>
@@ -159,17 +158,5 @@ class ParticleSystem : public Behaviour<ParticleSystem> {
   bool emitting_ = false;
   bool burstDone_ = false;
 };
-
-enum class ParticlePreset {
-  Death,      // a character breaking up: square bits bursting out and falling
-  Blood,      // a short spurt of drops in a cone
-  Boost,      // a steady stream left behind while boosting (world space, looping)
-  Explosion,  // a large ball of sparks that slows and fades
-  Firework,   // a wide sphere of sparks that falls slowly and fades
-};
-
-/// Sets the emission, shape, lifetime, speed, gravity and over-lifetime values of `ps` for
-/// `preset`, and its start colour to `color`. Leaves the material, seed and playOnAwake alone.
-void ApplyPreset(ParticleSystem& ps, ParticlePreset preset, const Color& color);
 
 }  // namespace ml

@@ -13,6 +13,7 @@ Color RenderSettings::fogColor{0.45f, 0.7f, 0.95f, 1};  // the default sky, so f
 Color RenderSettings::ambientLight{0.55f, 0.55f, 0.6f, 1};
 Vector3 RenderSettings::sunDirection{0.35f, -0.85f, 0.4f};
 Color RenderSettings::sunColor{1, 0.97f, 0.9f, 1};
+Vector3 RenderSettings::viewShake{0, 0, 0};
 
 void RenderSettings::Reset() {
   fog = true;
@@ -22,6 +23,7 @@ void RenderSettings::Reset() {
   ambientLight = {0.55f, 0.55f, 0.6f, 1};
   sunDirection = {0.35f, -0.85f, 0.4f};
   sunColor = {1, 0.97f, 0.9f, 1};
+  viewShake = {0, 0, 0};
 }
 
 Camera* Camera::main() {

@@ -34,6 +34,7 @@ struct Material {
   Color color{1, 1, 1, 1};
   std::string texture;  // resource path ("Images/..."), empty for none
   bool unlit = false;
+  float metallic = 0;  // 0 matte to 1 metal: how strongly it catches the sun as a highlight
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;
@@ -90,6 +91,9 @@ struct RenderSettings {
   static Color ambientLight;
   static Vector3 sunDirection;  // direction the light travels
   static Color sunColor;
+  /// Render-only: added to the camera's position when the scene is drawn (a screen shake); the
+  /// camera, its rig and everything that reads them never see it.
+  static Vector3 viewShake;
   static void Reset();
 };
 

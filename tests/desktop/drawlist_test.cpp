@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/desktop/DrawList.h"
+#include "platform/gl/DrawList.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 
@@ -391,6 +394,55 @@ TEST(PackMesh, DropsTrianglesWithIndicesPastTheVertices) {
   const PackedMesh p = PackMesh(m);
   EXPECT_EQ(p.droppedTriangles, 1u);
   EXPECT_EQ(p.indices.size(), MeshGen::Box().indices.size());
+}
+
+// Smoothing: corners at one position share a normal across gentle bends (a sphere reads
+// round) and keep their own across sharp ones (a box stays a box), every triangle kept.
+struct SmoothCase {
+  const char* name;
+  Mesh mesh;
+  size_t normalsPerPosition;  // distinct normals at each position the packed mesh has
+};
+
+TEST(PackMeshSmooth, SmoothsGentleEdgesAndKeepsSharpOnes) {
+  const SmoothCase cases[] = {
+      {"sphere", MeshGen::Sphere(0.5f, 12, 8), 1},
+      {"box", MeshGen::Box(), 3},
+      {"capsule", MeshGen::Capsule(0.4f, 1.8f, 10, 3), 1},
+  };
+  for (const SmoothCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PackedMesh p = PackMeshSmooth(c.mesh);
+    size_t covering = 0;  // triangles of some area: every one is kept
+    const auto& pos = c.mesh.positions;
+    for (size_t t = 0; t + 2 < c.mesh.indices.size(); t += 3) {
+      const uint32_t* i = &c.mesh.indices[t];
+      covering += glm::length(glm::cross(pos[i[1]] - pos[i[0]], pos[i[2]] - pos[i[0]])) > 1e-9f;
+    }
+    ASSERT_EQ(p.indices.size(), covering * 3);
+    std::map<std::array<float, 3>, std::set<std::array<float, 3>>> normalsAt;
+    for (uint32_t i : p.indices) {
+      const PackedMesh::Vertex& v = p.vertices[i];
+      normalsAt[{v.position[0], v.position[1], v.position[2]}].insert(
+          {v.normal[0], v.normal[1], v.normal[2]});
+      EXPECT_NEAR(glm::length(Vector3(v.normal[0], v.normal[1], v.normal[2])), 1.f, 1e-4f);
+    }
+    // Poles of a sphere and a capsule meet many faces at a point; everywhere one normal.
+    for (const auto& [pos, normals] : normalsAt) {
+      EXPECT_EQ(normals.size(), c.normalsPerPosition)
+          << "at " << pos[0] << " " << pos[1] << " " << pos[2];
+    }
+    // Each smoothed normal still faces the way its faces do (outwards from the centre).
+    for (uint32_t i : p.indices) {
+      const PackedMesh::Vertex& v = p.vertices[i];
+      const Vector3 pos(v.position[0], v.position[1], v.position[2]);
+      const Vector3 n(v.normal[0], v.normal[1], v.normal[2]);
+      EXPECT_GT(glm::dot(n, pos), 0.f);
+    }
+  }
+  Mesh broken = MeshGen::Box();
+  broken.indices.insert(broken.indices.end(), {0, 1, 999});
+  EXPECT_EQ(PackMeshSmooth(broken).droppedTriangles, 1u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/JsonDecoder.h"
-#include "platform/desktop/Font.h"
+#include "platform/gl/Font.h"
 #include "platform/resources.h"
 
 namespace ml::desktop {

@@ -1,6 +1,7 @@
 // Particle simulation: bursts, lifetimes, motion, over-lifetime curves, seeds, spaces, presets.
 #include <gtest/gtest.h>
 
+#include "content/ParticlePresets.h"
 #include "platform/input.h"
 #include "platform/particles.h"
 

@@ -14,10 +14,14 @@
 #include <iterator>
 
 #include "app/GameApp.h"
+#include "bonus/ThemePalettes.h"
+#include "content/ParticlePresets.h"
 #include "game/GameMaster.h"
 #include "platform/desktop/DesktopApp.h"
-#include "platform/desktop/DrawList.h"
-#include "platform/desktop/Image.h"
+#include "platform/gl/DrawList.h"
+#include "platform/gl/Image.h"
+#include "platform/gl/SceneRenderer.h"
+#include "platform/gl/gl.h"
 #include "platform/input.h"
 #include "platform/mesh.h"
 #include "platform/particles.h"
@@ -264,6 +268,93 @@ TEST_F(RenderTest, SkyFogAndLight) {
   RenderSettings::sunDirection = {0, 0, -1};  // now from behind the boxes: only ambient reaches us
   const ImageRGBA dark = Shot();
   ExpectNear(PixelAt(dark, cam, {-1.5f, 0, -4.5f}), {0.3f, 0.3f, 0.3f, 1}, 0.02f, "ambient only");
+}
+
+// Lit, the crowd still stands out from the road in every palette pairing, in the sun and in
+// a soldier's own shadow, and that shadow is darker than the road beside it.
+TEST_F(RenderTest, LitCrowdStandsOutFromTheRoadAndCastsAShadow) {
+  Camera& cam = MakeCamera({0, 6, -8}, {30, 0, 0}, {0.6f, 0.75f, 0.9f, 1});
+  RenderSettings::fog = false;
+  const ThemePalettes palettes = ThemePalettes::BuiltIn();
+  const MaterialPtr body = Paint({1, 1, 1, 1}), road = Paint({1, 1, 1, 1});
+  Add(Share(MeshGen::Plane(20, 20)), road, {0, 0, 0});
+  Add(Share(MeshGen::Box({0.8f, 1.8f, 0.8f})), body, {0, 0.9f, 0});
+  // The sun travels +x, -y, +z: the box's shadow falls behind it to the right, where the
+  // camera still sees the ground past the box's side.
+  const Vector3 front{0, 0.9f, -0.41f}, inShadow{0.9f, 0, 0.6f}, inSun{-1.6f, 0, 0};
+  float least = 1e9f;
+  for (const Color& crowd : palettes.crowd)
+    for (const ThemePalettes::Path& path : palettes.paths) {
+      body->color = crowd;
+      road->color = path.path;
+      Shot();  // a shadow map may be kept for a frame: the second frame is this scene's own
+      const ImageRGBA img = Shot();
+      const Color soldier = PixelAt(img, cam, front), shade = PixelAt(img, cam, inShadow),
+                  sunlit = PixelAt(img, cam, inSun);
+      const float lumaShade = 0.3f * shade.r + 0.59f * shade.g + 0.11f * shade.b;
+      const float lumaSun = 0.3f * sunlit.r + 0.59f * sunlit.g + 0.11f * sunlit.b;
+      EXPECT_LT(lumaShade, lumaSun * 0.8f) << "the shadow must darken the road";
+      least = std::min({least, ColorDistance(soldier, shade), ColorDistance(soldier, sunlit)});
+    }
+  // The palettes keep 25 apart unlit; lit, at least 15 remains (light darkens both alike).
+  EXPECT_GE(least, 15.f);
+}
+
+// Every quality level compiles its shaders and draws the same scene: the box lit, its shadow
+// on the ground, the multisampled and smoothed targets resolved into the window. The game's
+// own window only ever runs llvmpipe's level here, so the others are drawn by a renderer of
+// their own on the same context.
+struct QualityCase {
+  const char* name;
+  RenderQuality quality;
+  bool shadows;
+};
+
+TEST_F(RenderTest, EveryQualityLevelDrawsLightAndShadow) {
+  RenderQuality hardware;  // the defaults: what a GPU gets
+  RenderQuality software = RenderQuality::For(true);
+  RenderQuality low = software;
+  low.shadowMapSize = 0;
+  const QualityCase cases[] = {
+      {"hardware", hardware, true}, {"software", software, true}, {"low", low, false}};
+  Camera& cam = MakeCamera({0, 6, -8}, {30, 0, 0}, {0.6f, 0.75f, 0.9f, 1});
+  RenderSettings::fog = false;
+  Add(Share(MeshGen::Plane(20, 20)), Paint({0.8f, 0.8f, 0.8f, 1}), {0, 0, 0});
+  Add(Share(MeshGen::Box({0.8f, 1.8f, 0.8f})), Paint({0.9f, 0.2f, 0.2f, 1}), {0, 0.9f, 0});
+  const int w = app_->drawableWidth(), h = app_->drawableHeight();
+  for (const QualityCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneRenderer r;
+    r.SetQuality(c.quality);
+    std::string error;
+    ASSERT_TRUE(r.Init(&error)) << error;
+    RenderStats stats;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    r.Render(scene, w, h, stats);
+    EXPECT_EQ(r.shadowsActive(), c.shadows);
+    EXPECT_TRUE(r.activeSamples() >= 2 || r.postAntialiasActive())
+        << "no smoothing of edges at this level";
+    ImageRGBA img;
+    img.width = w, img.height = h;
+    img.pixels.resize(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    // GL's first row is the bottom one.
+    for (int y = 0; y < h / 2; ++y)
+      std::swap_ranges(img.pixels.begin() + static_cast<ptrdiff_t>(y) * w * 4,
+                       img.pixels.begin() + static_cast<ptrdiff_t>(y + 1) * w * 4,
+                       img.pixels.begin() + static_cast<ptrdiff_t>(h - 1 - y) * w * 4);
+    const Color box = PixelAt(img, cam, {0, 0.9f, -0.41f});
+    const Color shade = PixelAt(img, cam, {0.9f, 0, 0.6f}), sun = PixelAt(img, cam, {-1.6f, 0, 0});
+    EXPECT_GT(box.r, 0.3f) << "the box is lit in its own colour";
+    EXPECT_LT(box.g, box.r * 0.6f);
+    EXPECT_GT(sun.g, 0.5f) << "the ground in the sun";
+    if (c.shadows)
+      EXPECT_LT(shade.g, sun.g * 0.8f) << "the shadow darkens the ground";
+    else
+      EXPECT_NEAR(shade.g, sun.g, 0.08f) << "no shadow at this level";
+    r.Shutdown();
+  }
 }
 
 // A picture found by resource path below the assets folder, upright; a missing one is a plain

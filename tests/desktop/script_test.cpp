@@ -15,7 +15,7 @@
 
 #include "app/Driver.h"
 #include "core/JsonDecoder.h"
-#include "platform/desktop/Image.h"
+#include "platform/gl/Image.h"
 #include "platform/headless/HeadlessLoop.h"
 
 namespace ml {

@@ -2,8 +2,8 @@
 // drawing order agreeing with the engine's hit-testing.
 #include <gtest/gtest.h>
 
-#include "platform/desktop/Font.h"
-#include "platform/desktop/UiRenderer.h"
+#include "platform/gl/Font.h"
+#include "platform/gl/UiRenderer.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 

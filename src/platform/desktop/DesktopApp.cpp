@@ -6,11 +6,11 @@
 #include <SDL2/SDL.h>
 
 #include "platform/audio.h"
-#include "platform/desktop/SceneRenderer.h"
 #include "platform/desktop/SdlAudio.h"
 #include "platform/desktop/SdlInput.h"
-#include "platform/desktop/UiRenderer.h"
-#include "platform/desktop/gl.h"
+#include "platform/gl/SceneRenderer.h"
+#include "platform/gl/UiRenderer.h"
+#include "platform/gl/gl.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/picture.h"

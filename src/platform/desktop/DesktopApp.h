@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/desktop/Image.h"
 #include "platform/desktop/Options.h"
+#include "platform/gl/Image.h"
 #include "platform/scene.h"
 
 namespace ml::desktop {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/desktop/Image.h"
+#include "platform/gl/Image.h"
 
 namespace ml::desktop {
 

@@ -6,9 +6,9 @@
 #include <chrono>
 
 #include "platform/audio.h"
-#include "platform/desktop/SceneRenderer.h"
-#include "platform/desktop/UiRenderer.h"
-#include "platform/desktop/gl.h"
+#include "platform/gl/SceneRenderer.h"
+#include "platform/gl/UiRenderer.h"
+#include "platform/gl/gl.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/web/WebAudio.h"
@@ -223,6 +223,9 @@ bool WebApp::Open(std::string* error) {
 
 bool WebApp::StartRenderers(std::string* error) {
   std::string why;
+  // The browser hides which GPU it has, and phones' GPUs and its software fallback alike
+  // want the lighter level; the canvas multisamples already.
+  impl_->scene.SetQuality(desktop::RenderQuality::For(true));
   if (!impl_->scene.Init(&why)) {
     if (error) *error = "scene renderer: " + why;
     return false;

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/desktop/Font.h"
-#include "platform/desktop/Shader.h"
+#include "platform/gl/Font.h"
+#include "platform/gl/Shader.h"
 #include "platform/particles.h"
 #include "platform/ui.h"
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/gl.h"
+#include "platform/gl/gl.h"
 
 #include "platform/log.h"
 

@@ -1,11 +1,11 @@
-#include "platform/desktop/UiRenderer.h"
+#include "platform/gl/UiRenderer.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <unordered_set>
 
-#include "platform/desktop/Image.h"
+#include "platform/gl/Image.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/ui_text.h"

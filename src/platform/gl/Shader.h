@@ -3,7 +3,7 @@
 //   Program   compiles and links a vertex and a fragment shader; uniform locations by name
 #include <string>
 
-#include "platform/desktop/gl.h"
+#include "platform/gl/gl.h"
 
 namespace ml::desktop {
 

@@ -4,6 +4,7 @@
 //   DrawBatch        a run of instances sharing mesh, material and facing: one instanced draw
 //   DrawList         the frame's batches, instance data and world-space particles
 //   PackMesh         a mesh as the GPU takes it (flat faces sharing vertices)
+//   PackMeshSmooth   the same with normals smoothed across gentle edges (the lit renderer's)
 //   MakeLods         a mesh's coarser stand-ins for when it is drawn small
 //   DrawListBuilder  walks the active objects once, culls against the view frustum, picks each
 //                    instance's stand-in by its size on screen, groups by mesh and material;
@@ -71,6 +72,12 @@ struct PackedMesh {
   size_t droppedTriangles = 0;  // triangles with an index past the vertices, left out
 };
 PackedMesh PackMesh(const Mesh& mesh);
+/// A mesh as the lit renderer takes it: every corner carries its face's colour and a normal
+/// averaged over the faces at its position that bend less than `creaseDegrees` from its own
+/// (weighted by area), so spheres, capsules and cylinder sides shade round while box edges
+/// stay sharp. Vertices alike in position, normal and colour are shared; triangles of no area
+/// are left out.
+PackedMesh PackMeshSmooth(const Mesh& mesh, float creaseDegrees = 50.f);
 
 /// The coarse copy of a detailed mesh for far away: vertices of one colour merged on a grid of
 /// 0.7 of its bounding radius, faces flat again. nullptr when the mesh is simple already or the

@@ -1,4 +1,4 @@
-#include "platform/desktop/Shader.h"
+#include "platform/gl/Shader.h"
 
 #include <algorithm>
 #include <vector>

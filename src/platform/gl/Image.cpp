@@ -1,4 +1,4 @@
-#include "platform/desktop/Image.h"
+#include "platform/gl/Image.h"
 
 #include <cstdlib>
 #include <cstring>

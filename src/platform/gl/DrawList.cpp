@@ -1,6 +1,7 @@
-#include "platform/desktop/DrawList.h"
+#include "platform/gl/DrawList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -129,6 +130,79 @@ PackedMesh PackMesh(const Mesh& m) {
     // Rotate so the shading corner comes last.
     const int a = (last + 1) % 3, b = (last + 2) % 3;
     out.indices.insert(out.indices.end(), {idx[a], idx[b], idx[last]});
+  }
+  return out;
+}
+
+PackedMesh PackMeshSmooth(const Mesh& m, float creaseDegrees) {
+  PackedMesh out;
+  const auto count = static_cast<uint32_t>(m.positions.size());
+  struct Face {
+    uint32_t v[3];
+    Vector3 normal;  // the face's own, unit length
+    float area;
+    Color color;
+  };
+  std::vector<Face> faces;
+  faces.reserve(m.indices.size() / 3);
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const uint32_t t[3] = {m.indices[i], m.indices[i + 1], m.indices[i + 2]};
+    if (t[0] >= count || t[1] >= count || t[2] >= count) {
+      ++out.droppedTriangles;
+      continue;
+    }
+    Vector3 n = t[2] < m.normals.size() ? m.normals[t[2]] : Vec3::up;
+    const Vector3 cross =
+        glm::cross(m.positions[t[1]] - m.positions[t[0]], m.positions[t[2]] - m.positions[t[0]]);
+    const float area = 0.5f * glm::length(cross);
+    // The face's true normal, turned the way its vertices' normals point: generators may give
+    // smooth normals already, and a pole's fan would then bend by whole ring steps.
+    if (area <= 1e-12f) continue;  // covers no pixel (a pole's fan has these)
+    n = glm::dot(cross, n) < 0.f ? -cross : cross;
+    const float len = glm::length(n);
+    n = len > 1e-12f ? n / len : Vec3::up;
+    faces.push_back(
+        {{t[0], t[1], t[2]}, n, area, t[2] < m.colors.size() ? m.colors[t[2]] : Color{}});
+  }
+  // Faces meeting at a position, by the position's exact bits.
+  auto positionKey = [&](uint32_t i) {
+    // Adding zero turns -0 into +0: a pole made at several angles is one position.
+    const Vector3 p = m.positions[i] + Vector3(0.f);
+    PositionKey k;
+    std::memcpy(k.p, &p, sizeof k.p);
+    return k;
+  };
+  std::unordered_map<PositionKey, std::vector<uint32_t>, KeyHash> facesAt;
+  for (uint32_t f = 0; f < faces.size(); ++f)
+    for (uint32_t v : faces[f].v) facesAt[positionKey(v)].push_back(f);
+
+  const float cosCrease = std::cos(creaseDegrees * Mathf::Deg2Rad);
+  std::unordered_map<VertexKey, uint32_t, KeyHash> exact;
+  out.vertices.reserve(m.positions.size());
+  out.indices.reserve(faces.size() * 3);
+  for (const Face& f : faces) {
+    for (uint32_t v : f.v) {
+      // The corner's normal: the area-weighted mean of the faces here that bend less than
+      // the crease from this one, so round parts shade round and edges stay sharp.
+      Vector3 sum{0, 0, 0};
+      for (uint32_t g : facesAt[positionKey(v)])
+        if (glm::dot(faces[g].normal, f.normal) >= cosCrease)
+          sum += faces[g].normal * std::max(faces[g].area, 1e-9f);
+      const float len = glm::length(sum);
+      const Vector3 n = len > 1e-12f ? sum / len : f.normal;
+      PackedMesh::Vertex vert;
+      std::memcpy(vert.position, &m.positions[v], sizeof vert.position);
+      std::memcpy(vert.normal, &n, sizeof vert.normal);
+      vert.color[0] = ToByte(f.color.r), vert.color[1] = ToByte(f.color.g),
+      vert.color[2] = ToByte(f.color.b), vert.color[3] = ToByte(f.color.a);
+      VertexKey k;
+      std::memcpy(k.p, vert.position, sizeof k.p);
+      std::memcpy(k.n, vert.normal, sizeof k.n);
+      std::memcpy(&k.color, vert.color, sizeof k.color);
+      auto [it, added] = exact.emplace(k, static_cast<uint32_t>(out.vertices.size()));
+      if (added) out.vertices.push_back(vert);
+      out.indices.push_back(it->second);
+    }
   }
   return out;
 }
