@@ -45,6 +45,9 @@ class RenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);  // no X server needed; a set value is kept
+    // The lighter level with its shadow map, as the page draws: a window on llvmpipe leaves
+    // the map out by default, and these pictures are of the map's shadows.
+    setenv("ML_RENDER_QUALITY", "0,1024,1,2,1", 1);
     app_ = new DesktopApp;
     Options o;
     o.width = kW;
@@ -311,6 +314,16 @@ struct QualityCase {
 };
 
 TEST_F(RenderTest, EveryQualityLevelDrawsLightAndShadow) {
+  // Each renderer here takes the level it is given, not the suite's pinned one.
+  const std::string pinned =
+      std::getenv("ML_RENDER_QUALITY") ? std::getenv("ML_RENDER_QUALITY") : "";
+  unsetenv("ML_RENDER_QUALITY");
+  struct Restore {
+    std::string value;
+    ~Restore() {
+      if (!value.empty()) setenv("ML_RENDER_QUALITY", value.c_str(), 1);
+    }
+  } restore{pinned};
   RenderQuality hardware;  // the defaults: what a GPU gets
   RenderQuality software = RenderQuality::For(true);
   RenderQuality low = software;

@@ -367,7 +367,12 @@ RenderQuality RenderQuality::For(bool software) {
 bool SceneRenderer::Init(std::string* error) {
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   software_ = renderer && std::strstr(renderer, "llvmpipe");
-  if (!qualitySet_) quality_ = RenderQuality::For(software_);
+  if (!qualitySet_) {
+    quality_ = RenderQuality::For(software_);
+    // In a window on llvmpipe even the lighter map costs 8 to 11 ms of a 300-soldier frame
+    // (docs/benchmarks.md): the characters keep the shadow discs under their feet instead.
+    if (software_) quality_.shadowMapSize = 0;
+  }
   // For measuring each level of quality on one machine:
   // "samples,map size,taps[,every[,smoothing]]".
   if (const char* q = std::getenv("ML_RENDER_QUALITY")) {
