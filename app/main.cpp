@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
   ml::WindowRun run;
   run.options = std::move(options);
   run.window = desktopOptions;
+  run.window.title = std::string(ml::kAppName);
   run.window.width = winW;
   run.window.height = winH;
   run.window.fps = static_cast<int>(fps);

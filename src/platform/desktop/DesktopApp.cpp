@@ -79,8 +79,8 @@ bool DesktopApp::Open(const Options& options, std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
   impl_->window = SDL_CreateWindow(
-      "Marchlight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,
-      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+      options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!impl_->window) return fail(std::string("window: ") + SDL_GetError());
   impl_->context = SDL_GL_CreateContext(impl_->window);
   if (!impl_->context) return fail(std::string("OpenGL ES 3.0 context: ") + SDL_GetError());

@@ -14,6 +14,7 @@ struct Options {
   bool vsync = true;
   bool fixedStep = false;  // every frame steps 1/60 s of game time, whatever the wall clock says
   std::string fontPath;    // empty: DejaVu Sans Bold from the system
+  std::string title;       // the window's title; the app names itself
 };
 
 /// Reads one desktop flag: "--window WxH", "--fps N", "--screenshot FILE", "--frames N",
