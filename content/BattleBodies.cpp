@@ -15,6 +15,7 @@
 #include "battle/KingDeathFX.h"
 #include "battle/PoolingBullet.h"
 #include "battle/RocketController.h"
+#include "content/Characters.h"
 #include "content/Parts.h"
 #include "core/Utilities.h"
 #include "crowd/CharactersDeathFX.h"
@@ -277,12 +278,7 @@ Soldier BuildSoldier(Scene& s, const SoldierLook& k, const char* name,
 
   auto& death = c.AddComponent<CharactersDeathFX>();
   death.deathFXPrefab = chars.deathFX;
-  death.neutralChar1 = Paint("DeathNeutral1", {0.72f, 0.72f, 0.74f, 1});
-  death.neutralChar2 = Paint("DeathNeutral2", {0.95f, 0.78f, 0.62f, 1});
-  death.alliedChar1 = Paint("DeathAlly1", {0.2f, 0.45f, 0.95f, 1});
-  death.alliedChar2 = Paint("DeathAlly2", {0.95f, 0.78f, 0.62f, 1});
-  death.enemyChar1 = Paint("DeathEnemy1", {0.8f, 0.15f, 0.15f, 1});
-  death.enemyChar2 = Paint("DeathEnemy2", {0.3f, 0.05f, 0.05f, 1});
+  PaintDeathPieces(death);
   return out;
 }
 

@@ -220,6 +220,15 @@ Kit MakeKit() {
 
 }  // namespace
 
+void PaintDeathPieces(CharactersDeathFX& death) {
+  death.neutralChar1 = Paint("DeathNeutral1", {0.72f, 0.72f, 0.74f, 1});
+  death.neutralChar2 = Paint("DeathNeutral2", {0.95f, 0.78f, 0.62f, 1});
+  death.alliedChar1 = Paint("DeathAlly1", {0.2f, 0.45f, 0.95f, 1});
+  death.alliedChar2 = Paint("DeathAlly2", {0.95f, 0.78f, 0.62f, 1});
+  death.enemyChar1 = Paint("DeathEnemy1", {0.8f, 0.15f, 0.15f, 1});
+  death.enemyChar2 = Paint("DeathEnemy2", {0.3f, 0.05f, 0.05f, 1});
+}
+
 GameObject& BuildMuzzleFlash(Scene& s, Transform* parent) {
   GameObject& o = Particle(s, parent, "MuzzleFX", ParticlePreset::Explosion, {1, 0.85f, 0.3f, 1});
   auto& ps = *o.GetComponent<ParticleSystem>();
@@ -301,12 +310,7 @@ GameObject& BuildCharacter(Scene& s, const Kit& k, const char* name, bool isHero
 
   auto& death = c.AddComponent<CharactersDeathFX>();
   death.deathFXPrefab = fx.deathFX;
-  death.neutralChar1 = Paint("DeathNeutral1", {0.72f, 0.72f, 0.74f, 1});
-  death.neutralChar2 = Paint("DeathNeutral2", {0.95f, 0.78f, 0.62f, 1});
-  death.alliedChar1 = Paint("DeathAlly1", {0.2f, 0.45f, 0.95f, 1});
-  death.alliedChar2 = Paint("DeathAlly2", {0.95f, 0.78f, 0.62f, 1});
-  death.enemyChar1 = Paint("DeathEnemy1", {0.8f, 0.15f, 0.15f, 1});
-  death.enemyChar2 = Paint("DeathEnemy2", {0.3f, 0.05f, 0.05f, 1});
+  PaintDeathPieces(death);
   c.AddComponent<AllyJumping>();
   auto& neutral = c.AddComponent<NeutralController>();
   neutral.anim = animator;

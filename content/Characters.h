@@ -15,6 +15,10 @@
 //   child 4 "BloodFX"      the blood spurt
 #include "platform/render.h"
 
+namespace ml {
+class CharactersDeathFX;
+}
+
 namespace ml::content {
 
 struct CharacterTemplates {
@@ -29,6 +33,9 @@ void SetupCrowdLayers();
 
 /// Builds the character templates in `scene`.
 CharacterTemplates BuildCharacters(Scene& scene, const MaterialPtr& allyMaterial);
+
+/// The colours of the pieces a death throws, by kind of character (one set for every body).
+void PaintDeathPieces(CharactersDeathFX& death);
 
 /// A small burst of sparks for a muzzle, under `parent`, not playing.
 GameObject& BuildMuzzleFlash(Scene& scene, Transform* parent);
