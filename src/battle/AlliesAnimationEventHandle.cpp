@@ -2,6 +2,7 @@
 
 #include "battle/Gunfire.h"
 #include "battle/ShooterEvents.h"
+#include "game/AudioManager.h"
 
 namespace ml {
 
@@ -24,7 +25,7 @@ void AlliesAnimationEventHandle::OnAnimationEvent(const std::string& name) {
 }
 
 void AlliesAnimationEventHandle::PlayRifleGunSound() {
-  Gunfire::PlayOneShot("RifleBurst", 0.7f);
+  PlayOneShot("RifleBurst", 0.7f);
   Transform* fp = FirePoint();
   Gunfire::PlayMuzzle(fp);
   if (fp) Gunfire::Fire(fp, Gunfire::AllyBulletLayer(), fp->right(), 1);

@@ -4,6 +4,7 @@
 #include "battle/RocketController.h"
 #include "battle/ShooterEvents.h"
 #include "crowd/AlliesController.h"
+#include "game/AudioManager.h"
 #include "game/GameMaster.h"
 #include "platform/random.h"
 
@@ -71,7 +72,7 @@ void EnemyAnimationEvent::PlayPistolFX() {
 }
 
 void EnemyAnimationEvent::PlayShotGunFX() {
-  Gunfire::PlayOneShot("ShotGunSound", 0.7f);
+  PlayOneShot("ShotGunSound", 0.7f);
   Transform* fp = T(firePointRifle);
   Gunfire::PlayMuzzle(fp);
   if (!fp) return;
@@ -80,7 +81,7 @@ void EnemyAnimationEvent::PlayShotGunFX() {
 }
 
 void EnemyAnimationEvent::PlayRifleGunSound() {
-  Gunfire::PlayOneShot("RifleBurst1", 0.7f);
+  PlayOneShot("RifleBurst1", 0.7f);
   Transform* fp = T(firePointRifle);
   Gunfire::PlayMuzzle(fp);
   if (fp) Gunfire::Fire(fp, Gunfire::EnemyBulletLayer(), fp->right(), 3);
@@ -93,21 +94,21 @@ void EnemyAnimationEvent::PlayRifleGunFX() {
 
 void EnemyAnimationEvent::PlayMachineGunFX() {
   if (transform().childCount() > 2) gun = transform().GetChild(2).gameObject();
-  Gunfire::PlayOneShot("MachineGunSound", 0.7f);
+  PlayOneShot("MachineGunSound", 0.7f);
   Transform* fp = T(firePointMachineGun);
   Gunfire::PlayMuzzle(fp);
   if (fp) Gunfire::Fire(fp, Gunfire::EnemyBulletLayer(), fp->right(), 1);
 }
 
 void EnemyAnimationEvent::PlayDualHandGun1() {
-  Gunfire::PlayOneShot("PistolSound3", 1.f);
+  PlayOneShot("PistolSound3", 1.f);
   Transform* fp = T(firePoint);
   Gunfire::PlayMuzzle(fp);
   if (fp) Gunfire::Fire(fp, Gunfire::EnemyBulletLayer(), fp->right(), 4);
 }
 
 void EnemyAnimationEvent::PlayDualHandGun2() {
-  Gunfire::PlayOneShot("PistolSound3", 1.f);
+  PlayOneShot("PistolSound3", 1.f);
   Transform* fp = T(firePoint1);
   Gunfire::PlayMuzzle(fp);
   if (fp) Gunfire::Fire(fp, Gunfire::EnemyBulletLayer(), fp->right(), 4);
@@ -117,7 +118,7 @@ void EnemyAnimationEvent::PlayRocketFX() {
   if (!Gunfire::CastleAllyArmyPresent() || !HasTarget(scene())) return;
   Transform* fp = T(firePointRocket);
   if (!fp) return;
-  Gunfire::PlayOneShot("MissileLaunch", 0.7f);
+  PlayOneShot("MissileLaunch", 0.7f);
   Gunfire::PlayMuzzle(fp);
   LaunchRocket(*fp, fp->right());
 }
@@ -126,7 +127,7 @@ void EnemyAnimationEvent::PlayCanonGunFX() {
   if (!Gunfire::CastleAllyArmyPresent() || !HasTarget(scene())) return;
   Transform* fp = T(firePointCanon);
   if (!fp) return;
-  Gunfire::PlayOneShot("MissileLaunch", 0.7f);
+  PlayOneShot("MissileLaunch", 0.7f);
   Gunfire::PlayMuzzle(fp);
   LaunchRocket(*fp, -fp->right());
 }

@@ -8,6 +8,7 @@
 #include "crowd/CharacterAnimator.h"
 #include "crowd/CharactersDeathFX.h"
 #include "crowd/CrowdHooks.h"
+#include "game/AudioManager.h"
 #include "platform/tween.h"
 
 namespace ml {
@@ -59,7 +60,7 @@ void GunFightDetector::OnTriggerEnter(Collider& other) {
 
 Routine GunFightDetector::EndSelf() {
   co_await Wait(1.f);
-  Gunfire::PlayOneShot("Death", 0.7f);
+  PlayOneShot("Death", 0.7f);
   scene().Destroy(gameObject());
 }
 
@@ -110,7 +111,7 @@ Routine AllyFightingHandler::Duel(Ref<GameObject> ally, Ref<GameObject> opponent
     if (GameObject* o = side.get())
       if (CharacterAnimator* a = AnimatorOf(*o)) a->OnShoot1Trigger(false);
   co_await Wait(kDuelTime);
-  Gunfire::PlayOneShot("Death", 0.7f);
+  PlayOneShot("Death", 0.7f);
   if (GameObject* a = ally.get())
     if (auto* fx = a->GetComponent<CharactersDeathFX>())
       fx->DisplayDeathFX(CharactersDeathFX::CharType::Allied);

@@ -38,10 +38,6 @@ void Fire(const Transform* firePoint, int layer, const Vector3& dir, int gunType
   PoolingBullet::Instance->spawnEnemy(firePoint->position(), nullptr, layer, dir, gunType);
 }
 
-void PlayOneShot(const char* name, float volume) {
-  if (AudioManager* a = AudioManager::Instance) a->PlayOneShot(name, volume);
-}
-
 void PlayLimitedPistolSound() {
   AudioManager* a = AudioManager::Instance;
   if (!a || a->count4PlayFireEndgame >= 20 || !a->canPlaymanyFx) return;

@@ -21,8 +21,6 @@ void PlayMuzzle(const Transform* firePoint);
 void PlayFX(const GameObject* fx);
 /// One pooled bullet from `firePoint` along `dir`; nothing without a pool or a fire point.
 void Fire(const Transform* firePoint, int layer, const Vector3& dir, int gunType);
-/// A one-shot through the audio manager, when there is one.
-void PlayOneShot(const char* name, float volume);
 /// "PistolSound1" or "PistolSound2" at 0.4, only while the audio manager's shot counter is
 /// below 20 and its gate is open; the shot itself is fired by the caller either way.
 void PlayLimitedPistolSound();

@@ -1,6 +1,7 @@
 #include "battle/RocketController.h"
 
 #include "battle/Gunfire.h"
+#include "game/AudioManager.h"
 #include "platform/tween.h"
 
 namespace ml {
@@ -26,7 +27,7 @@ void RocketController::Dive(const Vector3& target) {
 
 void RocketController::Explode() {
   if (GameObject* b = bullet.get()) b->SetActive(false);
-  Gunfire::PlayOneShot("RocketExplosion", 0.5f);
+  PlayOneShot("RocketExplosion", 0.5f);
   Gunfire::PlayFX(explosion.get());
   scene().Destroy(gameObject(), 1.f);
 }
