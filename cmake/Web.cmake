@@ -99,4 +99,7 @@ set(ML_WEB_SKIP_game "DriverProcess.*:HeadlessProcess.*")
 # neither (its client answers "unavailable"); the remote-configuration fixture starts one too.
 set(ML_WEB_SKIP_services "DeviceTest.*:DispatcherTest.ActionsFromManyThreads*:HttpClientLocal.*:InstallReportTest.*:RemoteConfigTest.*:RemoteFetchTest.*:DriverServicesTest.SettleLetsTheInstallReport*:SDKManagerTest.IdsComeFromTheAddress*:SDKManagerTest.Downloads*")
 set(ML_WEB_SKIP_level "LevelContentPack.TheCommandLineCheckAgreesAndExitsZero")
-set(ML_WEB_SKIP_store "Log.NothingGoesToStandardOutput:Log.StderrCanBeSilenced:Log.LinesFromManyThreadsNeverInterleave:SqliteStoreFullDisk.*")
+# Node's file system has no advisory locks (flock answers success to everyone) and no process
+# to fork, and its file times are too coarse to see a copy written over the save in place: the
+# owner and the file-underfoot cases are the native build's (the page's store is WebStore).
+set(ML_WEB_SKIP_store "Log.NothingGoesToStandardOutput:Log.StderrCanBeSilenced:Log.LinesFromManyThreadsNeverInterleave:SqliteStoreFullDisk.*:SqliteStoreOwner.*:SqliteStoreUnderfoot.*:DriverSave.ASecondHeadlessCopy*")

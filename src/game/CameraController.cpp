@@ -35,11 +35,10 @@ void CameraController::RecordBattleScene() {
   Tweens::Move(*target, {0, 10, z0 + 15}, 1.5f);
   rotation = cam->transform().eulerAngles();
   rotating = true;
-  // Linked to this component, not its object: the turn dies with the controller, and its
-  // callbacks reach the controller only through a handle.
+  // The turn's callbacks reach the controller only through a handle: the turn may outlive it.
   const Ref<CameraController> self(this);
   Tweens::Value(
-      *this,
+      gameObject(),
       [self] {
         const CameraController* c = self.get();
         return c ? c->rotation : Vector3(0, 0, 0);
