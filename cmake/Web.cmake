@@ -98,6 +98,9 @@ set(ML_WEB_SKIP_game "DriverProcess.*:HeadlessProcess.*")
 # The local HTTP server of the web-client tests is a thread and a socket; the web build has
 # neither (its client answers "unavailable"); the remote-configuration fixture starts one too.
 set(ML_WEB_SKIP_services "DeviceTest.*:DispatcherTest.ActionsFromManyThreads*:HttpClientLocal.*:InstallReportTest.*:RemoteConfigTest.*:RemoteFetchTest.*:DriverServicesTest.SettleLetsTheInstallReport*:SDKManagerTest.IdsComeFromTheAddress*:SDKManagerTest.Downloads*")
+# Without threads the ad network answers on the caller's thread: a listener that waits to be
+# released would wait for ever, and there is no slow thread to wait for.
+set(ML_WEB_SKIP_platform "AdNetworkFlush.*")
 set(ML_WEB_SKIP_level "LevelContentPack.TheCommandLineCheckAgreesAndExitsZero")
 # Node's file system has no advisory locks (flock answers success to everyone) and no process
 # to fork, and its file times are too coarse to see a copy written over the save in place: the
