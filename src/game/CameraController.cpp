@@ -35,21 +35,12 @@ void CameraController::RecordBattleScene() {
   Tweens::Move(*target, {0, 10, z0 + 15}, 1.5f);
   rotation = cam->transform().eulerAngles();
   rotating = true;
-  // The turn's callbacks reach the controller only through a handle: the turn may outlive it.
-  const Ref<CameraController> self(this);
+  // The turn also dies with this controller, so its callbacks never outlive what they write.
   Tweens::Value(
-      gameObject(),
-      [self] {
-        const CameraController* c = self.get();
-        return c ? c->rotation : Vector3(0, 0, 0);
-      },
-      [self](Vector3 v) {
-        if (CameraController* c = self.get()) c->rotation = v;
-      },
+      gameObject(), [this] { return rotation; }, [this](Vector3 v) { rotation = v; },
       Vector3(23, 0, 0), 1.5f)
-      .OnComplete([self] {
-        if (CameraController* c = self.get()) c->rotating = false;
-      });
+      .SetLink(*this)
+      .OnComplete([this] { rotating = false; });
 }
 
 void CameraController::ShottingGateScene() {
