@@ -333,17 +333,13 @@ std::string Driver::Execute(const std::string& rawLine) {
     if (argc != 1) return json::Error("usage: get KEY");
     return Get(words[1]);
   }
-  if (cmd == "boot") {
-    if (booted_) return json::Error("already booted; use restart");
+  if (cmd == "boot" || cmd == "restart") {
+    if (cmd == "boot" && booted_) return json::Error("already booted; use restart");
     if (recorder_) {
-      recorder_->Begin(Random::ReplaySeed(), app_.store());  // before the build stores anything
-      recorder_->Boot("boot");
+      // The first boot takes the store before the build stores anything; a restart keeps it.
+      if (!booted_) recorder_->Begin(Random::ReplaySeed(), app_.store());
+      recorder_->Boot(booted_ ? "restart" : "boot");
     }
-    return Boot();
-  }
-  if (cmd == "restart") {
-    if (recorder_) recorder_->Boot(booted_ ? "restart" : "boot");
-    if (recorder_ && !booted_) recorder_->Begin(Random::ReplaySeed(), app_.store());
     return Boot();
   }
   if (!needBoot()) return json::Error("not booted: send boot first");

@@ -206,12 +206,13 @@ void ChestBonusController::ChestDestroy() {
 
 void BonusFinalTrigger::OnTriggerEnter(Collider& other) {
   if (!other.gameObject().CompareTag(U::NEUTRAL_STANDARD_COLLIDER_TAG)) return;
-  // As at the castle: only a crowd on its run crosses the line.
+  if (CanFire()) Fire();
+}
+
+bool BonusFinalTrigger::CanFire() const {
   const EndgameController* eg = EndgameController::Instance;
-  if (GameMaster::gameStates != GameStates::INGAME || !eg ||
-      eg->CurrentState() != EndgameStates::Ready4Play)
-    return;
-  Fire();
+  return GameMaster::gameStates == GameStates::INGAME && eg &&
+         eg->CurrentState() == EndgameStates::Ready4Play;
 }
 
 void BonusFinalTrigger::Fire() {
@@ -223,8 +224,7 @@ void BonusFinalTrigger::Fire() {
 
 void BonusFinalTrigger::Update() {
   const auto* box = GetComponent<BoxCollider>();
-  const EndgameController* eg = EndgameController::Instance;
-  if (!box || !box->enabled() || !eg || eg->CurrentState() != EndgameStates::Ready4Play) return;
+  if (!box || !box->enabled() || !CanFire()) return;
   if (CrowdPassed(*box)) Fire();
 }
 

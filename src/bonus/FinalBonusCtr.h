@@ -76,6 +76,8 @@ class BonusFinalTrigger : public Behaviour<BonusFinalTrigger> {
   void Update() override;
 
  private:
+  /// During the run only, before the line has been crossed (as at the castle).
+  bool CanFire() const;
   void Fire();
 };
 
