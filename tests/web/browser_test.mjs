@@ -614,10 +614,7 @@ async function updateCheck(devtoolsHost) {
     await tab.send('Page.navigate', { url });
     await tab.waitFor('document.readyState === "complete"', 5000);
     after = await tab.eval('document.title');
-    // The new worker activates once no page of the old build is left; on a busy machine that
-    // takes a while: wait for it, then start again.
-    if (after !== 'Marchlight next')
-      await tab.waitFor('navigator.serviceWorker.getRegistration().then((r) => !!r && !r.waiting)', 10000);
+    if (after !== 'Marchlight next') await sleep(500);
   }
   check('a new build waits while the game runs and takes over on the next start', waiting && during === 'Marchlight' &&
     after === 'Marchlight next', `waiting ${waiting}, running "${during}", next start "${after}"`);
