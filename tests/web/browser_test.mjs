@@ -614,7 +614,11 @@ async function updateCheck(devtoolsHost) {
     await tab.send('Page.navigate', { url });
     await tab.waitFor('document.readyState === "complete"', 5000);
     after = await tab.eval('document.title');
-    if (after !== 'Marchlight next') await sleep(500);
+    if (after !== 'Marchlight next') {
+      // The waiting worker takes over only once no page of the old build is open: leave it.
+      await tab.send('Page.navigate', { url: 'about:blank' });
+      await sleep(1000);
+    }
   }
   check('a new build waits while the game runs and takes over on the next start', waiting && during === 'Marchlight' &&
     after === 'Marchlight next', `waiting ${waiting}, running "${during}", next start "${after}"`);
